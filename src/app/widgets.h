@@ -1,0 +1,139 @@
+#pragma once
+// Small widget classes that keep the behaviour the window code relies on:
+// a grid whose row 0 holds the headers, a tab control whose per-tab switch
+// never moves the current tab, a status bar with numbered panels, a spinner
+// of up/down buttons, and a free-text "tag" on every control.
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWidget>
+
+class QToolButton;
+
+// The free text every control carries (once-only notes, remembered values).
+QString tagOf(const QObject *o);
+void setTag(QObject *o, const QString &tag);
+
+// A control's own enabled and visible flags, not the ones inherited from
+// its parents.
+bool ownEnabled(const QWidget *w);
+bool ownVisible(const QWidget *w);
+
+// A grid whose rows are numbered as in the lists the window shows: row 0 is
+// the header row, data rows are 1 .. rows()-1. A grid whose only row is row
+// 0 is empty.
+class FlexGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit FlexGrid(int cols, QWidget *parent = nullptr);
+
+    int rows() const { return rowCount() + 1; }
+    int cols() const { return columnCount(); }
+    bool isEmptyList() const { return rowCount() == 0; }
+
+    // Cell text; row 0 is the header.
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+
+    // Appends a row from TAB-separated cells.
+    void addItem(const QString &tabText);
+    void removeItem(int row);
+    // Removes every data row.
+    void clearRows();
+
+    // Current row and column (0 when the grid is empty), selection end, top.
+    int row() const;
+    void setRow(int row);
+    int col() const { return m_col; }
+    void setCol(int col) { m_col = col; }
+    int rowSel() const;
+    void setRowSel(int row);
+    int colSel() const { return m_colSel; }
+    void setColSel(int col);
+    int topRow() const;
+    // Scrolls so that `row` is the first visible data row; false when the
+    // row does not exist.
+    bool setTopRow(int row);
+    void setColWidthPx(int col, int px);
+
+Q_SIGNALS:
+    void filesDropped(const QStringList &paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void applySelection();
+    int m_row = 0;
+    int m_rowSel = 0;
+    int m_col = 0;
+    int m_colSel = 0;
+};
+
+// Tab control whose tabs can be switched off and on without the current
+// tab moving by itself (QTabBar moves it when the current tab is disabled).
+class TabControl : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit TabControl(QWidget *parent = nullptr);
+    void setTabOn(int index, bool on);
+    bool tabOn(int index) const;
+    // Selects a tab in code, whether it is on or not; false for a bad index.
+    bool setTab(int index);
+    int tab() const { return currentIndex(); }
+
+private:
+    bool m_forcing = false;
+    int m_last = 0;
+};
+
+// Status bar with panels numbered from 1.
+class PanelStatusBar : public QStatusBar
+{
+    Q_OBJECT
+public:
+    explicit PanelStatusBar(int panels, QWidget *parent = nullptr);
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+    QLabel *panel(int panel) const;
+    int panelCount() const { return int(m_panels.size()); }
+
+Q_SIGNALS:
+    void panelDoubleClicked(int panel);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<QLabel *> m_panels;
+};
+
+// Up/down buttons that step a value within a range (the buddy text box is
+// written by the window code in the change handler).
+class UpDown : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpDown(QWidget *parent = nullptr);
+    int value() const { return m_value; }
+    void setValue(int v);
+    void setRange(int min, int max);
+    int minimum() const { return m_min; }
+    int maximum() const { return m_max; }
+    void setIncrement(int inc) { m_inc = inc; }
+
+Q_SIGNALS:
+    void valueChanged(int value);
+    void upClicked();
+    void downClicked();
+
+private:
+    int m_value = 0, m_min = 0, m_max = 100, m_inc = 1;
+    QToolButton *m_up = nullptr;
+    QToolButton *m_down = nullptr;
+};

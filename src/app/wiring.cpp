@@ -1,0 +1,11 @@
+#include "app/fpub.h"
+
+// Every connection from a control's signal to its handler lives here, so
+// that the rules of when a handler fires are kept in one place: a value set
+// from code runs the handler only when it changes (toggled,
+// currentIndexChanged, textChanged); buttons run theirs on every press.
+void FPub::wireEvents()
+{
+    connect(Timer1, &QTimer::timeout, this, &FPub::Timer1_Timer);
+    connect(CmdPre, &QPushButton::clicked, this, &FPub::CmdPre_Click);
+}

@@ -1,0 +1,25 @@
+#include <QApplication>
+#include <clocale>
+
+#include "app/fpub.h"
+#include "app/ui_services_qt.h"
+
+int main(int argc, char **argv)
+{
+    // libmediainfo opens non-ASCII paths only under an UTF-8 character type.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tandemix"));
+    QtUiServices ui;
+    UiServices::install(&ui);
+
+    FPub w;
+    w.StartArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    w.Form_Load();
+    w.show();
+    const int rc = app.exec();
+    UiServices::install(nullptr);
+    return rc;
+}

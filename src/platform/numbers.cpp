@@ -1,0 +1,121 @@
+#include "platform/numbers.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace num {
+
+double leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    const int n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const int digitsStart = i;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128)
+        ++i;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128)
+            ++i;
+    }
+    if (i == digitsStart || (i == digitsStart + 1 && t[digitsStart] == u'.'))
+        return 0.0;
+    // An exponent only counts when digits follow it.
+    int end = i;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        int j = i + 1;
+        if (j < n && (t[j] == u'+' || t[j] == u'-'))
+            ++j;
+        const int expDigits = j;
+        while (j < n && t[j].isDigit() && t[j].unicode() < 128)
+            ++j;
+        if (j > expDigits)
+            end = j;
+    }
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int64_t roundEven(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int64_t>(std::nearbyint(value));
+}
+
+double roundEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return 0.0;
+    const double scale = std::pow(10.0, decimals);
+    // Go through the shortest decimal text first, so that 0.0625 * 1000 is
+    // seen as the exact half it is written as and not as 62.4999...
+    const double scaled = value * scale;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.12g", scaled);
+    return std::nearbyint(std::strtod(buf, nullptr)) / scale;
+}
+
+QString shortest(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    const double r = std::nearbyint(value);
+    if (value == r && std::fabs(r) < 9.0e15)
+        return QString::number(static_cast<qint64>(r));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10f", value);
+    std::string s(buf);
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    if (s == "-0")
+        s = "0";
+    return QString::fromStdString(s);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return shortest(roundEven(double(bytes) / 1024.0 / 1024.0, 3));
+}
+
+QString fileMegabytes(const QString &path)
+{
+    QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+        return QStringLiteral("0");
+    return megabytes(fi.size());
+}
+
+QString kilobytesAsMegabytes(double kilobytes)
+{
+    return shortest(roundEven(kilobytes / 1024.0, 3));
+}
+
+QString elapsedText(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds % 3600) / 60;
+    const qint64 s = seconds % 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(h, 2, 10, QChar(u'0'))
+        .arg(m, 2, 10, QChar(u'0'))
+        .arg(s, 2, 10, QChar(u'0'));
+}
+
+QString elapsedSince(const QDateTime &start)
+{
+    if (!start.isValid())
+        return elapsedText(0);
+    return elapsedText(start.secsTo(QDateTime::currentDateTime()));
+}
+
+} // namespace num

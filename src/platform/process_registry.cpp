@@ -1,0 +1,174 @@
+#include "platform/process_registry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace procs {
+namespace {
+
+struct Child
+{
+    QString image;
+    QPointer<QProcess> proc;
+};
+
+QList<Child> &children()
+{
+    static QList<Child> list;
+    return list;
+}
+
+bool alive(const QProcess *p)
+{
+    return p && p->state() != QProcess::NotRunning;
+}
+
+void prune()
+{
+    auto &list = children();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (!alive(list[i].proc))
+            list.removeAt(i);
+    }
+}
+
+void signalGroup(QProcess *p, int sig)
+{
+    const qint64 pid = p->processId();
+    if (pid <= 0)
+        return;
+    // The child made itself a group leader; fall back to the pid alone if
+    // the group is already gone.
+    if (::kill(-static_cast<pid_t>(pid), sig) != 0)
+        ::kill(static_cast<pid_t>(pid), sig);
+}
+
+void endProcess(QProcess *p, int graceMs)
+{
+    if (!alive(p))
+        return;
+    signalGroup(p, SIGTERM);
+    if (!p->waitForFinished(graceMs)) {
+        signalGroup(p, SIGKILL);
+        p->waitForFinished(2000);
+    }
+}
+
+} // namespace
+
+QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
+                const QString &workDir, bool piped)
+{
+    prune();
+    auto *p = new QProcess();
+    p->setProgram(program);
+    p->setArguments(args);
+    if (!workDir.isEmpty())
+        p->setWorkingDirectory(workDir);
+    if (piped)
+        p->setProcessChannelMode(QProcess::MergedChannels);
+    else
+        p->setStandardOutputFile(QProcess::nullDevice());
+    if (!piped)
+        p->setStandardErrorFile(QProcess::nullDevice());
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    p->start();
+    if (!p->waitForStarted(10000)) {
+        p->deleteLater();
+        return nullptr;
+    }
+    children().append({imageName, p});
+    return p;
+}
+
+QList<QProcess *> running(const QString &imageName)
+{
+    prune();
+    QList<QProcess *> out;
+    for (const Child &c : children()) {
+        if (c.image.compare(imageName, Qt::CaseInsensitive) == 0 && alive(c.proc))
+            out << c.proc.data();
+    }
+    return out;
+}
+
+bool isRunning(const QString &imageName)
+{
+    return !running(imageName).isEmpty();
+}
+
+bool killFirst(const QString &imageName, int graceMs)
+{
+    const auto list = running(imageName);
+    if (list.isEmpty())
+        return false;
+    endProcess(list.first(), graceMs);
+    return true;
+}
+
+int killAll(const QString &imageName, int graceMs)
+{
+    const auto list = running(imageName);
+    for (QProcess *p : list)
+        signalGroup(p, SIGTERM);
+    for (QProcess *p : list)
+        endProcess(p, graceMs);
+    return int(list.size());
+}
+
+int killEverything(int graceMs)
+{
+    prune();
+    QList<QProcess *> list;
+    for (const Child &c : children())
+        if (alive(c.proc))
+            list << c.proc.data();
+    for (QProcess *p : list)
+        signalGroup(p, SIGTERM);
+    for (QProcess *p : list)
+        endProcess(p, graceMs);
+    return int(list.size());
+}
+
+bool waitWhileRunning(const QString &imageName, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    while (true) {
+        const auto list = running(imageName);
+        if (list.isEmpty())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        // Wake on the first of them ending, or at the deadline.
+        QEventLoop loop;
+        for (QProcess *p : list)
+            QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (!deadline.isForever())
+            timer.start(int(qMax<qint64>(0, deadline.remainingTime())));
+        loop.exec();
+    }
+}
+
+QStringList runningNames()
+{
+    prune();
+    QStringList names;
+    for (const Child &c : children())
+        if (alive(c.proc))
+            names << c.image;
+    return names;
+}
+
+} // namespace procs

@@ -1,0 +1,42 @@
+#pragma once
+// The program's own child processes, registered under an image name (the
+// name the original design gives the program file, such as "RorIredi.exe").
+// "Is one of that name running" and "end the one of that name" look only at
+// these children: a user's own ffmpeg or another program is never touched.
+// Each child runs in a process group of its own, so ending it also ends the
+// processes it started itself.
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace procs {
+
+// Starts `program` with `args` in `workDir` (empty: inherit) and registers
+// it under `imageName`. With `piped`, standard output and standard error are
+// merged into one read channel; without, both are discarded. Returns the
+// process, owned by the registry (it is deleted some time after it ended),
+// or nullptr when it could not be started.
+QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
+                const QString &workDir, bool piped);
+
+// Whether a registered child of that image name (compared without letter
+// case) has not yet ended.
+bool isRunning(const QString &imageName);
+// The running children of that image name, oldest first.
+QList<QProcess *> running(const QString &imageName);
+// Ends the oldest running child of that image name and its process group:
+// SIGTERM, then SIGKILL when it has not ended within `graceMs`. Returns
+// whether there was one. It has ended when this returns.
+bool killFirst(const QString &imageName, int graceMs = 1000);
+// Ends every running child of that image name; returns how many.
+int killAll(const QString &imageName, int graceMs = 1000);
+// Ends every running child of the program.
+int killEverything(int graceMs = 1000);
+// Waits, with the event loop running, until no child of that image name
+// runs or `timeoutMs` passed (negative: no limit). True when none runs.
+bool waitWhileRunning(const QString &imageName, int timeoutMs);
+// Image names of all running children.
+QStringList runningNames();
+
+} // namespace procs

@@ -1,0 +1,30 @@
+#pragma once
+// Small media files made with the real ffmpeg for the tests.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+namespace fixtures {
+
+// Runs ffmpeg (or ffprobe) with an argument list; true on exit code 0.
+bool runFfmpeg(const QStringList &args, QString *output = nullptr);
+QString runFfprobe(const QStringList &args);
+
+// A video of one colour with a sine tone (frequency 0: no audio stream).
+bool makeClip(const QString &path, int width, int height, double seconds,
+              const QString &color = QStringLiteral("blue"), int toneHz = 440, int fps = 25);
+// A still picture of one colour (format from the suffix).
+bool makePicture(const QString &path, int width, int height, const QColor &color);
+
+// Properties of a media file read with ffprobe.
+double probeDuration(const QString &path);
+int probeWidth(const QString &path);
+int probeHeight(const QString &path);
+bool hasAudio(const QString &path);
+// Colour of one pixel of the frame at `atSeconds`.
+QColor framePixel(const QString &path, double atSeconds, int x, int y);
+
+// A fresh empty folder below the test program's private folder.
+QString freshDir(const QString &name);
+
+} // namespace fixtures

@@ -1,0 +1,33 @@
+// Shared main of the test programs: a QApplication on the offscreen
+// platform, with the settings store, the data folder and the temp folder
+// moved into a private folder so that tests never touch the user's files.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <clocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-test-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QString h = home.path();
+    QDir().mkpath(h + QStringLiteral("/config"));
+    QDir().mkpath(h + QStringLiteral("/data"));
+    QDir().mkpath(h + QStringLiteral("/tmp"));
+    qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (h + QStringLiteral("/data")).toUtf8());
+    qputenv("TEMP", (h + QStringLiteral("/tmp")).toUtf8());
+    qunsetenv("PROGRAMDATA");
+    qunsetenv("programdata");
+    qputenv("TANDEMIX_TEST_HOME", h.toUtf8());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tandemix"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
