@@ -89,6 +89,238 @@ void FPub::createForm()
     wmp->setVideoOutput(wmpVideo);
     pages[8]->layout()->addWidget(wmpVideo);
 
+    // Every control the window code names exists from here on, even before
+    // it has found its place on a page.
+    auto *pending = pages[7];
+    auto *pendingLayout = new QVBoxLayout;
+    static_cast<QGridLayout *>(pending->layout())->addLayout(pendingLayout, 0, 0);
+    for (auto [slot, name] : std::initializer_list<std::pair<QGroupBox **, const char *>>{
+             {&Frame1, "Frame1"},
+             {&Frame2, "Frame2"},
+             {&Frame3, "Frame3"},
+             {&Frame4, "Frame4"},
+             {&Frame5, "Frame5"},
+             {&Frame6, "Frame6"},
+             {&Frame7, "Frame7"},
+         }) {
+        if (!*slot) {
+            *slot = new QGroupBox(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QPushButton **, const char *>>{
+             {&CmdAbout, "CmdAbout"},
+             {&CmdAddBack, "CmdAddBack"},
+             {&CmdAddFor, "CmdAddFor"},
+             {&CmdAudio, "CmdAudio"},
+             {&CmdBackColor, "CmdBackColor"},
+             {&CmdColorBtm, "CmdColorBtm"},
+             {&CmdColorTop, "CmdColorTop"},
+             {&CmdDel, "CmdDel"},
+             {&CmdDo, "CmdDo"},
+             {&CmdKoutuPre, "CmdKoutuPre"},
+             {&CmdOutDir, "CmdOutDir"},
+             {&CmdPre, "CmdPre"},
+             {&CmdStop, "CmdStop"},
+             {&CmdTest, "CmdTest"},
+             {&CmdUpdate, "CmdUpdate"},
+             {&CmdPlay, "CmdPlay"},
+         }) {
+        if (!*slot) {
+            *slot = new QPushButton(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QCheckBox **, const char *>>{
+             {&ChAcurrate, "ChAcurrate"},
+             {&ChAddText, "ChAddText"},
+             {&ChAdjust, "ChAdjust"},
+             {&ChAutoSize, "ChAutoSize"},
+             {&ChBack, "ChBack"},
+             {&ChBackPic, "ChBackPic"},
+             {&ChBat, "ChBat"},
+             {&ChBlur, "ChBlur"},
+             {&ChBoldBtm, "ChBoldBtm"},
+             {&ChBoldTop, "ChBoldTop"},
+             {&ChBrigh, "ChBrigh"},
+             {&ChBtmTxt, "ChBtmTxt"},
+             {&ChCenter, "ChCenter"},
+             {&ChColorBalance, "ChColorBalance"},
+             {&ChConcat, "ChConcat"},
+             {&ChContrast, "ChContrast"},
+             {&ChDark, "ChDark"},
+             {&ChDelBack, "ChDelBack"},
+             {&ChForBase, "ChForBase"},
+             {&ChKeep, "ChKeep"},
+             {&ChKouTu, "ChKouTu"},
+             {&ChMean, "ChMean"},
+             {&ChOrder, "ChOrder"},
+             {&ChOverFull, "ChOverFull"},
+             {&ChPicBack, "ChPicBack"},
+             {&ChPicsToV, "ChPicsToV"},
+             {&ChReboot, "ChReboot"},
+             {&ChRnd, "ChRnd"},
+             {&ChRnd2, "ChRnd2"},
+             {&ChRndCover, "ChRndCover"},
+             {&ChRndSize, "ChRndSize"},
+             {&ChRndToum, "ChRndToum"},
+             {&ChSame, "ChSame"},
+             {&ChSaturation, "ChSaturation"},
+             {&ChSaveParam, "ChSaveParam"},
+             {&ChSharpen, "ChSharpen"},
+             {&ChSpeed, "ChSpeed"},
+             {&ChSub, "ChSub"},
+             {&ChTopTxt, "ChTopTxt"},
+             {&ChZimu, "ChZimu"},
+             {&ChZimuB, "ChZimuB"},
+             {&ChZimuDel, "ChZimuDel"},
+             {&ChZimuI, "ChZimuI"},
+             {&ChZimuU, "ChZimuU"},
+         }) {
+        if (!*slot) {
+            *slot = new QCheckBox(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QComboBox **, const char *>>{
+             {&CmbAudio, "CmbAudio"},
+             {&CmbAudioList, "CmbAudioList"},
+             {&CmbBlurs, "CmbBlurs"},
+             {&CmbColor, "CmbColor"},
+             {&CmbColorKT, "CmbColorKT"},
+             {&CmbColorName, "CmbColorName"},
+             {&CmbColorValue, "CmbColorValue"},
+             {&CmbCols, "CmbCols"},
+             {&CmbComp, "CmbComp"},
+             {&CmbEff, "CmbEff"},
+             {&CmbEffect, "CmbEffect"},
+             {&CmbFontBtm, "CmbFontBtm"},
+             {&CmbFontFile, "CmbFontFile"},
+             {&CmbFontTop, "CmbFontTop"},
+             {&CmbFontsizeBtm, "CmbFontsizeBtm"},
+             {&CmbFontsizeTop, "CmbFontsizeTop"},
+             {&CmbFrms, "CmbFrms"},
+             {&CmbKoutu, "CmbKoutu"},
+             {&CmbLen, "CmbLen"},
+             {&CmbMatch, "CmbMatch"},
+             {&CmbMix, "CmbMix"},
+             {&CmbMixComp, "CmbMixComp"},
+             {&CmbMixEffect, "CmbMixEffect"},
+             {&CmbMove, "CmbMove"},
+             {&CmbOutSize, "CmbOutSize"},
+             {&CmbPos, "CmbPos"},
+             {&CmbRows, "CmbRows"},
+             {&CmbSize, "CmbSize"},
+             {&CmbSizeCut, "CmbSizeCut"},
+             {&CmbSpeed, "CmbSpeed"},
+             {&CmbThreaads, "CmbThreaads"},
+             {&CmbThreads, "CmbThreads"},
+             {&CmbTouM, "CmbTouM"},
+             {&CmbZimu, "CmbZimu"},
+             {&CmbZimuFont, "CmbZimuFont"},
+             {&CmbZimuSize, "CmbZimuSize"},
+             {&CmbZimuText, "CmbZimuText"},
+         }) {
+        if (!*slot) {
+            *slot = new QComboBox(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QLineEdit **, const char *>>{
+             {&TBits, "TBits"},
+             {&TBright, "TBright"},
+             {&TBtmSize, "TBtmSize"},
+             {&TContrast, "TContrast"},
+             {&TCouple, "TCouple"},
+             {&TCoupleName, "TCoupleName"},
+             {&TDark, "TDark"},
+             {&TEnd, "TEnd"},
+             {&TFSize, "TFSize"},
+             {&TLeng, "TLeng"},
+             {&TMean, "TMean"},
+             {&TMixTouM, "TMixTouM"},
+             {&TMixTouM2, "TMixTouM2"},
+             {&TNum, "TNum"},
+             {&TPX, "TPX"},
+             {&TPlay, "TPlay"},
+             {&TPy, "TPy"},
+             {&TSaturation, "TSaturation"},
+             {&TSize2, "TSize2"},
+             {&TSpeedV, "TSpeedV"},
+             {&TStart, "TStart"},
+             {&TSubTouM, "TSubTouM"},
+             {&TTI, "TTI"},
+             {&TTime, "TTime"},
+             {&TTimeOut, "TTimeOut"},
+             {&TTopSize, "TTopSize"},
+             {&TTouM, "TTouM"},
+             {&TV, "TV"},
+         }) {
+        if (!*slot) {
+            *slot = new QLineEdit(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QPlainTextEdit **, const char *>>{
+             {&TTopTxt, "TTopTxt"},
+             {&TBtmTxt, "TBtmTxt"},
+             {&TSubs, "TSubs"},
+         }) {
+        if (!*slot) {
+            *slot = new QPlainTextEdit(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<QLabel **, const char *>>{
+             {&LBack, "LBack"},
+             {&LFor, "LFor"},
+             {&LOutDir, "LOutDir"},
+             {&LS, "LS"},
+             {&LZimu, "LZimu"},
+             {&Label30, "Label30"},
+             {&Label4, "Label4"},
+             {&PBack, "PBack"},
+             {&PFor, "PFor"},
+             {&PBackup, "PBackup"},
+             {&PCanvas, "PCanvas"},
+             {&PColor, "PColor"},
+             {&PBackColor, "PBackColor"},
+             {&PicZimu, "PicZimu"},
+         }) {
+        if (!*slot) {
+            *slot = new QLabel(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+    for (auto [slot, name] : std::initializer_list<std::pair<UpDown **, const char *>>{
+             {&UpBtm, "UpBtm"},
+             {&UpTop, "UpTop"},
+             {&UpDown1, "UpDown1"},
+             {&UpDown2, "UpDown2"},
+             {&UpDown3, "UpDown3"},
+             {&UpDown4, "UpDown4"},
+             {&UpDown5, "UpDown5"},
+             {&UpDown6, "UpDown6"},
+             {&UpDown7, "UpDown7"},
+             {&UpDown8, "UpDown8"},
+             {&UpDown9, "UpDown9"},
+             {&UpDown14, "UpDown14"},
+             {&UpDown15, "UpDown15"},
+         }) {
+        if (!*slot) {
+            *slot = new UpDown(pending);
+            (*slot)->setObjectName(QString::fromLatin1(name));
+            pendingLayout->addWidget(*slot);
+        }
+    }
+
     Stb = new PanelStatusBar(6, this);
     Stb->setObjectName(QStringLiteral("Stb"));
     setStatusBar(Stb);

@@ -6,6 +6,21 @@
 // currentIndexChanged, textChanged); buttons run theirs on every press.
 void FPub::wireEvents()
 {
+    // Tool runner and progress
     connect(Timer1, &QTimer::timeout, this, &FPub::Timer1_Timer);
+
+    // Start-up, shutdown, settings
+
+    // Media lists
+
+    // Job-mode switch, option rules, option fields
+
+    // Batch
+
+    // Captions and subtitles
+
+    // Preview and composition
     connect(CmdPre, &QPushButton::clicked, this, &FPub::CmdPre_Click);
+
+    // Update
 }
