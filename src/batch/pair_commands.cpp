@@ -1,0 +1,313 @@
+#include "batch/pair_commands.h"
+
+#include <cmath>
+
+#include "platform/numbers.h"
+
+namespace batch {
+namespace {
+
+const QString Q = QStringLiteral("\"");
+
+QString quoted(const QString &path)
+{
+    return Q + path + Q;
+}
+
+QString n(double v)
+{
+    return num::shortest(v);
+}
+
+} // namespace
+
+bool isHardwarePath(bool speedTicked, int speedIndex)
+{
+    return speedTicked && speedIndex >= 1;
+}
+
+QString hardwareEncoderText(int speedIndex)
+{
+    if (speedIndex <= 0)
+        return {};
+    return speedIndex == 1 ? QStringLiteral("  -c:v h264_qsv ") : QStringLiteral(" -c:v h264_nvenc ");
+}
+
+QString pairToolName(bool hardwarePath)
+{
+    return hardwarePath ? QStringLiteral("RorIredi64.exe") : QStringLiteral("RorIredi.exe");
+}
+
+QString encoderAfterEachY(const QString &command, const QString &encoder)
+{
+    QString c = command;
+    return c.replace(QStringLiteral(" -y "), QStringLiteral(" -y ") + encoder);
+}
+
+QString blurFilter(const QString &blursText, bool randomMode, double r1, double r2)
+{
+    if (randomMode) {
+        const int radius = int(std::floor(r1 * 15 + 5));
+        const int power = int(std::floor(r2 * 5 + 2));
+        return QStringLiteral("[0:v]boxblur=") + QString::number(radius) + u':' + QString::number(power);
+    }
+    const double v = num::leadingNumber(blursText);
+    const int power = int(std::floor(v / 2)) + 1;
+    return QStringLiteral("[0:v]boxblur=") + blursText + u':' + QString::number(power);
+}
+
+double opacityAlpha(int v, bool randomMode, double r)
+{
+    if (randomMode)
+        return num::roundEven(r * 0.8 + 0.2, 1);
+    return (10.0 - v) / 10.0;
+}
+
+QString opacityPiece(int v, bool chromaKey, double alpha)
+{
+    if (v == 0)
+        return chromaKey ? QString() : QStringLiteral("[0:v]");
+    const QString mix = QStringLiteral("format=yuva444p,colorchannelmixer=aa=") + n(alpha);
+    if (chromaKey)
+        return mix;
+    return QStringLiteral("[1:v]") + mix + QStringLiteral("[valpha];[0:v][valpha]");
+}
+
+bool ColourPieces::empty() const
+{
+    return eq.isEmpty() && shadows.isEmpty() && highlights.isEmpty() && midtones.isEmpty() &&
+           sharpen.isEmpty();
+}
+
+ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double secondsSinceMidnight)
+{
+    ColourPieces p;
+    if (!o.adjust)
+        return p;
+    if (o.sharpen)
+        p.sharpen = QStringLiteral("unsharp=luma_msize_x=7:luma_msize_y=7:luma_amount=2.5");
+    const double s = std::sin(secondsSinceMidnight);
+    p.eq = QStringLiteral("eq=");
+    if (o.contrast)
+        p.eq += QStringLiteral("contrast=") +
+                (randomMode ? n(num::roundEven(s, 2) + 1) : o.contrastText);
+    if (o.saturation)
+        p.eq += QStringLiteral(":saturation=") +
+                (randomMode ? n(num::roundEven(2 * s, 2) + 1) : o.saturationText);
+    if (o.contrast || o.saturation)
+        p.eq.replace(QStringLiteral("=:"), QStringLiteral("="));
+    if (o.balance) {
+        // Random mode: each value 0.6 with a variation of up to +-0.4 taken
+        // from the clock, to two decimals.
+        const double rv = 0.6 + num::roundEven(s * 0.4, 2);
+        auto band = [&](const QString &a, const QString &b, const QString &c, double v) {
+            const QString t = n(randomMode ? rv : v / 10.0);
+            return QStringLiteral("colorbalance=") + a + u'=' + t + u':' + b + u'=' + t + u':' + c +
+                   u'=' + t;
+        };
+        if (o.dark)
+            p.shadows = band(QStringLiteral("rs"), QStringLiteral("gs"), QStringLiteral("bs"), o.darkValue);
+        if (o.mean)
+            p.midtones = band(QStringLiteral("rm"), QStringLiteral("gm"), QStringLiteral("bm"), o.meanValue);
+        if (o.bright)
+            p.highlights = band(QStringLiteral("rh"), QStringLiteral("gh"), QStringLiteral("bh"), o.brightValue);
+    }
+    return p;
+}
+
+OverlaySize overlaySize(int backWidth, int foreWidth, int foreHeight, double share)
+{
+    OverlaySize s;
+    s.width = int(num::roundEven(backWidth * share));
+    if (s.width % 2)
+        s.width += 1;
+    const double aspect = foreHeight != 0 ? double(foreWidth) / double(foreHeight) : 0.0;
+    s.height = aspect != 0 ? int(num::roundEven(s.width / aspect)) : 0;
+    if (s.height % 2)
+        s.height += 1;
+    return s;
+}
+
+double sizeShare(double fromPercent, double toPercent, double r)
+{
+    return (fromPercent + r * (toPercent - fromPercent)) / 100.0;
+}
+
+QString workFile(const QString &workDir, const QString &name)
+{
+    return workDir + u'/' + name;
+}
+
+QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, const QString &workDir)
+{
+    return QStringLiteral("-i ") + quoted(forePath) + QStringLiteral(" -filter_complex ") + Q + p.eq +
+           u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + Q +
+           QStringLiteral(" -q:v 0  -c:v mpeg4 -acodec copy  -y ") +
+           quoted(workFile(workDir, kColorMp4));
+}
+
+double coverStartTime(double foreDuration, double r)
+{
+    return num::roundEven((foreDuration - 2) * r + 1, 3);
+}
+
+QString coverFrameCommand(double startTime, const QString &forePath, bool forBase, int foreWidth,
+                          int foreHeight, int backWidth, int backHeight, const QString &workDir)
+{
+    const QString head = QStringLiteral("-ss ") + n(startTime) + QStringLiteral(" -i ") + quoted(forePath);
+    if (forBase)
+        return head + QStringLiteral(" -vframes 1 -f image2 -q:v 0 -an -sn -s ") +
+               QString::number(foreWidth) + u':' + QString::number(foreHeight) +
+               QStringLiteral(" -y ") + quoted(workFile(workDir, kCoverPng));
+    return head + QStringLiteral(" -vframes 1 -f image2 -q:v 0 -an -sn  -s ") +
+           QString::number(backWidth) + u':' + QString::number(backHeight) +
+           QStringLiteral("  -y ") + quoted(workFile(workDir, kCoverPng));
+}
+
+QString backgroundTrimCommand(const QString &backPath, const QString &durationText,
+                              const QString &blur, const QString &workDir, const QString &encoder)
+{
+    QString c = QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -t ") + durationText;
+    if (!blur.isEmpty())
+        c += QStringLiteral(" -vf ") + blur.mid(5);
+    c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quoted(workFile(workDir, kSizeBMp4));
+    if (!encoder.isEmpty())
+        c.replace(QStringLiteral("-vcodec libx264"), encoder);
+    return c;
+}
+
+QString blurPassCommand(const QString &backPath, const QString &blur, int backWidth,
+                        int backHeight, const QString &workDir)
+{
+    return QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -q:v 0 -an -vf ") +
+           quoted(blur) + QStringLiteral("  -s ") + QString::number(backWidth) + u':' +
+           QString::number(backHeight) + QStringLiteral(" -y ") + quoted(workFile(workDir, kBlurMp4));
+}
+
+QString namedKeyColour(const QString &comboText)
+{
+    static const QList<std::pair<QString, QString>> names = {
+        {QStringLiteral("绿色"), QStringLiteral("green")}, {QStringLiteral("蓝色"), QStringLiteral("blue")},
+        {QStringLiteral("红色"), QStringLiteral("red")},   {QStringLiteral("黄色"), QStringLiteral("yellow")},
+        {QStringLiteral("白色"), QStringLiteral("white")}, {QStringLiteral("黑色"), QStringLiteral("black")},
+    };
+    for (const auto &[zh, en] : names)
+        if (comboText == zh)
+            return en;
+    return {};
+}
+
+QString keyColourFromBytes(int first, int second, int third)
+{
+    auto hex = [](int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QChar(u'0')).toUpper(); };
+    return QStringLiteral("0x") + hex(third) + hex(second) + hex(first);
+}
+
+QString keyFrameCommand(const QString &forePath, const QString &workDir)
+{
+    return QStringLiteral("-ss 1 -t 0.001 -i ") + quoted(forePath) +
+           QStringLiteral(" -vframes 1 -y -q:v 0 ") + quoted(workFile(workDir, kColorJpg));
+}
+
+QString keySimilarityText(double koutu)
+{
+    const double s = num::roundEven(koutu / 100.0, 2);
+    return s == 0 ? QStringLiteral("0.01") : n(s);
+}
+
+QString keyBlendText(double touM)
+{
+    return n(touM / 10.0);
+}
+
+int movementPeriod(double moveValue)
+{
+    return 31 - int(num::roundEven(moveValue));
+}
+
+namespace {
+
+// The foreground's sound when it has one. A silent foreground gets "-an":
+// with nothing to map the tool would otherwise pick the background's sound
+// by itself.
+QString audioPiece(const OverlayInputs &in)
+{
+    return in.foreHasAudio ? QStringLiteral("-map 1:a?") : QStringLiteral("-an");
+}
+
+// The foreground brought to the overlay size first, so that the size share
+// and the position mean the same as in the chroma-key forms; the opacity
+// chain follows on the same labelled stream.
+QString plainForeground(const OverlayInputs &in)
+{
+    const QString scale = QStringLiteral("scale=") + QString::number(in.width) + u':' +
+                          QString::number(in.height);
+    if (in.opacity.startsWith(QStringLiteral("[1:v]")))
+        return QStringLiteral("[1:v]") + scale + u',' + in.opacity.mid(5);
+    return QStringLiteral("[1:v]") + scale + QStringLiteral("[fg];[0:v][fg]");
+}
+
+QString inputs(const OverlayInputs &in)
+{
+    QString c;
+    if (in.stillLoop)
+        c = QStringLiteral("-loop 1 -t ") + in.foreDurationText + u' ';
+    return c + QStringLiteral("-i ") + quoted(in.backPath) + QStringLiteral(" -i ") + quoted(in.forePath);
+}
+
+QString keyChain(const OverlayInputs &in)
+{
+    return QStringLiteral("[1:v]chromakey=") + in.keyColour + u':' + in.similarity + u':' + in.blend +
+           QStringLiteral(",scale=") + QString::number(in.width) + u':' + QString::number(in.height);
+}
+
+const QString kMove = QStringLiteral("overlay=abs(sin(3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/");
+
+} // namespace
+
+QString overlayCommand(const OverlayInputs &in)
+{
+    if (in.moving && in.chromaKey) {
+        return inputs(in) + QStringLiteral(" -shortest -filter_complex ") + Q + keyChain(in) +
+               (in.opacity.isEmpty() ? QString() : u',' + in.opacity) + QStringLiteral("[ckout];[0:v][ckout]") +
+               kMove + QString::number(in.period) + QStringLiteral("\\,(H-h))[out]") + Q +
+               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
+               in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + quoted(in.outPath);
+    }
+    if (in.moving) {
+        // The moving plain form never gets the still loop.
+        OverlayInputs noLoop = in;
+        noLoop.stillLoop = false;
+        return inputs(noLoop) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) + kMove +
+               QString::number(in.period) + QStringLiteral("\\,(H-h))") + Q + u' ' + in.crfArg +
+               QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + audioPiece(in) + u' ' +
+               quoted(in.outPath);
+    }
+    if (in.chromaKey) {
+        return inputs(in) + u' ' + QStringLiteral("-shortest -filter_complex ") + Q + keyChain(in) +
+               QStringLiteral("[ckout];[0:v][ckout]overlay=x=") + QString::number(in.x) +
+               QStringLiteral(":y=") + QString::number(in.y) + QStringLiteral("[out]") + Q +
+               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
+               QStringLiteral("   -y -q:v 0 -q:a 0 ") + in.crfArg + u' ' + quoted(in.outPath);
+    }
+    return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) +
+           QStringLiteral("overlay=") + QString::number(in.x) + u':' + QString::number(in.y) + Q + u' ' +
+           in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0 ") + QStringLiteral(" -y  ") + audioPiece(in) +
+           u' ' + quoted(in.outPath);
+}
+
+QString overlayEncodePrefix(const QString &threadsArg, const QString &foreDurationText)
+{
+    return threadsArg + QStringLiteral("-ss 0 -t ") + foreDurationText + u' ';
+}
+
+QString coverAttachCommand(const QString &threadsArg, const QString &outPath,
+                           const QString &coverPicture, const QString &target)
+{
+    return threadsArg + QStringLiteral("-i ") + quoted(outPath) + QStringLiteral(" -i ") +
+           quoted(coverPicture) +
+           QStringLiteral("  -map 1 -map 0 -disposition:0 attached_pic -y -q:v 0 -q:a 0 -c copy ") +
+           quoted(target);
+}
+
+} // namespace batch

@@ -1,0 +1,97 @@
+#pragma once
+// The pairing of foreground and background rows in the job modes that make
+// one video per pair (modes 0, 1 and 3), the names of their outputs, the
+// texts the batch shows, and the rule of the work-folder sweep. Plain values
+// only; the window's loop drives them.
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace batch {
+
+// ---------------------------------------------------------------------------
+// Pair order
+// ---------------------------------------------------------------------------
+// Walks the pairs of one job mode over F foreground and B background rows
+// (rows numbered from 1). The window calls pick() before each pair (it sets
+// the background row of modes 1 and 3) and advance() after it.
+class PairCursor
+{
+public:
+    // `random01` gives a fresh number in [0, 1) for job mode 3.
+    PairCursor(int jobMode, int foreCount, int backCount, std::function<double()> random01);
+
+    // Where the run starts (1, 1 or the saved rows of a resumed run).
+    void start(int foreRow, int backRow);
+
+    // The rows of the pair about to be made.
+    void pick();
+    int foreRow() const { return m_fore; }
+    int backRow() const { return m_back; }
+
+    // Moves past the pair just made. False when the run has no further pair.
+    // `newRound` tells that job mode 0 went on to the next background row
+    // (the foreground statuses are then cleared).
+    bool advance(bool *newRound = nullptr);
+
+private:
+    int m_mode;
+    int m_foreCount, m_backCount;
+    std::function<double()> m_random;
+    int m_fore = 1, m_back = 1;
+    bool m_wrapped = false;
+};
+
+// Every pair of a whole run, in order, as (foreground row, background row).
+QList<std::pair<int, int>> pairOrder(int jobMode, int foreCount, int backCount,
+                                     const std::function<double()> &random01);
+
+// Background row of job mode 3: r (B - 1) + 1 rounded half to even.
+int randomBackRow(int backCount, double r);
+
+// ---------------------------------------------------------------------------
+// Names and texts
+// ---------------------------------------------------------------------------
+// Output folder, "/", foreground base name, "_", background base name, ".mp4".
+QString pairOutputPath(const QString &outDir, const QString &foreName, const QString &backName);
+
+// Window caption of a pair without its elapsed time.
+QString pairCaptionPrefix(const QString &tag, int doneCount, int foreRow, int foreCount,
+                          int backRow, int backCount);
+// Panel 5 while a pair is made.
+QString pairPanelText(const QString &foreName, const QString &backName);
+// Row verdicts.
+QString pairOkText(const QString &megabytes, const QString &elapsed);
+QString pairFailedText(const QString &elapsed);
+inline const QString kPrePassFailed = QStringLiteral("失败！");
+inline const QString kTrimDone = QStringLiteral("背景预处理OK！");
+inline const QString kCoverStage = QStringLiteral("更换封面中...");
+QString coverProgressText(const QString &megabytes, const QString &elapsed);
+QString coverDoneText(const QString &megabytes, const QString &elapsed);
+
+// The finish of a batch.
+QString finishMessage();
+QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds);
+QString finishPanelText(int doneCount, const QString &elapsed);
+
+// ---------------------------------------------------------------------------
+// Work-folder sweep
+// ---------------------------------------------------------------------------
+// Whether the sweep after a pair removes a work-folder file of this name:
+// names holding ".exe", "blur" or "sizeb" (any case) stay.
+bool sweepRemovesName(const QString &fileName);
+// Deletes what the sweep removes from `workDir`: only plain files directly
+// inside it (no folders, nothing below, no link followed), never a file of
+// `keepPaths` (the lists' own files) and, when the output folder is the work
+// folder itself, only the composer's own temporary files. Returns the paths
+// deleted.
+QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
+                            const QSet<QString> &keepPaths);
+
+// The folder to show after a batch: the output folder without a trailing "/".
+QString folderToOpen(const QString &outputDir);
+
+} // namespace batch
