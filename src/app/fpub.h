@@ -84,6 +84,15 @@ public:
     // Scratch
     int TmpWidth = 0, TmpHeight = 0, TmpPos = 0;
     int MsgAnswer = 0;
+    // Batch
+    // Whether the pair composer still has to blur the background itself.
+    bool BlurBack = false;
+    // Seconds a batch with ChReboot runs before the program restarts itself.
+    qint64 RebootAfterSeconds = 3600;
+    // Starts the new instance of the hourly restart and ends this one; when
+    // set (tests), it is called instead and the batch just returns.
+    void (*RestartInstance)(const QString &program, const QStringList &args,
+                            const QString &folder) = nullptr;
 
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
@@ -195,6 +204,18 @@ public:
     // ------------------------------------------------------------------
     // Section: batch (src/batch/)
     // ------------------------------------------------------------------
+    void CmdDo_Click();
+    void CmdStop_Click();
+    // Makes one foreground/background pair; true when its output is good
+    // (the row reads "Ok！").
+    bool MakePipPair(const QString &backPath, const QString &forePath, const QString &outPath,
+                     const QString &captionPrefix, const QDateTime &stageStart, int backWidth,
+                     int backHeight, int foreWidth, int foreHeight, int foreRow, int backRow,
+                     bool randomMode, bool &blurBack);
+    // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
+    // ended in the hourly restart (no finish then).
+    bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
+                     QDateTime &stageStart);
 
     // ------------------------------------------------------------------
     // Section: captions and subtitles (src/textoverlay/)

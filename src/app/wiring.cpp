@@ -16,6 +16,8 @@ void FPub::wireEvents()
     // Job-mode switch, option rules, option fields
 
     // Batch
+    connect(CmdDo, &QPushButton::clicked, this, &FPub::CmdDo_Click);
+    connect(CmdStop, &QPushButton::clicked, this, &FPub::CmdStop_Click);
 
     // Captions and subtitles
 

@@ -1,0 +1,219 @@
+// The batch: one press of the start button runs a whole batch inside the
+// handler (checks, set-up, the loop of the job mode, the finish), and the
+// stop button ends it from inside the loop's waits.
+#include "app/fpub.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include "batch/fpub_batch_adapters.h"
+#include "batch/pair_loop.h"
+#include "platform/folders.h"
+#include "platform/numbers.h"
+#include "platform/process_registry.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "toolrun/tool_start.h"
+
+namespace {
+
+const QString kNeedForeVideos = QStringLiteral("请先添加前景视频文件入列表！");
+const QString kNeedBackVideos = QStringLiteral("请先添加背景视频文件入列表！");
+
+// A stored row number, or `fallback` when it is missing or no number.
+int storedRow(const QString &key, int fallback)
+{
+    bool ok = false;
+    const int v = settings::get(key).trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+// Copies the tool for every slot; a copy that cannot be made after a few
+// attempts is left out (the slot's runs then fail and say so) instead of
+// being tried for ever.
+void stageSlotCopies(const QString &workDir, int slotCount)
+{
+    const QString programDir = folders::programDir();
+    for (int n = 1; n <= slotCount; ++n) {
+        for (const QString &name : {QStringLiteral("RorIredi%1.exe").arg(n), QStringLiteral("RorIredi64%1.exe").arg(n)}) {
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (stageVideoTool(workDir, name))
+                    break;
+        }
+        const QString worker = programDir + QStringLiteral("/VUDAvazur");
+        if (QFileInfo(worker).isFile()) {
+            const QString copy = programDir + QStringLiteral("/VUDAvazur%1.exe").arg(n);
+            QFile::remove(copy);
+            QFile::copy(worker, copy);
+        }
+    }
+}
+
+} // namespace
+
+void FPub::CmdDo_Click()
+{
+    const int jobMode = CmbMatch->currentIndex();
+
+    if (RebootMe) {
+        // Resumed after the hourly restart: straight to the set-up, from the
+        // saved rows.
+        CurForeRow = storedRow(QStringLiteral("DoFi"), MSFF->row());
+        CurBackRow = storedRow(QStringLiteral("DoBi"), MSFB->row());
+    } else {
+        if (ownEnabled(CmdUpdate)) {
+            msgBox(QStringLiteral("请先更新再行使用！"), MsgButtons::Ok, MsgIcon::Critical);
+            CmdUpdate->setFocus();
+            return;
+        }
+        // The blend window. A start text that is no number counts as 0; an
+        // end text that is no number is refused in the mode that uses it.
+        bool endOk = false;
+        const double tEnd = TEnd->text().trimmed().toDouble(&endOk);
+        const double tStart = num::leadingNumber(TStart->text());
+        if (jobMode == 8 && (!endOk || tEnd - 3 <= tStart)) {
+            msgBox(QStringLiteral("正片叠底起止时刻不合法！"), MsgButtons::Ok, MsgIcon::Critical);
+            TStart->setFocus();
+            return;
+        }
+
+        const bool foreEmpty = MSFF->isEmptyList();
+        const bool backEmpty = MSFB->isEmptyList();
+        // Refuses with a message and opens the add dialog of the list.
+        auto refuse = [&](const QString &text, QPushButton *add, bool threadsRule) {
+            msgBox(text, MsgButtons::Ok, MsgIcon::Critical);
+            add->click();
+            if (threadsRule)
+                CmbThreaads->setEnabled(jobMode == 8);
+        };
+        switch (jobMode) {
+        case 6:
+        case 7:
+            if (foreEmpty) {
+                refuse(QStringLiteral("请先添加前景文件入列表！"), CmdAddFor, false);
+                return;
+            }
+            if (!batch_adapters::checkSampleCount(*this, jobMode - 6))
+                return;
+            break;
+        case 2:
+            if (ChPicBack->isChecked() && backEmpty) {
+                refuse(QStringLiteral("请先加载背景图片列表！"), CmdAddBack, false);
+                return;
+            }
+            if (msgBox(QStringLiteral("请确保输出磁盘具有足够量的储存空间！\r\n准备就绪？"), MsgButtons::YesNo,
+                       MsgIcon::Information) != MsgResult::Yes)
+                return;
+            break;
+        case 4:
+        case 5:
+            if (foreEmpty) {
+                refuse(QStringLiteral("请先添加前景图片文件入列表！"), CmdAddFor, false);
+                return;
+            }
+            if (backEmpty) {
+                refuse(QStringLiteral("请先添加背景图片文件入列表！"), CmdAddBack, false);
+                return;
+            }
+            break;
+        default: // 0, 1, 3, 8, 9
+            if (foreEmpty) {
+                refuse(kNeedForeVideos, CmdAddFor, true);
+                return;
+            }
+            if (backEmpty) {
+                refuse(kNeedBackVideos, CmdAddBack, true);
+                return;
+            }
+            break;
+        }
+
+        if (jobMode == 7) {
+            // The canvas the picture array is laid on, at the output size.
+            const QStringList wh = CmbOutSize->currentText().split(u'x');
+            const int w = wh.size() > 1 ? int(num::leadingNumber(wh[0])) : 0;
+            const int h = wh.size() > 1 ? int(num::leadingNumber(wh[1])) : 0;
+            if (w > 0 && h > 0) {
+                QImage canvas(w, h, QImage::Format_RGB32);
+                canvas.fill(ChPicsToV->isChecked() ? Qt::black : Qt::white);
+                canvas.save(WorkDir + QStringLiteral("/Convas.bmp"), "BMP");
+            }
+        }
+    }
+
+    // Set-up.
+    for (FlexGrid *g : {MSFF, MSFB})
+        for (int r = 1; r < g->rows(); ++r)
+            g->setTextMatrix(r, 6, QString());
+    StopRequested = false;
+    CmdStop->setVisible(true);
+    Frame1->setEnabled(false);
+    Frame2->setEnabled(false);
+    StopRequested = false;
+    CmbThreaads->setEnabled(false);
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+    const QDateTime runStart = QDateTime::currentDateTime();
+    const QString outDir = LOutDir->text();
+    CmdDo->setEnabled(false);
+    CmdStop->setVisible(true);
+    CmdStop->setEnabled(true);
+    SSTab1->setEnabled(false);
+    batch_adapters::saveOptions(*this);
+    folders::makePath(outDir);
+    BatchDoneCount = 0;
+    const int slotCount = qMax(1, CmbThreaads->currentIndex() + 1);
+    BatchStart = QDateTime::currentDateTime();
+    if (slotCount > 1)
+        stageSlotCopies(WorkDir, slotCount);
+
+    QDateTime stageStart = QDateTime::currentDateTime();
+    switch (jobMode) {
+    case 0:
+    case 1:
+    case 3:
+        if (!PairingLoop(jobMode, outDir, runStart, stageStart))
+            return; // the program is restarting
+        break;
+    default:
+        // Job mode 9 makes nothing; the loops of the other modes are run by
+        // their own composers.
+        break;
+    }
+
+    // Finish.
+    StopRequested = false;
+    const MsgResult answer = msgBox(batch::finishMessage(), MsgButtons::OkCancel, MsgIcon::Information);
+    setWindowTitle(tagText());
+    Stb->setPanelText(5, batch::finishPanelText(BatchDoneCount, ElapsedText(stageStart)));
+    Frame1->setEnabled(true);
+    Frame2->setEnabled(true);
+    CmdDo->setEnabled(true);
+    if (answer == MsgResult::Ok)
+        UiServices::get().shellOpen(batch::folderToOpen(LOutDir->text()));
+    CmdStop->setVisible(false);
+    CmdStop->setEnabled(false);
+    SSTab1->setEnabled(true);
+    CmbThreaads->setEnabled(jobMode == 8);
+}
+
+void FPub::CmdStop_Click()
+{
+    MsgAnswer = int(msgBox(QStringLiteral("终止当前操作？"), MsgButtons::OkCancel, MsgIcon::Critical));
+    if (MsgAnswer != int(MsgResult::Ok))
+        return;
+    StopRequested = true;
+    CmdStop->setEnabled(false);
+    CmdStop->setVisible(false);
+    setWindowTitle(tagText());
+    Frame1->setEnabled(true);
+    CmdDo->setEnabled(true);
+    SSTab1->setEnabled(true);
+    Frame2->setEnabled(true);
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+    // Every child of the program goes: both tool names, the numbered copies
+    // of the slots and the workers, each with what it started. Each end is
+    // waited for, so no pause is needed between them; nothing that this
+    // program did not start is touched.
+    procs::killEverything();
+}

@@ -1,0 +1,366 @@
+// The pair composer: lays one foreground video over one background (a video
+// or a still picture) through a short chain of tool runs, and judges the
+// pair by the output file it leaves.
+#include "app/fpub.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+#include "batch/fpub_batch_adapters.h"
+#include "batch/media_streams.h"
+#include "batch/pair_commands.h"
+#include "batch/pair_loop.h"
+#include "platform/numbers.h"
+#include "toolrun/tool_start.h"
+
+using namespace batch;
+
+namespace {
+
+double rnd()
+{
+    return QRandomGenerator::global()->generateDouble();
+}
+
+// Puts a row in view: current row, selected across, `above` rows scrolled
+// above it when there are that many.
+void showRow(FlexGrid *g, int row, int above)
+{
+    if (row < 1 || row >= g->rows())
+        return;
+    g->setRow(row);
+    g->setColSel(g->cols() - 1);
+    if (!g->setTopRow(row - above))
+        g->setTopRow(1);
+}
+
+QString rowPath(const FlexGrid *g, int row)
+{
+    return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
+}
+
+// A short tool step started without a pipe in the work folder, waited for
+// by its own end, by `limitSeconds` (0: no limit of its own) or by a stop;
+// `tick` runs every half second meanwhile. A run still going when the wait
+// ends is ended, so that no step outlives the pair.
+void runDirect(FPub &w, const QString &imageName, const QString &args, int limitSeconds,
+               const std::function<void()> &tick = {})
+{
+    QPointer<QProcess> p = startToolHidden(w.WorkDir, imageName, args);
+    if (!p)
+        return;
+    QEventLoop loop;
+    QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (limitSeconds > 0)
+        limit.start(limitSeconds * 1000);
+    QTimer ticker;
+    if (tick) {
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+            tick();
+            if (w.StopRequested)
+                loop.quit();
+        });
+        ticker.start(500);
+    }
+    if (p->state() != QProcess::NotRunning)
+        loop.exec();
+    if (p && p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(1500) && p) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+    }
+}
+
+// Replaces `target` by `source` in one step: a rename where both lie on one
+// file system, else a copy next to the target that is renamed over it.
+bool replaceFile(const QString &source, const QString &target)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part))
+        return false;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    QFile::remove(source);
+    return true;
+}
+
+} // namespace
+
+bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const QString &outPath,
+                       const QString &captionPrefix, const QDateTime &stageStart, int backWidth,
+                       int backHeight, int foreWidth, int foreHeight, int foreRow, int backRow,
+                       bool randomMode, bool &blurBack)
+{
+    // 1. Start.
+    Timer1->stop();
+    const QDateTime pairStart = QDateTime::currentDateTime();
+    ItemStart = pairStart;
+    const bool blurOn = ChBlur->isChecked();
+    QString blur;
+    if (blurOn && blurBack) {
+        const double r1 = rnd(), r2 = rnd();
+        blur = blurFilter(CmbBlurs->currentText(), randomMode, r1, r2);
+    }
+    CurForeRow = foreRow;
+    CurBackRow = backRow;
+    showRow(MSFF, foreRow, 10);
+    showRow(MSFB, backRow, 10);
+    CurOutFile = outPath;
+    Stb->setPanelText(5, pairPanelText(MSFF->textMatrix(foreRow, 0), MSFB->textMatrix(backRow, 0)));
+    const double share = sizeShare(num::leadingNumber(TFSize->text()), num::leadingNumber(TSize2->text()), rnd());
+
+    const QString work = WorkDir;
+    auto stopped = [this] { return StopRequested || !batchRunning(); };
+    auto setCell = [](FlexGrid *g, int row, const QString &text) {
+        if (row >= 1 && row < g->rows())
+            g->setTextMatrix(row, 6, text);
+    };
+    auto fail = [&](const QString &text) {
+        Timer1->stop();
+        setWindowTitle(captionPrefix + ElapsedText(stageStart));
+        setCell(MSFF, foreRow, text);
+        return false;
+    };
+    // A pair that does not end in a good output leaves none behind: a
+    // failed or cut-short file is not a result.
+    auto failOutput = [&] {
+        QFile::remove(outPath);
+        return fail(pairFailedText(ElapsedText(pairStart)));
+    };
+
+    // 2. Opacity.
+    const int opacityValue = int(num::leadingNumber(CmbTouM->currentText()));
+    const bool chromaKey = ChKouTu->isChecked();
+    const QString opacity =
+        opacityPiece(opacityValue, chromaKey, opacityAlpha(opacityValue, randomMode, rnd()));
+
+    // 3. Colour pieces.
+    ColourOptions co;
+    co.adjust = ChAdjust->isChecked();
+    co.sharpen = ChSharpen->isChecked();
+    co.contrast = ChContrast->isChecked();
+    co.contrastText = TContrast->text();
+    co.saturation = ChSaturation->isChecked();
+    co.saturationText = TSaturation->text();
+    co.balance = ChColorBalance->isChecked();
+    co.dark = ChDark->isChecked();
+    co.darkValue = num::leadingNumber(TDark->text());
+    co.mean = ChMean->isChecked();
+    co.meanValue = num::leadingNumber(TMean->text());
+    co.bright = ChBrigh->isChecked();
+    co.brightValue = num::leadingNumber(TBright->text());
+    const ColourPieces colours =
+        colourPieces(co, randomMode, QTime(0, 0).secsTo(QTime::currentTime()));
+
+    QString fore = forePath;
+    QString back = backPath;
+
+    // 4. Colour pre-pass.
+    if (co.adjust) {
+        const QString colorMp4 = workFile(work, kColorMp4);
+        CurOutFile = colorMp4;
+        QFile::remove(colorMp4);
+        QString cmd = colourPrePassCommand(fore, colours, work);
+        batch_adapters::finishCmdLine(*this, cmd, false, false);
+        cmd = ThreadsArg + cmd;
+        JobStatusText = QStringLiteral("前景颜色调整预处理中...");
+        batch_adapters::runToolJob(*this, work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
+                                   QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
+                                   foreRow, 0, false);
+        if (batch_adapters::getMediaDuration(colorMp4) > 0)
+            fore = colorMp4;
+        else
+            return fail(kPrePassFailed);
+    }
+
+    // 5. Foreground duration.
+    const double foreDuration = num::leadingNumber(MSFF->textMatrix(foreRow, 5));
+    const QString durationText = num::shortest(foreDuration);
+
+    // 6. Random cover frame.
+    const QString coverPng = workFile(work, kCoverPng);
+    bool haveCover = false;
+    if (ChRndCover->isChecked()) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QFile::remove(coverPng);
+            const double start = coverStartTime(foreDuration, rnd());
+            runDirect(*this, QStringLiteral("RorIredi.exe"),
+                      coverFrameCommand(start, fore, ChForBase->isChecked(), foreWidth, foreHeight,
+                                        backWidth, backHeight, work),
+                      3);
+            if (QFileInfo(coverPng).size() > 0) {
+                haveCover = true;
+                break;
+            }
+            if (StopRequested)
+                break;
+            if (attempt == 3)
+                return fail(kPrePassFailed);
+        }
+    }
+
+    // 7. Overlay size and position.
+    const OverlaySize size = overlaySize(backWidth, foreWidth, foreHeight, share);
+    TmpWidth = size.width;
+    TmpHeight = size.height;
+    int x = 0, y = 0;
+    batch_adapters::getPosXY(*this, x, y, CmbPos->currentIndex(),
+                             int(num::leadingNumber(MSFB->textMatrix(backRow, 3))),
+                             int(num::leadingNumber(MSFB->textMatrix(backRow, 4))), size.width,
+                             size.height, num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
+
+    const bool hardware = isHardwarePath(ChSpeed->isChecked(), CmbSpeed->currentIndex());
+    const QString encoder = hardware ? hardwareEncoderText(CmbSpeed->currentIndex()) : QString();
+    const QString tool = pairToolName(hardware);
+    const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
+
+    // 8. Background trim.
+    if (backIsVideo && !stopped()) {
+        const QString sizeB = workFile(work, kSizeBMp4);
+        CurOutFile = sizeB;
+        QFile::remove(sizeB);
+        back = rowPath(MSFB, backRow);
+        QString trimBlur;
+        if (blurOn) {
+            blurBack = false;
+            trimBlur = blur;
+        }
+        QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
+        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        if (hardware)
+            cmd.replace(QStringLiteral("-vcodec libx264"), encoder);
+        JobStatusText = QStringLiteral("背景预处理中...");
+        cmd = ThreadsArg + cmd;
+        batch_adapters::runToolJob(*this, work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
+                                   captionPrefix, MSFB, 6, backRow, 0, false);
+        setCell(MSFB, backRow, kTrimDone);
+        back = sizeB;
+    }
+
+    // 9. Blur pass of a still background the batch has not blurred.
+    if (blurOn && blurBack && !stopped()) {
+        const QString blurMp4 = workFile(work, kBlurMp4);
+        CurOutFile = blurMp4;
+        QFile::remove(blurMp4);
+        QString cmd = blurPassCommand(back, blur, backWidth, backHeight, work);
+        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        if (hardware)
+            cmd = encoderAfterEachY(cmd, encoder);
+        JobStatusText = QStringLiteral("背景虚化预处理中...");
+        cmd = ThreadsArg + cmd;
+        batch_adapters::runToolJob(*this, work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
+                                   pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
+        blurBack = false;
+        back = blurMp4;
+    }
+
+    // 10-12. The overlay command.
+    OverlayInputs in;
+    in.backPath = back;
+    in.forePath = fore;
+    in.outPath = outPath;
+    in.crfArg = CrfArg;
+    in.opacity = opacity;
+    in.x = x;
+    in.y = y;
+    in.width = size.width;
+    in.height = size.height;
+    in.foreHasAudio = mediaHasAudio(fore);
+    in.stillLoop = blurOn && !blurBack && !backIsVideo;
+    in.foreDurationText = durationText;
+    in.moving = CmbPos->currentIndex() == 9;
+    in.period = movementPeriod(num::leadingNumber(CmbMove->currentText()));
+    if (chromaKey && !stopped()) {
+        in.chromaKey = true;
+        in.similarity = keySimilarityText(num::leadingNumber(CmbKoutu->currentText()));
+        in.blend = keyBlendText(num::leadingNumber(TTouM->text()));
+        in.keyColour = namedKeyColour(CmbColorKT->currentText());
+        if (in.keyColour.isEmpty()) {
+            // The automatic key colour: the corner pixel of the frame at 1 s.
+            // A tool that hangs must not hold the batch: 30 s at most.
+            const QString colorJpg = workFile(work, kColorJpg);
+            QFile::remove(colorJpg);
+            runDirect(*this, QStringLiteral("RorIredi.exe"), keyFrameCommand(fore, work), 30);
+            int b1 = 0, b2 = 0, b3 = 0;
+            const QImage frame(colorJpg);
+            if (!frame.isNull() && frame.width() > 1 && frame.height() > 1) {
+                const QColor c = frame.pixelColor(1, 1);
+                b1 = c.blue();
+                b2 = c.green();
+                b3 = c.red();
+            }
+            in.keyColour = keyColourFromBytes(b1, b2, b3);
+        }
+    }
+    QString cmd = overlayCommand(in);
+
+    // 13. Overlay encode.
+    CurOutFile = outPath;
+    if (!stopped()) {
+        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        if (hardware)
+            cmd = encoderAfterEachY(cmd, encoder);
+        cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
+        batch_adapters::runToolJob(*this, work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
+                                   captionPrefix, MSFF, 6, foreRow, 0, false);
+    }
+
+    // The overlay is judged before anything else touches its output: a run
+    // cut short by a stop, or an output without a duration, is a failure.
+    if (stopped() || batch_adapters::getMediaDuration(outPath) <= 0 ||
+        num::fileMegabytes(outPath) == QStringLiteral("0"))
+        return failOutput();
+
+    // 14. Cover attach, only onto a good output. It is written in the work
+    // folder and replaces the output only when it has a duration, so the
+    // output is never lost to a failed attach.
+    if (ChRndCover->isChecked() && haveCover && QFileInfo(coverPng).size() > 0) {
+        const QString attached = workFile(work, kCoverAttachMp4);
+        bool done = false;
+        for (int attempt = 0; attempt < 3 && !done && !StopRequested; ++attempt) {
+            QFile::remove(attached);
+            JobStatusText = kCoverStage;
+            runDirect(*this, QStringLiteral("RorIredi64.exe"),
+                      coverAttachCommand(ThreadsArg, outPath, coverPng, attached), 6, [&] {
+                          setWindowTitle(captionPrefix + ElapsedText(stageStart));
+                          setCell(MSFF, foreRow,
+                                  coverProgressText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
+                      });
+            if (!StopRequested && batch_adapters::getMediaDuration(attached) > 0)
+                done = replaceFile(attached, outPath);
+        }
+        QFile::remove(attached);
+        setWindowTitle(captionPrefix + ElapsedText(stageStart));
+        if (done)
+            setCell(MSFF, foreRow, coverDoneText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
+    }
+
+    // 15. Verdict.
+    Timer1->stop();
+    const QString mb = num::fileMegabytes(outPath);
+    setWindowTitle(captionPrefix + ElapsedText(stageStart));
+    if (mb == QStringLiteral("0") || batch_adapters::getMediaDuration(outPath) <= 0)
+        return failOutput();
+    setCell(MSFF, foreRow, pairOkText(mb, ElapsedText(pairStart)));
+    return true;
+}

@@ -1,0 +1,200 @@
+// The pairing loop of job modes 0, 1 and 3: forms the pairs, blurs still
+// backgrounds, has each pair made, sweeps the work folder, deletes used
+// backgrounds on request and restarts the program after an hour.
+#include "app/fpub.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <unistd.h>
+
+#include "batch/fpub_batch_adapters.h"
+#include "batch/pair_commands.h"
+#include "batch/pair_loop.h"
+#include "platform/folders.h"
+#include "platform/numbers.h"
+#include "platform/process_registry.h"
+
+using namespace batch;
+
+namespace {
+
+QString rowPath(const FlexGrid *g, int row)
+{
+    return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
+}
+
+void selectRow(FlexGrid *g, int row)
+{
+    g->setRow(row);
+    g->setColSel(g->cols() - 1);
+}
+
+// A width or height cell that is not a whole number keeps the pair from
+// being made.
+bool wholeNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+// Files the sweep must never touch: every file the lists name.
+QSet<QString> listedFiles(const FlexGrid *a, const FlexGrid *b)
+{
+    QSet<QString> s;
+    for (const FlexGrid *g : {a, b})
+        for (int r = 1; r < g->rows(); ++r)
+            s.insert(rowPath(g, r));
+    return s;
+}
+
+} // namespace
+
+bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
+                       QDateTime &stageStart)
+{
+    stageStart = QDateTime::currentDateTime();
+    BatchStart = QDateTime::currentDateTime();
+    BatchBackRow = 1;
+    BatchForeRow = 1;
+    if (RebootMe) {
+        BatchBackRow = CurBackRow;
+        BatchForeRow = CurForeRow;
+        RebootMe = false;
+    }
+    BlurBack = ChBlur->isChecked();
+
+    const int foreCount = MSFF->rows() - 1;
+    const int backCount = MSFB->rows() - 1;
+    if (foreCount < 1 || backCount < 1)
+        return true;
+    // Saved rows from an older list are brought into range.
+    BatchForeRow = qBound(1, BatchForeRow, foreCount);
+    BatchBackRow = qBound(1, BatchBackRow, backCount);
+
+    PairCursor cursor(jobMode, foreCount, backCount,
+                      [] { return QRandomGenerator::global()->generateDouble(); });
+    cursor.start(BatchForeRow, BatchBackRow);
+
+    QString pairBackFile;
+    bool pairOk = false;
+    while (true) {
+        // 1-3.
+        CurForeRow = BatchForeRow;
+        CurBackRow = BatchBackRow;
+        const QString prefix =
+            pairCaptionPrefix(tagText(), BatchDoneCount, BatchForeRow, foreCount, BatchBackRow, backCount);
+        ++BatchDoneCount;
+        // 4.
+        cursor.pick();
+        BatchBackRow = cursor.backRow();
+        CurBackRow = BatchBackRow;
+        // 5.
+        selectRow(MSFF, BatchForeRow);
+        selectRow(MSFB, BatchBackRow);
+        if (MSFB->row() - 5 >= 1)
+            MSFB->setTopRow(MSFB->row() - 5);
+        if (MSFF->row() - 10 >= 1)
+            MSFF->setTopRow(MSFF->row() - 10);
+        // 6.
+        QString backPath = rowPath(MSFB, BatchBackRow);
+        pairBackFile = backPath;
+        pairOk = false;
+        const QDateTime pairStart = QDateTime::currentDateTime();
+        bool blurFailed = false;
+        // 7. A still background is blurred here, once per pair. The old
+        // picture goes first, so that a failed blur can never hand on the
+        // picture of an earlier pair.
+        if (ChBlur->isChecked()) {
+            BlurBack = true;
+            bool isNumber = false;
+            const double d = MSFB->textMatrix(BatchBackRow, 5).trimmed().toDouble(&isNumber);
+            if (!isNumber || d == 0) {
+                BlurBack = false;
+                const QString blurJpg = workFile(WorkDir, kBlurJpg);
+                QFile::remove(blurJpg);
+                const int strength = int(num::leadingNumber(CmbBlurs->currentText()));
+                if (QFileInfo::exists(blurJpg) ||
+                    !batch_adapters::farBlurToJpeg(backPath, blurJpg, strength, 65) ||
+                    !QFileInfo::exists(blurJpg))
+                    blurFailed = true;
+                backPath = blurJpg;
+            }
+        }
+        // 8.
+        const QString forePath = rowPath(MSFF, BatchForeRow);
+        const QString outPath = pairOutputPath(outDir, MSFF->textMatrix(BatchForeRow, 0),
+                                               MSFB->textMatrix(BatchBackRow, 0));
+        // 9.
+        int bw = 0, bh = 0, fw = 0, fh = 0;
+        const bool sizesOk = wholeNumber(MSFB->textMatrix(BatchBackRow, 3), bw) &&
+                             wholeNumber(MSFB->textMatrix(BatchBackRow, 4), bh) &&
+                             wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
+                             wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
+        if (blurFailed) {
+            MSFF->setTextMatrix(BatchForeRow, 6, pairFailedText(ElapsedText(pairStart)));
+        } else if (sizesOk) {
+            pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
+                                 BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
+        }
+        // 10. The hourly restart.
+        if (ChReboot->isChecked() && runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
+            RebootMe = true;
+            Form_Unload();
+            const QString program = QCoreApplication::applicationFilePath();
+            const QString folder = folders::programDir();
+            if (RestartInstance) {
+                RestartInstance(program, {QStringLiteral("1")}, folder);
+                return false;
+            }
+            QProcess::startDetached(program, {QStringLiteral("1")}, folder);
+            // Nothing of this run may outlive it.
+            procs::killEverything();
+            ::_exit(0);
+        }
+        // 11.
+        bool more = true;
+        if (ownVisible(CmdStop)) {
+            bool newRound = false;
+            more = cursor.advance(&newRound);
+            BatchForeRow = cursor.foreRow();
+            BatchBackRow = cursor.backRow();
+            if (jobMode == 1) {
+                CurBackRow = BatchBackRow;
+                BlurBack = ChBlur->isChecked();
+            }
+            if (newRound) {
+                BlurBack = ChBlur->isChecked();
+                for (int r = 1; r < MSFF->rows(); ++r)
+                    MSFF->setTextMatrix(r, 6, QString());
+                selectRow(MSFF, 1);
+                MSFF->setTopRow(1);
+            }
+        }
+        // 12, 13.
+        pumpEvents();
+        sweepWorkFolder(WorkDir, outDir, listedFiles(MSFF, MSFB));
+        if (!more)
+            break;
+        // 14.
+        if (!ChBat->isChecked() || StopRequested || !ownVisible(CmdStop))
+            break;
+        if (!MSFB->textMatrix(backCount, 6).isEmpty() && !MSFF->textMatrix(foreCount, 6).isEmpty())
+            break;
+        // 15. A background is given up only for a pair that came out right.
+        if (jobMode == 1 && ChDelBack->isChecked() && pairOk)
+            QFile::remove(pairBackFile);
+    }
+
+    if (jobMode == 1 && ChDelBack->isChecked()) {
+        MSFB->clearRows();
+        if (pairOk)
+            QFile::remove(pairBackFile);
+    }
+    return true;
+}

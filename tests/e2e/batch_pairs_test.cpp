@@ -1,0 +1,521 @@
+// Whole batches of the pairing job modes run through the window with the
+// real tool: outputs, rows, summary, stop, resume and restart.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "app/fpub.h"
+#include "platform/process_registry.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "support/media_fixtures.h"
+#include "toolrun/tool_start.h"
+
+namespace {
+
+struct Clip
+{
+    QString name, path;
+    int w, h;
+    double seconds;
+    QColor colour;
+    int tone;
+};
+
+QString clipDir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("pairs-clips"));
+    return d;
+}
+
+Clip makeClip(const QString &name, int w, int h, double s, const QString &lavfiColour, QColor colour,
+              int tone)
+{
+    Clip c{name, clipDir() + u'/' + name + QStringLiteral(".mp4"), w, h, s, colour, tone};
+    if (!QFileInfo::exists(c.path))
+        fixtures::makeClip(c.path, w, h, s, lavfiColour, tone);
+    return c;
+}
+
+const Clip &fgRed() { static Clip c = makeClip("fa", 320, 240, 2, "red", QColor(255, 0, 0), 500); return c; }
+const Clip &fgGreen() { static Clip c = makeClip("fb", 320, 240, 2, "0x00C000", QColor(0, 192, 0), 700); return c; }
+const Clip &fgYellow() { static Clip c = makeClip("fc", 320, 240, 2, "yellow", QColor(255, 255, 0), 900); return c; }
+const Clip &bgBlue() { static Clip c = makeClip("ba", 640, 360, 2, "blue", QColor(0, 0, 255), 200); return c; }
+const Clip &bgWhite() { static Clip c = makeClip("bb", 640, 360, 2, "white", QColor(255, 255, 255), 300); return c; }
+const Clip &bgBlack() { static Clip c = makeClip("bc", 640, 360, 2, "black", QColor(0, 0, 0), 350); return c; }
+const Clip &fgSilent() { static Clip c = makeClip("fs", 320, 240, 2, "red", QColor(255, 0, 0), 0); return c; }
+
+const Clip &fgKeyed()
+{
+    static Clip c = [] {
+        Clip k{QStringLiteral("fk"), clipDir() + QStringLiteral("/fk.mp4"), 320, 240, 2, QColor(255, 0, 0), 800};
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:h=80:"
+                                            "color=red:t=fill"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=800:duration=2"), QStringLiteral("-c:v"),
+                             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                             QStringLiteral("aac"), QStringLiteral("-shortest"), k.path});
+        return k;
+    }();
+    return c;
+}
+
+// The dominant tone of a file's sound, from its zero crossings.
+double toneHz(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"),
+                                       QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("1"),
+                                       QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-f"),
+                                       QStringLiteral("s16le"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
+    const qsizetype n = raw.size() / 2;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            ++crossings;
+    return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
+}
+
+bool near(const QColor &c, const QColor &want, int tol = 45)
+{
+    return c.isValid() && std::abs(c.red() - want.red()) <= tol && std::abs(c.green() - want.green()) <= tol &&
+           std::abs(c.blue() - want.blue()) <= tol;
+}
+
+std::string str(const QColor &c)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+}
+
+void fill(QComboBox *c, const QStringList &items, int index)
+{
+    const QSignalBlocker block(c);
+    if (c->count() == 0)
+        c->addItems(items);
+    c->setCurrentIndex(index);
+}
+
+QStringList numbers(int from, int to, const QString &prefix = QString())
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << prefix + QString::number(i);
+    return l;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class BatchPairs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        work = fixtures::freshDir(QStringLiteral("work"));
+        out = fixtures::freshDir(QStringLiteral("out"));
+        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
+        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi64.exe")));
+        w = std::make_unique<FPub>();
+        w->WorkDir = work;
+        w->LOutDir->setText(out);
+        w->CmdUpdate->setEnabled(false);
+        fill(w->CmbMatch, numbers(1, 10), 0);
+        fill(w->CmbPos, numbers(0, 9), 5); // bottom-right
+        QStringList opacity;
+        for (int i = 0; i <= 10; ++i)
+            opacity << u' ' + QString::number(i);
+        fill(w->CmbTouM, opacity, 0);
+        fill(w->CmbBlurs, numbers(1, 50), 19);
+        fill(w->CmbKoutu, numbers(1, 100), 19);
+        fill(w->CmbMove, numbers(1, 30), 19);
+        fill(w->CmbColorKT,
+             {QStringLiteral("自动"), QStringLiteral("绿色"), QStringLiteral("蓝色"), QStringLiteral("红色"),
+              QStringLiteral("黄色"), QStringLiteral("白色"), QStringLiteral("黑色")},
+             1);
+        fill(w->CmbSpeed, {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
+        fill(w->CmbThreaads, numbers(1, 30, QString()), 0);
+        w->TFSize->setText(QStringLiteral("50"));
+        w->TSize2->setText(QStringLiteral("50"));
+        w->TPX->setText(QStringLiteral("0"));
+        w->TPy->setText(QStringLiteral("0"));
+        w->TTouM->setText(QStringLiteral("0"));
+        w->ThreadsArg.clear();
+        w->CrfArg.clear();
+        w->ChBat->setChecked(true);
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        procs::killEverything();
+    }
+
+    static void addRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
+    {
+        QString folder, name, ext;
+        FPub::SplitPath(path, folder, name, ext);
+        g->addItem(name + u'\t' + ext + u'\t' + folder + u'\t' + QString::number(width) + u'\t' +
+                   QString::number(height) + u'\t' + duration + u'\t');
+    }
+    void addFore(const Clip &c) { addRow(w->MSFF, c.path, c.w, c.h, QString::number(c.seconds)); }
+    void addBack(const Clip &c) { addRow(w->MSFB, c.path, c.w, c.h, QString::number(c.seconds)); }
+
+    QString output(const Clip &f, const Clip &b) const { return out + u'/' + f.name + u'_' + b.name + QStringLiteral(".mp4"); }
+
+    // Checks one output against its pair: size, length, sound, colours.
+    void expectPair(const Clip &f, const Clip &b)
+    {
+        const QString o = output(f, b);
+        SCOPED_TRACE(o.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(o));
+        EXPECT_EQ(fixtures::probeWidth(o), b.w);
+        EXPECT_EQ(fixtures::probeHeight(o), b.h);
+        EXPECT_NEAR(fixtures::probeDuration(o), f.seconds, 0.3);
+        ASSERT_TRUE(fixtures::hasAudio(o));
+        EXPECT_NEAR(toneHz(o), f.tone, 40);
+        // Position 5 puts the half-width overlay (320x240) at (320, 120).
+        const QColor inside = fixtures::framePixel(o, 1.0, 480, 240);
+        const QColor outside = fixtures::framePixel(o, 1.0, 100, 100);
+        EXPECT_TRUE(near(inside, f.colour)) << str(inside);
+        EXPECT_TRUE(near(outside, b.colour)) << str(outside);
+    }
+
+    static bool isOk(const QString &cell)
+    {
+        return cell.startsWith(QStringLiteral("Ok！")) && cell.contains(QStringLiteral("Mb；"));
+    }
+
+    ScopedScriptedUi sui;
+    QString work, out;
+    std::unique_ptr<FPub> w;
+};
+
+} // namespace
+
+TEST_F(BatchPairs, JobMode0MakesEveryPair)
+{
+    for (const Clip *c : {&fgRed(), &fgGreen(), &fgYellow()})
+        addFore(*c);
+    for (const Clip *c : {&bgBlue(), &bgWhite()})
+        addBack(*c);
+    QFile::copy(fgRed().path, work + QStringLiteral("/List.txt")); // a leftover the sweep removes
+    w->CmdDo_Click();
+
+    QStringList want;
+    for (const Clip *b : {&bgBlue(), &bgWhite()})
+        for (const Clip *f : {&fgRed(), &fgGreen(), &fgYellow()})
+            want << f->name + u'_' + b->name + QStringLiteral(".mp4");
+    want.sort();
+    EXPECT_EQ(filesIn(out), want);
+    for (const Clip *b : {&bgBlue(), &bgWhite()})
+        for (const Clip *f : {&fgRed(), &fgGreen(), &fgYellow()})
+            expectPair(*f, *b);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(r, 6))) << w->MSFF->textMatrix(r, 6).toStdString();
+    EXPECT_EQ(w->BatchDoneCount, 6);
+    EXPECT_TRUE(w->Stb->panelText(5).startsWith(QStringLiteral("状态：处理完毕！共处理：6个；共耗时：00:")))
+        << w->Stb->panelText(5).toStdString();
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_EQ(sui.ui.messages.last().buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(sui.ui.opened, QStringList{out});
+    EXPECT_FALSE(ownVisible(w->CmdStop));
+    EXPECT_TRUE(ownEnabled(w->CmdDo));
+    EXPECT_TRUE(ownEnabled(w->Frame1));
+    EXPECT_TRUE(ownEnabled(w->Frame2));
+    EXPECT_TRUE(ownEnabled(w->SSTab1));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("TandemixV1.0"));
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+    // The sweep removed the leftover and kept the tool copies.
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/List.txt")));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/RorIredi.exe")));
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+TEST_F(BatchPairs, JobMode1WrapsForegroundsAndDeletesUsedBackgrounds)
+{
+    // The backgrounds are copies the batch may delete.
+    const QString mine = fixtures::freshDir(QStringLiteral("mine"));
+    auto copyOf = [&](const Clip &c) {
+        Clip k = c;
+        k.path = mine + u'/' + c.name + QStringLiteral(".mp4");
+        QFile::copy(c.path, k.path);
+        return k;
+    };
+    const Clip b1 = copyOf(bgBlue()), b2 = copyOf(bgWhite()), b3 = copyOf(bgBlack());
+    // b4 is not a video at all: its pair fails and it must stay on disk.
+    Clip b4Clip = bgBlack();
+    Clip &b4 = b4Clip;
+    b4.name = QStringLiteral("bd");
+    b4.path = mine + QStringLiteral("/bd.mp4");
+    {
+        QFile f(b4.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a video");
+    }
+    fill(w->CmbMatch, {}, 1);
+    w->ChDelBack->setChecked(true);
+    addFore(fgRed());
+    addFore(fgGreen());
+    for (const Clip *b : std::initializer_list<const Clip *>{&b1, &b2, &b3, &b4})
+        addBack(*b);
+    w->CmdDo_Click();
+
+    // (1,1), (2,2), (1,3), (2,4)
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_ba.mp4"), QStringLiteral("fa_bc.mp4"),
+                                         QStringLiteral("fb_bb.mp4")}));
+    expectPair(fgRed(), bgBlue());
+    expectPair(fgGreen(), bgWhite());
+    expectPair(fgRed(), bgBlack());
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_FALSE(QFile::exists(b1.path));
+    EXPECT_FALSE(QFile::exists(b2.path));
+    EXPECT_FALSE(QFile::exists(b3.path));
+    EXPECT_TRUE(QFile::exists(b4.path));
+    EXPECT_TRUE(w->MSFB->isEmptyList());
+}
+
+TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
+{
+    fill(w->CmbMatch, {}, 3);
+    for (const Clip *c : {&fgRed(), &fgGreen(), &fgYellow()})
+        addFore(*c);
+    addBack(bgBlue());
+    addBack(bgWhite());
+    w->CmdDo_Click();
+    const QStringList files = filesIn(out);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    const Clip *fores[] = {&fgRed(), &fgGreen(), &fgYellow()};
+    for (int i = 0; i < 3; ++i) {
+        const Clip &f = *fores[i];
+        const bool blue = QFileInfo::exists(output(f, bgBlue()));
+        const bool white = QFileInfo::exists(output(f, bgWhite()));
+        EXPECT_TRUE(blue != white) << f.name.toStdString();
+        expectPair(f, blue ? bgBlue() : bgWhite());
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(i + 1, 6)));
+    }
+}
+
+TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
+{
+    w->ChKouTu->setChecked(true);
+    addFore(fgKeyed());
+    addBack(bgBlue());
+    for (int keyItem : {1, 0}) { // "绿色", then "自动"
+        SCOPED_TRACE(keyItem);
+        fill(w->CmbColorKT, {}, keyItem);
+        QFile::remove(output(fgKeyed(), bgBlue()));
+        w->CmdDo_Click();
+        const QString o = output(fgKeyed(), bgBlue());
+        ASSERT_TRUE(QFileInfo::exists(o));
+        // The red box (100..220, 80..160 of the foreground) stays; the green
+        // around it shows the background.
+        EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 320 + 160, 120 + 120), QColor(255, 0, 0)));
+        const QColor keyed = fixtures::framePixel(o, 1.0, 320 + 30, 120 + 30);
+        EXPECT_TRUE(near(keyed, QColor(0, 0, 255))) << str(keyed);
+        EXPECT_NEAR(toneHz(o), 800, 40);
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+    }
+}
+
+TEST_F(BatchPairs, OpacityFiveBlendsBothColours)
+{
+    fill(w->CmbTouM, {}, 5);
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    const QColor mixed = fixtures::framePixel(output(fgRed(), bgBlue()), 1.0, 480, 240);
+    EXPECT_TRUE(near(mixed, QColor(128, 0, 128))) << str(mixed);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+}
+
+TEST_F(BatchPairs, StillBackgroundIsBlurredInProcess)
+{
+    // Left half black, right half white: blurred, the edge turns grey.
+    const QString pic = fixtures::freshDir(QStringLiteral("still")) + QStringLiteral("/edge.png");
+    QImage img(640, 360, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 320; x < 640; ++x)
+            img.setPixelColor(x, y, Qt::white);
+    ASSERT_TRUE(img.save(pic));
+    w->ChBlur->setChecked(true);
+    fill(w->CmbPos, {}, 0); // top-left, away from the edge row checked below
+    addFore(fgRed());
+    addRow(w->MSFB, pic, 640, 360, QStringLiteral("0"));
+    w->CmdDo_Click();
+    const QString o = out + QStringLiteral("/fa_edge.mp4");
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_EQ(fixtures::probeWidth(o), 640);
+    EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 160, 120), QColor(255, 0, 0)));
+    const QColor edge = fixtures::framePixel(o, 1.0, 320, 300);
+    EXPECT_GT(edge.red(), 40) << str(edge);
+    EXPECT_LT(edge.red(), 215) << str(edge);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 600, 300), QColor(255, 255, 255)));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/Blur.jpg")));
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+}
+
+TEST_F(BatchPairs, StillBackgroundThatCannotBeBlurredFailsThePair)
+{
+    // An earlier pair's picture must not stand in for this one.
+    fixtures::makePicture(work + QStringLiteral("/Blur.jpg"), 640, 360, Qt::green);
+    const QString bad = fixtures::freshDir(QStringLiteral("bad")) + QStringLiteral("/broken.png");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture");
+    }
+    w->ChBlur->setChecked(true);
+    addFore(fgRed());
+    addRow(w->MSFB, bad, 640, 360, QStringLiteral("0"));
+    w->CmdDo_Click();
+    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Blur.jpg")));
+}
+
+TEST_F(BatchPairs, RandomCoverIsAttached)
+{
+    // A user's own file of the cover's old name stays as it is.
+    {
+        QFile f(out + QStringLiteral("/Cover.mp4"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    w->ChRndCover->setChecked(true);
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    const QString o = output(fgRed(), bgBlue());
+    ASSERT_TRUE(QFileInfo::exists(o));
+    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
+                                               QStringLiteral("stream_disposition=attached_pic"),
+                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
+    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+    EXPECT_NEAR(toneHz(o), fgRed().tone, 40);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+    QFile mineFile(out + QStringLiteral("/Cover.mp4"));
+    ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mineFile.readAll(), QByteArray("mine"));
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Cover.mp4"), QStringLiteral("fa_ba.mp4")}));
+}
+
+TEST_F(BatchPairs, SilentForegroundGivesSilentOutput)
+{
+    addFore(fgSilent());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    const QString o = output(fgSilent(), bgBlue());
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_FALSE(fixtures::hasAudio(o));
+    EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+}
+
+TEST_F(BatchPairs, StopDuringAnEncode)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    const QString o = output(fg, bg);
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped) << "the encode ended before the stop";
+    EXPECT_FALSE(QFileInfo::exists(o));
+    EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+    EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    ASSERT_GE(sui.ui.messages.size(), 2);
+    EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("终止当前操作？"));
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_TRUE(sui.ui.opened.isEmpty());
+    EXPECT_FALSE(w->StopRequested);
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+}
+
+TEST_F(BatchPairs, ResumeContinuesFromTheSavedRows)
+{
+    addFore(fgRed());
+    addFore(fgGreen());
+    addBack(bgBlue());
+    addBack(bgWhite());
+    w->MSFF->setTextMatrix(1, 6, QStringLiteral("Ok！0.1Mb；00:00:01"));
+    settings::set(QStringLiteral("DoFi"), QStringLiteral("2"));
+    settings::set(QStringLiteral("DoBi"), QStringLiteral("1"));
+    w->CmdUpdate->setEnabled(true); // a resumed run passes the update gate
+    w->RebootMe = true;
+    w->CmdDo_Click();
+    EXPECT_FALSE(w->RebootMe);
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_bb.mp4"), QStringLiteral("fb_ba.mp4"),
+                                         QStringLiteral("fb_bb.mp4")}));
+    expectPair(fgGreen(), bgBlue());
+    expectPair(fgRed(), bgWhite());
+    EXPECT_EQ(w->BatchDoneCount, 3);
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+}
+
+namespace {
+QString g_restartProgram;
+QStringList g_restartArgs;
+int g_restarts = 0;
+} // namespace
+
+TEST_F(BatchPairs, HourlyRestartStartsANewInstance)
+{
+    addFore(fgRed());
+    addFore(fgGreen());
+    addBack(bgBlue());
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = -1; // the hour is over at once
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &program, const QStringList &args, const QString &) {
+        g_restartProgram = program;
+        g_restartArgs = args;
+        ++g_restarts;
+    };
+    w->CmdDo_Click();
+    EXPECT_EQ(g_restarts, 1);
+    EXPECT_EQ(g_restartArgs, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(QFileInfo(g_restartProgram).fileName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_TRUE(w->RebootMe);
+    // The pair made before the restart is there; the finish never ran.
+    EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
+    EXPECT_TRUE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(w->MSFF->row(), 1); // the resume remakes this pair
+}
