@@ -84,9 +84,10 @@ public:
     // Scratch
     int TmpWidth = 0, TmpHeight = 0, TmpPos = 0;
     int MsgAnswer = 0;
-    // Captions and subtitles: the subtitle opacity 0 (almost transparent)
-    // to 10 (opaque), read from TSubTouM. The chosen colour's index is kept
-    // as the text of the hidden box TTI.
+    // Captions and subtitles: the chosen subtitle colour's index (the row
+    // of CmbColorName the drawtext filter takes) and the subtitle opacity,
+    // 0 (almost transparent) to 10 (opaque), read from TSubTouM.
+    int TTI = 0;
     double TxtTouM = 0;
 
     // ------------------------------------------------------------------
@@ -142,7 +143,7 @@ public:
               *TFSize = nullptr, *TLeng = nullptr, *TMean = nullptr, *TMixTouM = nullptr,
               *TMixTouM2 = nullptr, *TNum = nullptr, *TPX = nullptr, *TPlay = nullptr,
               *TPy = nullptr, *TSaturation = nullptr, *TSize2 = nullptr,
-              *TStart = nullptr, *TSubTouM = nullptr, *TTI = nullptr, *TTime = nullptr,
+              *TStart = nullptr, *TSubTouM = nullptr, *TTime = nullptr,
               *TTimeOut = nullptr, *TTopSize = nullptr, *TTouM = nullptr, *TV = nullptr;
     // The speed range is a pair of boxes (index 0 and 1) that keep their order.
     QLineEdit *TSpeedV[2] = {nullptr, nullptr};
@@ -258,9 +259,6 @@ public:
     // a check box's tick (0/1), a button's value (0), a combo's text. False
     // when there is no active control or its value cannot be compared.
     bool ActiveControlValueEquals(const QVariant &value) const;
-    // The colour a swatch or colour button is drawn in.
-    static QColor BackColorOf(const QWidget *w);
-    static void SetBackColor(QWidget *w, const QColor &c);
     // Sets the text of an editable combo from code. A text other than the
     // selected item's leaves no item selected; no handler runs (setting a
     // text is no selection).

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRandomGenerator>
 
+#include "app/back_color.h"
 #include "app/fpub.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
@@ -177,7 +178,7 @@ void captionPreview(FPub &w, const Side &s, Change change, int position)
         scaleLabel(w, s, firstScale);
         break;
     case Change::Colour: {
-        const QColor c = FPub::BackColorOf(s.colour);
+        const QColor c = backColor(s.colour);
         if (c.isValid()) {
             QPalette pal = w.LZimu->palette();
             pal.setColor(QPalette::WindowText, c);
@@ -260,9 +261,9 @@ void pickColour(FPub &w, const Side &s)
 {
     if (!s.colour)
         return;
-    const auto chosen = UiServices::get().pickColor(FPub::BackColorOf(s.colour));
+    const auto chosen = UiServices::get().pickColor(backColor(s.colour));
     if (chosen && chosen->isValid())
-        FPub::SetBackColor(s.colour, *chosen);
+        setBackColor(s.colour, *chosen);
     captionPreview(w, s, Change::Colour, s.position);
 }
 

@@ -132,29 +132,6 @@ bool FPub::ActiveControlValueEquals(const QVariant &value) const
     return looseEquals(*v, value).value_or(false);
 }
 
-QColor FPub::BackColorOf(const QWidget *w)
-{
-    if (!w)
-        return {};
-    const QVariant p = w->property("backColor");
-    if (p.isValid() && p.value<QColor>().isValid())
-        return p.value<QColor>();
-    return w->palette().color(qobject_cast<const QAbstractButton *>(w) ? QPalette::Button
-                                                                       : QPalette::Window);
-}
-
-void FPub::SetBackColor(QWidget *w, const QColor &c)
-{
-    if (!w || !c.isValid())
-        return;
-    w->setProperty("backColor", c);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Button, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 void FPub::SetComboText(QComboBox *combo, const QString &text)
 {
     if (!combo)

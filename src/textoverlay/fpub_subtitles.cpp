@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include "app/back_color.h"
 #include "app/fpub.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
@@ -261,11 +262,10 @@ void FPub::CmbColor_Click()
     if (CmbColorValue) {
         CmbColorValue->setCurrentIndex(i);
         if (const auto c = captions::colourFromTriple(CmbColorValue->currentText()))
-            SetBackColor(PicZimu, *c);
+            setBackColor(PicZimu, *c);
     }
     ApplyZimuFont();
-    if (TTI)
-        TTI->setText(QString::number(i));
+    TTI = i;
 }
 
 void FPub::TSubTouM_Change()
@@ -313,7 +313,7 @@ void FPub::ApplyZimuFont()
     if (ChZimuDel)
         f.setStrikeOut(ChZimuDel->isChecked());
     LZimu->setFont(f);
-    const QColor c = BackColorOf(PicZimu);
+    const QColor c = backColor(PicZimu);
     if (c.isValid()) {
         QPalette pal = LZimu->palette();
         pal.setColor(QPalette::WindowText, c);
