@@ -84,6 +84,11 @@ public:
     // Scratch
     int TmpWidth = 0, TmpHeight = 0, TmpPos = 0;
     int MsgAnswer = 0;
+    // Captions and subtitles: the chosen subtitle colour's index (the row
+    // of CmbColorName the drawtext filter takes) and the subtitle opacity,
+    // 0 (almost transparent) to 10 (opaque), read from TSubTouM.
+    int TTI = 0;
+    double TxtTouM = 0;
     // Batch
     // Whether the pair composer still has to blur the background itself.
     bool BlurBack = false;
@@ -146,9 +151,11 @@ public:
               *TCouple = nullptr, *TCoupleName = nullptr, *TDark = nullptr, *TEnd = nullptr,
               *TFSize = nullptr, *TLeng = nullptr, *TMean = nullptr, *TMixTouM = nullptr,
               *TMixTouM2 = nullptr, *TNum = nullptr, *TPX = nullptr, *TPlay = nullptr,
-              *TPy = nullptr, *TSaturation = nullptr, *TSize2 = nullptr, *TSpeedV = nullptr,
-              *TStart = nullptr, *TSubTouM = nullptr, *TTI = nullptr, *TTime = nullptr,
+              *TPy = nullptr, *TSaturation = nullptr, *TSize2 = nullptr,
+              *TStart = nullptr, *TSubTouM = nullptr, *TTime = nullptr,
               *TTimeOut = nullptr, *TTopSize = nullptr, *TTouM = nullptr, *TV = nullptr;
+    // The speed range is a pair of boxes (index 0 and 1) that keep their order.
+    QLineEdit *TSpeedV[2] = {nullptr, nullptr};
     QPlainTextEdit *TTopTxt = nullptr, *TBtmTxt = nullptr, *TSubs = nullptr;
 
     QLabel *LBack = nullptr, *LFor = nullptr, *LOutDir = nullptr, *LS = nullptr,
@@ -220,6 +227,66 @@ public:
     // ------------------------------------------------------------------
     // Section: captions and subtitles (src/textoverlay/)
     // ------------------------------------------------------------------
+    // Top and bottom captions and their preview label LZimu
+    // (fpub_captions.cpp). Leaving checks take Cancel by reference (true
+    // keeps the focus in the box); key filters take the typed character by
+    // reference (0 drops it).
+    void ChTopTxt_Click();
+    void ChBtmTxt_Click();
+    void TTopTxt_Validate(bool &Cancel);
+    void TBtmTxt_Validate(bool &Cancel);
+    void CmbFontTop_Click();
+    void CmbFontBtm_Click();
+    void CmbFontsizeTop_Click();
+    void CmbFontsizeBtm_Click();
+    void ChBoldTop_Click();
+    void ChBoldBtm_Click();
+    void CmdColorTop_Click();
+    void CmdColorBtm_Click();
+    void TTopSize_KeyPress(int &KeyAscii);
+    void TBtmSize_KeyPress(int &KeyAscii);
+    void TTopSize_Validate(bool &Cancel);
+    void TBtmSize_Validate(bool &Cancel);
+    void TTopSize_Change();
+    void TBtmSize_Change();
+    // The band spinners step their box by one within 5 to 100.
+    void UpTop_Change(int step);
+    void UpBtm_Change(int step);
+
+    // Subtitle and text-watermark settings (fpub_subtitles.cpp).
+    void ChZimu_Click();
+    void CmbZimu_Click();
+    void CmbZimuText_Click();
+    void CmbZimuText_Validate(bool &Cancel);
+    // A text typed into CmbZimuText that is not the selected item's text
+    // leaves no source selected (no handler runs, as for any typing).
+    void CmbZimuText_Edited(const QString &text);
+    void CmbZimuFont_Click();
+    void CmbZimuSize_Click();
+    void CmbZimuSize_Change();
+    void ChZimuB_Click();
+    void ChZimuI_Click();
+    void ChZimuU_Click();
+    void ChZimuDel_Click();
+    void CmbColor_Click();
+    void TSubTouM_Change();
+    void ChRnd2_Click();
+    void ChRndSize_Click();
+    void ApplyZimuFont();
+
+    // Shared by these handlers (fpub_overlay_support.cpp).
+    // Whether the value of the window's active control (the control that
+    // has, or last had, the keyboard focus in this window) equals `value`:
+    // a check box's tick (0/1), a button's value (0), a combo's text. False
+    // when there is no active control or its value cannot be compared.
+    bool ActiveControlValueEquals(const QVariant &value) const;
+    // Sets the text of an editable combo from code. A text other than the
+    // selected item's leaves no item selected; no handler runs (setting a
+    // text is no selection).
+    static void SetComboText(QComboBox *combo, const QString &text);
+    // Installs the focus-leave checks and key filters of the caption and
+    // subtitle boxes (called by the wiring).
+    void installOverlayFieldEvents();
 
     // ------------------------------------------------------------------
     // Section: preview and composition (src/composition/)

@@ -110,6 +110,12 @@ void fill(QComboBox *c, const QStringList &items, int index)
     c->setCurrentIndex(index);
 }
 
+void select(QComboBox *c, const QString &text)
+{
+    const QSignalBlocker block(c);
+    c->setCurrentIndex(c->findText(text));
+}
+
 QStringList numbers(int from, int to, const QString &prefix = QString())
 {
     QStringList l;
@@ -319,9 +325,10 @@ TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
     w->ChKouTu->setChecked(true);
     addFore(fgKeyed());
     addBack(bgBlue());
-    for (int keyItem : {1, 0}) { // "绿色", then "自动"
-        SCOPED_TRACE(keyItem);
-        fill(w->CmbColorKT, {}, keyItem);
+    for (const QString &key : {QStringLiteral("绿色"), QStringLiteral("自动")}) {
+        SCOPED_TRACE(key.toStdString());
+        select(w->CmbColorKT, key);
+        ASSERT_EQ(w->CmbColorKT->currentText(), key);
         QFile::remove(output(fgKeyed(), bgBlue()));
         w->CmdDo_Click();
         const QString o = output(fgKeyed(), bgBlue());

@@ -1,0 +1,26 @@
+#pragma once
+// Font names as the window shows them ("黑体", "微软雅黑", "arial") resolved
+// through fontconfig to fonts that are really installed here. The Windows
+// font folder does not exist on this system; what a name stands for is
+// decided the way every other desktop program decides it.
+#include <QString>
+
+namespace fonts {
+
+struct FontMatch
+{
+    QString family; // the installed family to draw with
+    QString file;   // its font file
+    bool exact = false; // an installed family carries the name itself
+};
+
+// The installed font that fontconfig picks for a name. A name nobody has
+// installed falls back to the best font for Chinese text, so that a label
+// in that font still shows Chinese. Empty family when fontconfig has no
+// font at all.
+FontMatch matchFont(const QString &name);
+
+// Whether the font file has glyphs for Chinese text.
+bool fileHasChineseGlyphs(const QString &file);
+
+} // namespace fonts
