@@ -1,0 +1,209 @@
+// How much the batch itself costs on top of the tool runs it makes.
+//
+// Runs a job-mode-0 batch of 5 foregrounds x 2 backgrounds (10 pairs) through
+// the main window, then the very same tool argument lists one after another
+// from a plain loop, and prints the ratio of the two wall times (goal: at
+// most 1.05). The argument lists are captured once through a small wrapper
+// around the tool; the timed runs use the tool itself.
+//
+//   batch_overhead [repetitions]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "app/fpub.h"
+#include "platform/process_registry.h"
+#include "platform/ui_services.h"
+#include "support/media_fixtures.h"
+#include "toolrun/tool_start.h"
+
+namespace {
+
+QString g_root;
+
+void fillIfEmpty(QComboBox *c, const QStringList &items, int index)
+{
+    const QSignalBlocker b(c);
+    if (c->count() == 0)
+        c->addItems(items);
+    c->setCurrentIndex(index);
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << QString::number(i);
+    return l;
+}
+
+struct Lists
+{
+    QStringList fores, backs;
+};
+
+// One whole batch in a fresh window; returns its wall time in seconds.
+double runBatch(const Lists &lists, const QString &work, const QString &out)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")})
+        if (!stageVideoTool(work, img))
+            std::fprintf(stderr, "cannot stage the tool\n");
+    ScopedScriptedUi ui;
+    ui.ui.answers = {MsgResult::Cancel};
+    auto w = std::make_unique<FPub>();
+    w->WorkDir = work;
+    w->LOutDir->setText(out);
+    w->CmdUpdate->setEnabled(false);
+    fillIfEmpty(w->CmbMatch, numbers(1, 10), 0);
+    fillIfEmpty(w->CmbPos, numbers(0, 9), 5);
+    fillIfEmpty(w->CmbTouM, {QStringLiteral(" 0")}, 0);
+    fillIfEmpty(w->CmbThreaads, numbers(1, 30), 0);
+    w->TFSize->setText(QStringLiteral("50"));
+    w->TSize2->setText(QStringLiteral("50"));
+    w->ThreadsArg.clear();
+    w->CrfArg.clear();
+    w->ChBat->setChecked(true);
+    auto add = [](FlexGrid *g, const QString &path, int wd, int ht) {
+        const QFileInfo fi(path);
+        g->addItem(fi.completeBaseName() + u'\t' + fi.suffix() + u'\t' + fi.absolutePath() + u'/' + u'\t' +
+                   QString::number(wd) + u'\t' + QString::number(ht) + QStringLiteral("\t2\t"));
+    };
+    for (const QString &f : lists.fores)
+        add(w->MSFF, f, 320, 240);
+    for (const QString &b : lists.backs)
+        add(w->MSFB, b, 640, 360);
+    QElapsedTimer t;
+    t.start();
+    w->CmdDo_Click();
+    const double s = t.nsecsElapsed() / 1e9;
+    int ok = 0;
+    for (int r = 1; r < w->MSFF->rows(); ++r)
+        ok += w->MSFF->textMatrix(r, 6).startsWith(QStringLiteral("Ok！"));
+    if (ok != lists.fores.size())
+        std::fprintf(stderr, "warning: %d of %lld rows of the last round are Ok\n", ok,
+                     static_cast<long long>(lists.fores.size()));
+    return s;
+}
+
+// The captured runs: one argument list per line, arguments separated by
+// the unit separator.
+QList<QStringList> readCapture(const QString &file)
+{
+    QList<QStringList> runs;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return runs;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            runs << QString::fromUtf8(line).split(QChar(0x1F));
+    return runs;
+}
+
+double runLoop(const QList<QStringList> &runs, const QString &tool, const QString &work, const QString &out)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QElapsedTimer t;
+    t.start();
+    for (const QStringList &args : runs) {
+        QProcess p;
+        p.setWorkingDirectory(work);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, args);
+        p.waitForFinished(-1);
+        p.readAll();
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-bench-XXXXXX"));
+    g_root = home.path();
+    for (const char *d : {"config", "data", "tmp", "clips", "work", "out"})
+        QDir().mkpath(g_root + u'/' + QString::fromLatin1(d));
+    qputenv("XDG_CONFIG_HOME", (g_root + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
+    qputenv("TEMP", (g_root + QStringLiteral("/tmp")).toUtf8());
+    qputenv("TANDEMIX_TEST_HOME", g_root.toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tandemix"));
+    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg not found\n");
+        return 2;
+    }
+    Lists lists;
+    const char *colours[] = {"red", "green", "yellow", "white", "purple"};
+    for (int i = 0; i < 5; ++i) {
+        const QString p = g_root + QStringLiteral("/clips/f%1.mp4").arg(i + 1);
+        fixtures::makeClip(p, 320, 240, 2, QString::fromLatin1(colours[i]), 400 + 100 * i);
+        lists.fores << p;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const QString p = g_root + QStringLiteral("/clips/b%1.mp4").arg(i + 1);
+        fixtures::makeClip(p, 640, 360, 2, i ? QStringLiteral("blue") : QStringLiteral("black"), 200 + 50 * i);
+        lists.backs << p;
+    }
+    const QString work = g_root + QStringLiteral("/work");
+    const QString out = g_root + QStringLiteral("/out");
+
+    // Capture the argument lists through a wrapper that logs and runs the tool.
+    const QString capture = g_root + QStringLiteral("/capture.txt");
+    const QString wrapper = g_root + QStringLiteral("/capture-tool");
+    {
+        QFile f(wrapper);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\n"
+                               "{ first=1; for a in \"$@\"; do if [ $first = 1 ]; then first=0; else printf '\\037'; fi; "
+                               "printf '%s' \"$a\"; done; printf '\\n'; } >> '%1'\n"
+                               "exec '%2' \"$@\"\n")
+                    .arg(capture, ffmpeg)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    qputenv("TANDEMIX_FFMPEG", wrapper.toUtf8());
+    QFile::remove(work + QStringLiteral("/RorIredi.exe"));
+    QFile::remove(work + QStringLiteral("/RorIredi64.exe"));
+    runBatch(lists, work, out);
+    const QList<QStringList> runs = readCapture(capture);
+    std::printf("pairs: 10, tool runs per batch: %lld\n", static_cast<long long>(runs.size()));
+
+    qputenv("TANDEMIX_FFMPEG", ffmpeg.toUtf8());
+    QFile::remove(work + QStringLiteral("/RorIredi.exe"));
+    QFile::remove(work + QStringLiteral("/RorIredi64.exe"));
+    QList<double> batchTimes, loopTimes;
+    for (int i = 0; i < reps; ++i) {
+        batchTimes << runBatch(lists, work, out);
+        loopTimes << runLoop(runs, ffmpeg, work, out);
+        std::printf("round %d: batch %.3f s, plain loop %.3f s\n", i + 1, batchTimes.last(), loopTimes.last());
+    }
+    std::sort(batchTimes.begin(), batchTimes.end());
+    std::sort(loopTimes.begin(), loopTimes.end());
+    const double b = batchTimes[batchTimes.size() / 2];
+    const double l = loopTimes[loopTimes.size() / 2];
+    std::printf("median batch %.3f s, median plain loop %.3f s, ratio %.3f (goal <= 1.05)\n", b, l, b / l);
+    procs::killEverything();
+    return 0;
+}
