@@ -245,3 +245,31 @@ TEST(PairRender, BackgroundTrimAndCoverAttach)
     EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
     EXPECT_NEAR(fixtures::probeDuration(target), 2.0, 0.25);
 }
+
+TEST(PairRender, StillBackgroundWithoutLoopLastsTheForeground)
+{
+    // A still background that is not blurred comes without the loop; the
+    // overlay still lasts as long as the foreground.
+    const QString out = clips().dir + QStringLiteral("/still-noloop.mp4");
+    OverlayInputs in = plainInputs(out, clips().fg);
+    in.backPath = clips().still;
+    ASSERT_TRUE(runText(encode(in)));
+    EXPECT_NEAR(fixtures::probeDuration(out), 2.0, 0.25);
+    EXPECT_TRUE(near(fixtures::framePixel(out, 1.5, 100, 100), 0, 0, 255));
+}
+
+TEST(PairRender, ColourPrePassWritesAPlayableForeground)
+{
+    const QString work = fixtures::freshDir(QStringLiteral("colour"));
+    ColourOptions o;
+    o.adjust = o.contrast = o.saturation = o.sharpen = o.balance = o.dark = o.mean = o.bright = true;
+    o.contrastText = QStringLiteral("1.5");
+    o.saturationText = QStringLiteral("2");
+    o.darkValue = 6;
+    o.meanValue = 5;
+    o.brightValue = 6;
+    ASSERT_TRUE(runText(colourPrePassCommand(clips().fg, colourPieces(o, false, 0), work)));
+    const QString colour = workFile(work, kColorMp4);
+    EXPECT_NEAR(fixtures::probeDuration(colour), 2.0, 0.25);
+    EXPECT_TRUE(fixtures::hasAudio(colour));
+}

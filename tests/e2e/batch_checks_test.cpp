@@ -175,3 +175,22 @@ TEST_F(BatchChecks, StopAskedAndCancelled)
     EXPECT_TRUE(ownEnabled(w->CmdDo));
     EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
 }
+
+TEST_F(BatchChecks, SlotsGetTheirOwnToolCopies)
+{
+    mode(9);
+    addRow(w->MSFF);
+    addRow(w->MSFB);
+    {
+        const QSignalBlocker b(w->CmbThreaads);
+        w->CmbThreaads->setCurrentIndex(2);
+    }
+    w->CmdDo_Click();
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(QFileInfo(w->WorkDir + QStringLiteral("/RorIredi%1.exe").arg(n)).isExecutable()) << n;
+        EXPECT_TRUE(QFileInfo(w->WorkDir + QStringLiteral("/RorIredi64%1.exe").arg(n)).isExecutable()) << n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/RorIredi4.exe")));
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+}

@@ -526,3 +526,23 @@ TEST_F(BatchPairs, HourlyRestartStartsANewInstance)
     EXPECT_TRUE(sui.ui.messages.isEmpty());
     EXPECT_EQ(w->MSFF->row(), 1); // the resume remakes this pair
 }
+
+TEST_F(BatchPairs, ColourAdjustedForeground)
+{
+    w->ChAdjust->setChecked(true);
+    w->ChSaturation->setChecked(true);
+    w->TSaturation->setText(QStringLiteral("2"));
+    addFore(fgGreen());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    const QString o = output(fgGreen(), bgBlue());
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_NEAR(toneHz(o), fgGreen().tone, 40);
+    // More saturated than the source green, and still green.
+    const QColor c = fixtures::framePixel(o, 1.0, 480, 240);
+    EXPECT_GT(c.green(), 150) << str(c);
+    EXPECT_LT(c.red(), 60) << str(c);
+    // The pre-pass's file went with the sweep.
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Color.mp4")));
+}
