@@ -28,30 +28,72 @@ int &lastHandle()
     return h;
 }
 
-// One box pass of `radius` along a line of `n` pixels of 4 channels,
-// reading src[i * stride] and writing dst[i * stride]; edges repeat the
-// border pixel.
-void boxLine(const quint32 *src, quint32 *dst, int n, qsizetype stride, int radius)
+inline void addPixel(quint32 *sum, quint32 p)
 {
-    if (n <= 0)
-        return;
-    const int window = 2 * radius + 1;
-    auto px = [&](int i) { return src[qsizetype(std::clamp(i, 0, n - 1)) * stride]; };
-    quint32 sum[4] = {0, 0, 0, 0};
-    for (int i = -radius; i <= radius; ++i) {
-        const quint32 p = px(i);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += (p >> (8 * c)) & 0xFF;
+    sum[0] += p & 0xFF;
+    sum[1] += (p >> 8) & 0xFF;
+    sum[2] += (p >> 16) & 0xFF;
+    sum[3] += p >> 24;
+}
+
+inline void subPixel(quint32 *sum, quint32 p)
+{
+    sum[0] -= p & 0xFF;
+    sum[1] -= (p >> 8) & 0xFF;
+    sum[2] -= (p >> 16) & 0xFF;
+    sum[3] -= p >> 24;
+}
+
+inline quint32 average(const quint32 *sum, float inv)
+{
+    return quint32(sum[0] * inv + 0.5f) | (quint32(sum[1] * inv + 0.5f) << 8) |
+           (quint32(sum[2] * inv + 0.5f) << 16) | (quint32(sum[3] * inv + 0.5f) << 24);
+}
+
+// One box pass along every row; edges repeat the border pixel.
+void boxRows(const QImage &src, QImage &dst, int radius)
+{
+    const int w = src.width();
+    const float inv = 1.0f / float(2 * radius + 1);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto *s = reinterpret_cast<const quint32 *>(src.constScanLine(y));
+        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(y));
+        quint32 sum[4] = {0, 0, 0, 0};
+        for (int i = -radius; i <= radius; ++i)
+            addPixel(sum, s[std::clamp(i, 0, w - 1)]);
+        for (int x = 0; x < w; ++x) {
+            d[x] = average(sum, inv);
+            addPixel(sum, s[std::min(x + radius + 1, w - 1)]);
+            subPixel(sum, s[std::max(x - radius, 0)]);
+        }
     }
-    for (int i = 0; i < n; ++i) {
-        quint32 out = 0;
-        for (int c = 0; c < 4; ++c)
-            out |= ((sum[c] + window / 2) / window) << (8 * c);
-        dst[qsizetype(i) * stride] = out;
-        const quint32 add = px(i + radius + 1);
-        const quint32 sub = px(i - radius);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += ((add >> (8 * c)) & 0xFF) - ((sub >> (8 * c)) & 0xFF);
+}
+
+// One box pass down every column, a whole row at a time so that memory is
+// read in order.
+void boxColumns(const QImage &src, QImage &dst, int radius)
+{
+    const int w = src.width(), h = src.height();
+    const float inv = 1.0f / float(2 * radius + 1);
+    std::vector<quint32> sums(size_t(w) * 4, 0);
+    auto row = [&](int y) {
+        return reinterpret_cast<const quint32 *>(src.constScanLine(std::clamp(y, 0, h - 1)));
+    };
+    for (int i = -radius; i <= radius; ++i) {
+        const quint32 *r = row(i);
+        for (int x = 0; x < w; ++x)
+            addPixel(&sums[size_t(x) * 4], r[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(y));
+        const quint32 *in = row(y + radius + 1);
+        const quint32 *out = row(y - radius);
+        for (int x = 0; x < w; ++x) {
+            quint32 *sum = &sums[size_t(x) * 4];
+            d[x] = average(sum, inv);
+            addPixel(sum, in[x]);
+            subPixel(sum, out[x]);
+        }
     }
 }
 
@@ -113,19 +155,11 @@ QImage boxBlur(const QImage &source, int radius)
     QImage a = source.convertToFormat(source.hasAlphaChannel()
                                           ? QImage::Format_ARGB32_Premultiplied
                                           : QImage::Format_RGB32);
-    const int w = a.width(), h = a.height();
-    QImage b(w, h, a.format());
-    const qsizetype stride = a.bytesPerLine() / 4;
-    // Three passes of a box whose width makes their sum close to a Gaussian
-    // of the same spread.
+    QImage b(a.size(), a.format());
+    // Three passes of a box each way add up to nearly a Gaussian.
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            boxLine(reinterpret_cast<const quint32 *>(a.constScanLine(y)),
-                    reinterpret_cast<quint32 *>(b.scanLine(y)), w, 1, radius);
-        const quint32 *src = reinterpret_cast<const quint32 *>(b.constBits());
-        quint32 *dst = reinterpret_cast<quint32 *>(a.bits());
-        for (int x = 0; x < w; ++x)
-            boxLine(src + x, dst + x, h, stride, radius);
+        boxRows(a, b, radius);
+        boxColumns(b, a, radius);
     }
     return a;
 }

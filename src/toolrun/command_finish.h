@@ -29,7 +29,8 @@ QString tidyFilterGraph(const QString &graph);
 // option whose graph is (or tidies to) empty is removed with its value.
 QString tidyCommandGraphs(const QString &command);
 
-// Replaces every " -y " that lies outside double quotes by `replacement`.
+// Replaces every occurrence of `what` that lies outside double quotes (so
+// never inside a quoted path) by `replacement`.
 QString replaceOutsideQuotes(const QString &command, const QString &what,
                              const QString &replacement);
 

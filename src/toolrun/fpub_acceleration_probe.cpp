@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "platform/folders.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -109,10 +110,13 @@ void FPub::CmdTest_Click()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyPointer = true;
 
-        const QString output = WorkDir + QStringLiteral("/Acc.mp4");
+        // Start-up sets the work folder; never write beside the root.
+        const QString work = WorkDir.isEmpty() ? folders::workDir() : WorkDir;
+        folders::makePath(work);
+        const QString output = work + QStringLiteral("/Acc.mp4");
         const QString q = QStringLiteral("\"");
-        if (!QFileInfo::exists(stagedToolPath(WorkDir, kProbeTool)))
-            stageVideoTool(WorkDir, kProbeTool);
+        if (!QFileInfo::exists(stagedToolPath(work, kProbeTool)))
+            stageVideoTool(work, kProbeTool);
 
         const QStringList tests = {
             QStringLiteral("-c:v h264_qsv  -noautorotate  ") + QStringLiteral(" -ss 0 -t 3  -i ") + q
@@ -129,7 +133,7 @@ void FPub::CmdTest_Click()
         for (int i = 0; i < tests.size(); ++i) {
             // A file left by an earlier run must not pass for this one.
             QFile::remove(output);
-            QPointer<QProcess> run = startToolHidden(WorkDir, kProbeTool, tests[i]);
+            QPointer<QProcess> run = startToolHidden(work, kProbeTool, tests[i]);
             if (run) {
                 procs::waitWhileRunning(kProbeTool, AccProbeLimitMs);
                 endProbeRun(run);
