@@ -13,18 +13,18 @@
 
 namespace {
 
-// The few combo lists the snapshot needs; the form fills the real ones.
+// The combos of the snapshot hold at least these many items (the thread
+// list, for one, is filled by start-up from the processor count).
 void fillCombos(FPub &w)
 {
     const std::pair<QComboBox *, int> combos[] = {
-        {w.CmbMatch, 10}, {w.CmbPos, 10}, {w.CmbTouM, 10}, {w.CmbThreads, 8}, {w.CmbSpeed, 3}};
+        {w.CmbMatch, 10}, {w.CmbPos, 6}, {w.CmbTouM, 6}, {w.CmbThreads, 8}, {w.CmbSpeed, 3}};
     for (const auto &[c, n] : combos) {
-        if (c->count() > 0)
-            continue;
         const QSignalBlocker block(c);
-        for (int i = 0; i < n; ++i)
-            c->addItem(QString::number(i));
-        c->setCurrentIndex(-1);
+        const int current = c->currentIndex();
+        while (c->count() < n)
+            c->addItem(QString::number(c->count()));
+        c->setCurrentIndex(current);
     }
 }
 

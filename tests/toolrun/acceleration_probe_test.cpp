@@ -68,7 +68,8 @@ protected:
         w->ThreadsArg = QStringLiteral("-threads 2");
         {
             const QSignalBlocker block(w->CmbSpeed);
-            w->CmbSpeed->addItems({"不加速", "Intel显卡加速", "nVND显卡加速"});
+            if (w->CmbSpeed->count() == 0)
+                w->CmbSpeed->addItems({"不加速", "Intel显卡加速", "nVND显卡加速"});
             w->CmbSpeed->setCurrentIndex(-1);
         }
         w->CmbSpeed->setEnabled(false);
@@ -234,7 +235,8 @@ TEST(FinishCmdLine, FollowsTheAccelerationOptions)
     FPub w;
     {
         const QSignalBlocker block(w.CmbSpeed);
-        w.CmbSpeed->addItems({"不加速", "Intel显卡加速", "nVND显卡加速"});
+        if (w.CmbSpeed->count() == 0)
+            w.CmbSpeed->addItems({"不加速", "Intel显卡加速", "nVND显卡加速"});
         w.CmbSpeed->setCurrentIndex(-1);
     }
     const QString base = QStringLiteral(R"( -i "/a,,b.mp4" -vf ",scale=1:2,," -y "/o.mp4")");
