@@ -133,12 +133,15 @@ void FPub::CmdTest_Click()
         for (int i = 0; i < tests.size(); ++i) {
             // A file left by an earlier run must not pass for this one.
             QFile::remove(output);
+            // The registry deletes a finished process on its own; keep only
+            // whether it started.
             QPointer<QProcess> run = startToolHidden(work, kProbeTool, tests[i]);
-            if (run) {
+            const bool started = run;
+            if (started) {
                 procs::waitWhileRunning(kProbeTool, AccProbeLimitMs);
                 endProbeRun(run);
             }
-            if (run && QFileInfo::exists(output) && probeDurationOf(output) > 1) {
+            if (started && QFileInfo::exists(output) && probeDurationOf(output) > 1) {
                 HwAccelProbed = true;
                 HwAccelIndex = i + 1;
                 break;
