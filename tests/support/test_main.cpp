@@ -10,6 +10,8 @@
 int main(int argc, char **argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The window's player needs the same media backend as the program.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-test-XXXXXX"));
