@@ -10,6 +10,7 @@ void FPub::wireEvents()
     connect(Timer1, &QTimer::timeout, this, &FPub::Timer1_Timer);
 
     // Start-up, shutdown, settings
+    connect(CmdAbout, &QPushButton::clicked, this, &FPub::CmdAbout_Click);
 
     // Media lists
 
