@@ -238,6 +238,20 @@ void FPub::Form_Load()
         }
     }
 
+    // After an update or for a resume the copy that started this one is
+    // still ending and may hold the lock a moment longer; take it over as
+    // soon as it is free, without holding up start-up.
+    if (!InstanceLock && !ExitRequested) {
+        auto *retry = new QTimer(this);
+        retry->setInterval(500);
+        connect(retry, &QTimer::timeout, this, [this, retry] {
+            InstanceLock = instance::tryTake(instance::lockPath());
+            if (InstanceLock)
+                retry->deleteLater();
+        });
+        retry->start();
+    }
+
     // 20. Always a 64-bit system here.
     Is64BitOS = QSysInfo::WordSize == 64;
     // 21. The add dialogs set their own file filters.

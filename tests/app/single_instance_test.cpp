@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,8 +146,13 @@ TEST(SingleInstance, NoQuestionWhenAloneOrResuming)
         EXPECT_FALSE(w.ExitRequested) << c.arg;
         if (other) {
             EXPECT_EQ(other->state(), QProcess::Running) << c.arg;
+            EXPECT_FALSE(w.InstanceLock) << c.arg;
             other->kill();
             other->waitForFinished(5000);
+            // Once the copy that started this one has gone, the lock is ours.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(w.InstanceLock); }, 10000)) << c.arg;
+        } else {
+            EXPECT_TRUE(w.InstanceLock) << c.arg;
         }
     }
 }
