@@ -18,9 +18,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 #include "app/widgets.h"
 
+class QLockFile;
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -93,6 +95,9 @@ public:
     // Settings store, output folder and acceleration probe
     int AccProbeLimitMs = 5000; // how long one probe encode may run
     bool AccProbeRunning = false;
+
+    // Start-up: the screen size in pixels (for the resize choice "当前屏幕分辨率")
+    int ScreenWidthPx = 0, ScreenHeightPx = 0;
 
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
@@ -194,6 +199,18 @@ public:
     void Form_Load();
     // Returns false when the user cancelled closing.
     bool Form_Unload();
+    void CmdAbout_Click();
+    // Start-up's version check (src/update/fpub_version_check.cpp).
+    void UpdateCheck();
+    // Writes both lists into the resume files and the rows being worked on
+    // into "DoFi"/"DoBi"; reads the files back into the lists.
+    void SaveResumeLists();
+    void LoadResumeLists();
+    // Set by start-up when the user chose not to run a second copy: the
+    // program ends without showing the window and without any shutdown.
+    bool ExitRequested = false;
+    // This copy's single-instance lock, held for the life of the window.
+    std::shared_ptr<QLockFile> InstanceLock;
 
     // ------------------------------------------------------------------
     // Section: settings and output folder (src/app/settings_store.cpp,

@@ -15,6 +15,7 @@ void FPub::wireEvents()
     connect(CmdTest, &QPushButton::clicked, this, &FPub::CmdTest_Click);
 
     // Start-up, shutdown, settings
+    connect(CmdAbout, &QPushButton::clicked, this, &FPub::CmdAbout_Click);
 
     // Media lists
 
