@@ -115,6 +115,19 @@ bool killFirst(const QString &imageName, int graceMs)
     return true;
 }
 
+bool end(QProcess *process, int graceMs)
+{
+    if (!alive(process))
+        return false;
+    endProcess(process, graceMs);
+    return true;
+}
+
+int count(const QString &imageName)
+{
+    return int(running(imageName).size());
+}
+
 int killAll(const QString &imageName, int graceMs)
 {
     const auto list = running(imageName);
