@@ -54,11 +54,16 @@ void endProcess(QProcess *p, int graceMs)
 {
     if (!alive(p))
         return;
+    const qint64 pid = p->processId();
     signalGroup(p, SIGTERM);
     if (!p->waitForFinished(graceMs)) {
         signalGroup(p, SIGKILL);
         p->waitForFinished(2000);
     }
+    // Whatever the child started and left behind in its group (a process
+    // that ignores the polite request) must not outlive it.
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
 } // namespace
