@@ -14,6 +14,9 @@ int main(int argc, char **argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // The same media backend as the program; the default one crashes when
+    // the window's player is created without a desktop session.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-test-XXXXXX"));
     if (!home.isValid())
         return 2;
