@@ -18,6 +18,11 @@ int main(int argc, char **argv)
     FPub w;
     w.StartArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     w.Form_Load();
+    if (w.ExitRequested) {
+        // The user chose not to run a second copy.
+        UiServices::install(nullptr);
+        return 0;
+    }
     w.show();
     const int rc = app.exec();
     UiServices::install(nullptr);

@@ -18,9 +18,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 #include "app/widgets.h"
 
+class QLockFile;
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -98,6 +100,13 @@ public:
     // set (tests), it is called instead and the batch just returns.
     void (*RestartInstance)(const QString &program, const QStringList &args,
                             const QString &folder) = nullptr;
+
+    // Settings store, output folder and acceleration probe
+    int AccProbeLimitMs = 5000; // how long one probe encode may run
+    bool AccProbeRunning = false;
+
+    // Start-up: the screen size in pixels (for the resize choice "当前屏幕分辨率")
+    int ScreenWidthPx = 0, ScreenHeightPx = 0;
 
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
@@ -199,6 +208,49 @@ public:
     void Form_Load();
     // Returns false when the user cancelled closing.
     bool Form_Unload();
+    void CmdAbout_Click();
+    // Start-up's version check (src/update/fpub_version_check.cpp).
+    void UpdateCheck();
+    // Writes both lists into the resume files and the rows being worked on
+    // into "DoFi"/"DoBi"; reads the files back into the lists.
+    void SaveResumeLists();
+    void LoadResumeLists();
+    // Set by start-up when the user chose not to run a second copy: the
+    // program ends without showing the window and without any shutdown.
+    bool ExitRequested = false;
+    // This copy's single-instance lock, held for the life of the window.
+    std::shared_ptr<QLockFile> InstanceLock;
+
+    // ------------------------------------------------------------------
+    // Section: settings and output folder (src/app/settings_store.cpp,
+    // src/toolrun/fpub_command_finish.cpp, fpub_acceleration_probe.cpp)
+    // ------------------------------------------------------------------
+    // load true: restores the option snapshot from the settings store, key
+    // by key in table order (each control's own handler runs as the value
+    // changes; a stored value a control cannot take skips that key only);
+    // load false: saves it, "LOutDir" first.
+    void LoadSaveParam(bool load);
+    // Keys of the option snapshot in restore order.
+    static QStringList OptionKeys();
+    // The one way to set the output folder: sets LOutDir's text and runs
+    // LOutDir_Change when the text changed.
+    void setOutDir(const QString &text);
+    // Drops trailing "/" and keeps the work folder itself from becoming the
+    // output folder (the work folder is emptied by start-up and the batch).
+    void LOutDir_Change();
+    // The output-folder button: picker, refusals, new folder.
+    void CmdOutDir_Click();
+    // The output folder when none is chosen: the work folder's subfolder
+    // "输出" (the work folder is WorkDir, or the standard one before
+    // start-up has set it).
+    QString DefaultOutDir() const;
+    // Whether `path` names the work folder itself.
+    bool isWorkFolder(const QString &path) const;
+    // Finishes a tool command (hardware decoder options, forced re-encode,
+    // tidied filter graphs); the result is also left in `cmd`.
+    QString FinishCmdLine(QString &cmd, bool reencode, bool accelAllowed);
+    // The acceleration probe behind CmdTest.
+    void CmdTest_Click();
 
     // ------------------------------------------------------------------
     // Section: media lists (src/app/media_lists.cpp)

@@ -9,7 +9,13 @@ void FPub::wireEvents()
     // Tool runner and progress
     connect(Timer1, &QTimer::timeout, this, &FPub::Timer1_Timer);
 
+    // Settings and output folder, acceleration probe (the output-folder
+    // label has no change signal: setOutDir runs LOutDir_Change)
+    connect(CmdOutDir, &QPushButton::clicked, this, &FPub::CmdOutDir_Click);
+    connect(CmdTest, &QPushButton::clicked, this, &FPub::CmdTest_Click);
+
     // Start-up, shutdown, settings
+    connect(CmdAbout, &QPushButton::clicked, this, &FPub::CmdAbout_Click);
 
     // Media lists
 

@@ -115,7 +115,8 @@ QString elapsedSince(const QDateTime &start)
 {
     if (!start.isValid())
         return elapsedText(0);
-    return elapsedText(start.secsTo(QDateTime::currentDateTime()));
+    // Whole-second boundaries passed since the start, as a clock counts them.
+    return elapsedText(QDateTime::currentDateTime().toSecsSinceEpoch() - start.toSecsSinceEpoch());
 }
 
 } // namespace num

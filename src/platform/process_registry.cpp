@@ -54,11 +54,16 @@ void endProcess(QProcess *p, int graceMs)
 {
     if (!alive(p))
         return;
+    const qint64 pid = p->processId();
     signalGroup(p, SIGTERM);
     if (!p->waitForFinished(graceMs)) {
         signalGroup(p, SIGKILL);
         p->waitForFinished(2000);
     }
+    // Whatever the child started and left behind in its group (a process
+    // that ignores the polite request) must not outlive it.
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
 } // namespace
@@ -113,6 +118,19 @@ bool killFirst(const QString &imageName, int graceMs)
         return false;
     endProcess(list.first(), graceMs);
     return true;
+}
+
+bool end(QProcess *process, int graceMs)
+{
+    if (!alive(process))
+        return false;
+    endProcess(process, graceMs);
+    return true;
+}
+
+int count(const QString &imageName)
+{
+    return int(running(imageName).size());
 }
 
 int killAll(const QString &imageName, int graceMs)

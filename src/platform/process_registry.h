@@ -29,6 +29,11 @@ QList<QProcess *> running(const QString &imageName);
 // SIGTERM, then SIGKILL when it has not ended within `graceMs`. Returns
 // whether there was one. It has ended when this returns.
 bool killFirst(const QString &imageName, int graceMs = 1000);
+// Ends one particular child (and its process group) the same way; false
+// when it had already ended. It has ended when this returns.
+bool end(QProcess *process, int graceMs = 1000);
+// How many children of that image name run.
+int count(const QString &imageName);
 // Ends every running child of that image name; returns how many.
 int killAll(const QString &imageName, int graceMs = 1000);
 // Ends every running child of the program.

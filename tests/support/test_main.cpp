@@ -12,6 +12,13 @@ int main(int argc, char **argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // The same media backend as the program; the default one crashes when
+    // the window's player is created without a desktop session.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Start-up asks the update server; in tests a closed local port answers
+    // at once. The version-check tests point it at their own server.
+    if (qEnvironmentVariableIsEmpty("TANDEMIX_UPDATE_URL"))
+        qputenv("TANDEMIX_UPDATE_URL", "http://127.0.0.1:9");
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-test-XXXXXX"));
     if (!home.isValid())
         return 2;

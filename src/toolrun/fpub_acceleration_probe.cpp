@@ -1,0 +1,164 @@
+// The acceleration probe: which hardware encoder works on this machine.
+#include "app/fpub.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+
+#include <MediaInfo/MediaInfo.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "platform/folders.h"
+#include "platform/process_registry.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "toolrun/command_finish.h"
+#include "toolrun/tool_start.h"
+
+namespace {
+
+const QString kProbeTool = QStringLiteral("RorIredi64.exe");
+
+// Duration in seconds of a media file, 0 when it has none. Kept local to
+// the probe until the shared media probe is in place.
+double probeDurationOf(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    MediaInfoLib::MediaInfo mi;
+    if (mi.Open(path.toStdWString()) == 0)
+        return 0;
+    const std::wstring ms = mi.Get(MediaInfoLib::Stream_General, 0, L"Duration");
+    mi.Close();
+    bool ok = false;
+    const double v = QString::fromStdWString(ms).toDouble(&ok);
+    return ok && v > 0 ? v / 1000.0 : 0;
+}
+
+// A probe encode that outlives its limit is ended before the next one
+// starts, so that its late output cannot be taken for the next one's.
+void endProbeRun(QProcess *p)
+{
+    if (!p || p->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = p->processId();
+    if (pid > 0 && ::kill(-pid_t(pid), SIGTERM) != 0)
+        ::kill(pid_t(pid), SIGTERM);
+    if (!p->waitForFinished(1000)) {
+        if (pid > 0 && ::kill(-pid_t(pid), SIGKILL) != 0)
+            ::kill(pid_t(pid), SIGKILL);
+        p->waitForFinished(2000);
+    }
+}
+
+// Settings flags as the desktop stores them ("1", "-1", "True").
+bool storedFlag(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v != 0;
+}
+
+} // namespace
+
+void FPub::CmdTest_Click()
+{
+    if (AccProbeRunning)
+        return;
+    bool busyPointer = false;
+    bool windowOff = false;
+    [&] {
+        if (HwAccelProbed)
+            return;
+        const QString accelerate = settings::get(QStringLiteral("Accelerate"));
+        HwAccelProbed = storedFlag(accelerate);
+        const QString accs = settings::get(QStringLiteral("Accs"));
+        const QString shutAcc = settings::get(QStringLiteral("ShutAcc")).trimmed();
+        bool shutNumeric = false;
+        if (!shutAcc.isEmpty() && shutAcc.toDouble(&shutNumeric) == 0 && shutNumeric)
+            return;
+        if (!(accs.isEmpty() || (accelerate.isEmpty() && !HwAccelProbed)))
+            return;
+
+        // The probe encodes the selected foreground file; with none there is
+        // nothing to learn, and storing a result would lock the option.
+        QString input;
+        if (!MSFF->isEmptyList()) {
+            int r = MSFF->row();
+            if (r < 1 || r >= MSFF->rows())
+                r = 1;
+            input = MSFF->textMatrix(r, 2) + MSFF->textMatrix(r, 0) + u'.'
+                    + MSFF->textMatrix(r, 1);
+        }
+        if (input.isEmpty() || !QFileInfo(input).isFile()) {
+            msgBox(QStringLiteral("请先添加前景视频文件入列表！"), MsgButtons::Ok,
+                   MsgIcon::Information, kMsgTitle);
+            return;
+        }
+
+        AccProbeRunning = true;
+        setEnabled(false);
+        windowOff = true;
+        setWindowTitle(tagText() + QStringLiteral("  硬件加速功能检测中，请耐心等候大约20秒..."));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busyPointer = true;
+
+        // Start-up sets the work folder; never write beside the root.
+        const QString work = WorkDir.isEmpty() ? folders::workDir() : WorkDir;
+        folders::makePath(work);
+        const QString output = work + QStringLiteral("/Acc.mp4");
+        const QString q = QStringLiteral("\"");
+        if (!QFileInfo::exists(stagedToolPath(work, kProbeTool)))
+            stageVideoTool(work, kProbeTool);
+
+        const QStringList tests = {
+            QStringLiteral("-c:v h264_qsv  -noautorotate  ") + QStringLiteral(" -ss 0 -t 3  -i ") + q
+                + input + q + QStringLiteral(" -vf ") + q + QStringLiteral("transpose=1") + q
+                + QStringLiteral(" -s 720:1280 -r 25 -b:v 10000k -an -q:v 0 ")
+                + QStringLiteral("  -c:v h264_qsv ") + QStringLiteral(" -y ") + ThreadsArg
+                + u' ' + q + output + q,
+            QStringLiteral(" -c:v h264_cuvid   -noautorotate ") + QStringLiteral(" -ss 0 -t 3  -i ")
+                + q + input + q + QStringLiteral("  -vf ") + q + QStringLiteral("transpose=1") + q
+                + QStringLiteral(" -s 720:1280 -r 25 -b:v 10000k -an -q:v 0 ")
+                + QStringLiteral(" -c:v h264_nvenc ") + QStringLiteral(" -y ") + ThreadsArg
+                + u' ' + q + output + q,
+        };
+        for (int i = 0; i < tests.size(); ++i) {
+            // A file left by an earlier run must not pass for this one.
+            QFile::remove(output);
+            // The registry deletes a finished process on its own; keep only
+            // whether it started.
+            QPointer<QProcess> run = startToolHidden(work, kProbeTool, tests[i]);
+            const bool started = run;
+            if (started) {
+                procs::waitWhileRunning(kProbeTool, AccProbeLimitMs);
+                endProbeRun(run);
+            }
+            if (started && QFileInfo::exists(output) && probeDurationOf(output) > 1) {
+                HwAccelProbed = true;
+                HwAccelIndex = i + 1;
+                break;
+            }
+        }
+
+        CmbSpeed->setEnabled(true);
+        setTag(CmbSpeed, QString::number(HwAccelIndex));
+        settings::set(QStringLiteral("AccIndex"), QString::number(HwAccelIndex));
+        settings::set(QStringLiteral("CanAcc"), QStringLiteral("1"));
+    }();
+
+    CmdTest->setEnabled(!HwAccelProbed);
+    if (windowOff)
+        setEnabled(true);
+    if (busyPointer)
+        QApplication::restoreOverrideCursor();
+    setWindowTitle(tagText());
+    AccProbeRunning = false;
+}

@@ -1,0 +1,137 @@
+#include "toolrun/media_probe.h"
+
+#include <QFileInfo>
+#include <string>
+
+#include "platform/numbers.h"
+
+// The library's own C interface in its wide-character form, linked
+// directly (no loading by name at run time).
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <MediaInfoDLL/MediaInfoDLL_Static.h>
+
+namespace {
+
+// One open file of the library; closed and deleted on every path out.
+class InfoHandle
+{
+public:
+    explicit InfoHandle(const QString &path)
+    {
+        m_handle = MediaInfo_New();
+        if (!m_handle)
+            return;
+        // Keep the probe local and quick: no network look-ups, and the
+        // first part of the file is enough for these fields.
+        MediaInfo_Option(m_handle, L"Internet", L"No");
+        const std::wstring wide = path.toStdWString();
+        m_open = MediaInfo_Open(m_handle, wide.c_str()) != 0;
+    }
+    ~InfoHandle()
+    {
+        if (m_handle) {
+            MediaInfo_Close(m_handle);
+            MediaInfo_Delete(m_handle);
+        }
+    }
+    InfoHandle(const InfoHandle &) = delete;
+    InfoHandle &operator=(const InfoHandle &) = delete;
+
+    bool isOpen() const { return m_handle && m_open; }
+
+    int count(MediaInfo_stream_C kind) const
+    {
+        return int(MediaInfo_Count_Get(m_handle, kind, size_t(-1)));
+    }
+
+    QString get(MediaInfo_stream_C kind, const wchar_t *field, int number = 0) const
+    {
+        const wchar_t *v = MediaInfo_Get(m_handle, kind, size_t(number), field,
+                                         MediaInfo_Info_Text, MediaInfo_Info_Name);
+        return v ? QString::fromWCharArray(v).trimmed() : QString();
+    }
+
+private:
+    void *m_handle = nullptr;
+    bool m_open = false;
+};
+
+// A field as a number; false when the library gives none.
+bool numberField(const InfoHandle &mi, MediaInfo_stream_C kind, const wchar_t *field,
+                 double *value)
+{
+    if (mi.count(kind) <= 0)
+        return false;
+    const QString text = mi.get(kind, field);
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    if (!ok)
+        v = num::leadingNumber(text);
+    if (!(v > 0))
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+MediaProbe probeMedia(const QString &path)
+{
+    MediaProbe p;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        return p;
+    InfoHandle mi(fi.absoluteFilePath());
+    if (!mi.isOpen())
+        return p;
+    p.opened = true;
+
+    for (MediaInfo_stream_C kind : {MediaInfo_Stream_Video, MediaInfo_Stream_Image}) {
+        double w = 0, h = 0;
+        if (numberField(mi, kind, L"Width", &w) && numberField(mi, kind, L"Height", &h)) {
+            p.width = int(num::roundEven(w));
+            p.height = int(num::roundEven(h));
+            break;
+        }
+    }
+
+    double fps = 0;
+    if (numberField(mi, MediaInfo_Stream_Video, L"FrameRate", &fps) ||
+        numberField(mi, MediaInfo_Stream_General, L"FrameRate", &fps)) {
+        p.hasFrameRate = true;
+        p.frameRate = fps;
+    }
+
+    // The library gives durations in milliseconds. The container's general
+    // duration is the one wanted; a stream's serves when the container has
+    // none.
+    double ms = 0;
+    if (numberField(mi, MediaInfo_Stream_General, L"Duration", &ms) ||
+        numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms) ||
+        numberField(mi, MediaInfo_Stream_Audio, L"Duration", &ms))
+        p.duration = ms / 1000.0;
+    return p;
+}
+
+bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate)
+{
+    const MediaProbe p = probeMedia(path);
+    // A file that cannot be read gets no size rather than the size of the
+    // file probed before it.
+    width = QString::number(p.width);
+    height = QString::number(p.height);
+    if (p.hasFrameRate)
+        frameRate = int(num::roundEven(p.frameRate));
+    if (frameRate < 12)
+        frameRate = 30;
+    return p.opened;
+}
+
+double GetMediaDuration(const QString &path)
+{
+    return probeMedia(path).duration;
+}

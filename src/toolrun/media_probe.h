@@ -1,0 +1,30 @@
+#pragma once
+// Media probing through libmediainfo: width, height, frame rate and
+// duration of a video, a picture or a sound file. Each probe opens the file
+// once and keeps nothing afterwards. Paths with non-ASCII characters need
+// an UTF-8 LC_CTYPE, which the program sets at start.
+#include <QString>
+
+struct MediaProbe
+{
+    bool opened = false;     // the library recognised the file
+    int width = 0;           // first video stream, else first picture stream; 0 when none
+    int height = 0;
+    bool hasFrameRate = false;
+    double frameRate = 0;    // as the library reports it (e.g. 29.97)
+    double duration = 0;     // general duration in seconds, with its decimals; 0 when none
+};
+
+// Everything in one open of the file; a missing file is not opened at all.
+MediaProbe probeMedia(const QString &path);
+
+// Width and height as whole-number texts ("1920"), "0" when the file has
+// no picture size or cannot be read. The frame rate is rounded to a whole
+// number (halves to even: 29.97 -> 30, 23.976 -> 24); without one the
+// caller's value is kept; a rate below 12 becomes 30. Returns true when the
+// file could be read.
+bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate);
+
+// Duration in seconds with its decimals (2.04, not "00:00:02"); 0 when the
+// file does not exist or has no readable duration (a still picture).
+double GetMediaDuration(const QString &path);

@@ -1,0 +1,196 @@
+// Start-up: the work folder, the staged tool, the combo ranges, the
+// arguments "reboot" and "1".
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "app/font_table.h"
+#include "app/fpub.h"
+#include "app/resume_lists.h"
+#include "platform/folders.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(Startup, EmptiesTheWorkFolderOfFilesAndStagesTheTool)
+{
+    const QString work = folders::workDir();
+    QDir(work).removeRecursively();
+    writeFile(work + "/Pre2.jpg", "old");
+    writeFile(work + "/List.txt", "old");
+    writeFile(work + "/RorIredi.exe", "not a tool");
+    writeFile(work + "/Src/000000001.bmp", "frame");
+    ASSERT_TRUE(QDir().mkpath(work + "/Images"));
+
+    ScopedScriptedUi ui;
+    FPub w;
+    w.Form_Load();
+
+    EXPECT_EQ(w.WorkDir, work);
+    // Outputs never go into the work folder itself, which start-up empties.
+    EXPECT_EQ(w.LOutDir->text(), work + QStringLiteral("/输出"));
+    EXPECT_FALSE(QFileInfo::exists(work + "/Pre2.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(work + "/List.txt"));
+    EXPECT_TRUE(QFileInfo::exists(work + "/Src/000000001.bmp"));
+    EXPECT_TRUE(QFileInfo(work + "/Images").isDir());
+    for (const char *tool : {"RorIredi.exe", "RorIredi64.exe"}) {
+        const QFileInfo staged(work + '/' + tool);
+        EXPECT_TRUE(staged.isExecutable()) << tool;
+        EXPECT_GT(staged.size(), 1000) << tool; // the real tool, not the old file
+    }
+    EXPECT_FALSE(QFileInfo::exists(work + "/Info.txt"));
+    const QStringList files = QDir(work).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 2) << files.join(',').toStdString();
+    EXPECT_TRUE(ui.ui.messages.isEmpty());
+    EXPECT_FALSE(w.ExitRequested);
+    EXPECT_FALSE(w.RebootMe);
+}
+
+TEST(Startup, CombosHoldTheirRangesAndFirstChoices)
+{
+    ScopedScriptedUi ui;
+    FPub w;
+    w.Form_Load();
+
+    struct Case
+    {
+        QComboBox *combo;
+        int count;
+        int index;
+        const char *text;
+    };
+    const Case cases[] = {
+        {w.CmbKoutu, 100, 19, "20"},         {w.CmbBlurs, 50, 19, "20"},
+        {w.CmbFontsizeTop, 189, 20, "32"},   {w.CmbFontsizeBtm, 189, 10, "22"},
+        {w.CmbMixComp, 36, 6, "22"},         {w.CmbRows, 16, 1, "2"},
+        {w.CmbCols, 16, 1, "2"},             {w.CmbMove, 30, 19, "20"},
+        {w.CmbThreaads, 30, 0, "1线程"},     {w.CmbMixEffect, 24, 3, "2-正片叠底"},
+        {w.CmbComp, 51, 0, "0"},             {w.CmbZimuSize, 67, 26, "40"},
+        {w.CmbFrms, 50, 0, "0"},             {w.CmbColorKT, 7, 0, "绿色"},
+        {w.CmbColor, 136, 0, "纯白"},        {w.CmbZimu, 18, 0, "1.底部从右往左滚动"},
+        {w.CmbEff, 13, 0, "图片无特效"},     {w.CmbAudio, 5, 0, "基于第一个视频的音频"},
+        {w.CmbSize, 4, 0, "所有视频固定尺寸"}, {w.CmbEffect, 14, 0, "0不使用特效"},
+        {w.CmbTouM, 11, 0, " 0"},            {w.CmbPos, 10, 0, "0-左上角"},
+        {w.CmbSpeed, 3, 0, "不加速"},        {w.CmbThreads, w.CpuCount, 0, "CPU线程数1"},
+        {w.CmbMatch, 10, 0, "1.每个前景视频跟每个背景视频依次配对叠加"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.combo->objectName().toStdString();
+        EXPECT_EQ(c.combo->count(), c.count) << name;
+        EXPECT_EQ(c.combo->currentIndex(), c.index) << name;
+        EXPECT_EQ(c.combo->currentText(), u8(c.text)) << name;
+    }
+    EXPECT_EQ(w.CpuCount, qMax(1, QThread::idealThreadCount()));
+    EXPECT_EQ(w.CmbThreads->itemText(w.CmbThreads->count() - 1),
+              u8("CPU线程数") + QString::number(w.CpuCount));
+    EXPECT_TRUE(ownEnabled(w.CmbThreads));
+    EXPECT_TRUE(w.ChBat->isChecked());
+    EXPECT_TRUE(ownEnabled(w.ChBat));
+    EXPECT_EQ(w.TFSize->text(), QStringLiteral("85"));
+    EXPECT_EQ(w.PreviewAreaW, w.Frame3->width() - 10);
+    EXPECT_EQ(w.PreviewAreaH, w.Frame3->height() - 30);
+    EXPECT_GT(w.ScreenWidthPx, 0);
+    for (int t = 0; t < 9; ++t)
+        EXPECT_EQ(w.SSTab1->tabOn(t), t == 0 || t == 5 || t == 8) << t;
+}
+
+TEST(Startup, FontTableResolvesNamesToFilesWithChineseDefault)
+{
+    ScopedScriptedUi ui;
+    FPub w;
+    w.Form_Load();
+
+    const QStringList fixed = {u8("arial"), u8("SIMYOU"), u8("verdana"), u8("Times New Roman"),
+                               u8("华文新魏"), u8("华文行楷"), u8("华文细黑"), u8("华文隶书"),
+                               u8("华文楷体"), u8("华文琥珀"), u8("华文仿宋"), u8("宋体"),
+                               u8("黑体"), u8("华文彩云"), u8("微软雅黑"), u8("楷体_GB2312"),
+                               u8("楷体"), u8("方正姚体"), u8("方正兰亭超细黑简体"),
+                               u8("仿宋_GB2312"), u8("仿宋")};
+    ASSERT_GE(w.CmbZimuFont->count(), fixed.size());
+    ASSERT_EQ(w.CmbFontFile->count(), w.CmbZimuFont->count());
+    for (int i = 0; i < fixed.size(); ++i) {
+        EXPECT_EQ(w.CmbZimuFont->itemText(i), fixed[i]);
+        EXPECT_TRUE(QFileInfo(w.CmbFontFile->itemText(i)).isFile()) << i;
+    }
+    // Every listed file is real, and the system fonts follow the fixed ones.
+    for (int i = fixed.size(); i < w.CmbFontFile->count(); ++i)
+        EXPECT_TRUE(QFileInfo(w.CmbFontFile->itemText(i)).isFile()) << i;
+    EXPECT_GT(w.CmbZimuFont->count(), fixed.size());
+
+    // The subtitle default is "黑体" and its file draws Chinese.
+    ASSERT_GE(w.CmbZimuFont->currentIndex(), 0);
+    EXPECT_EQ(w.CmbZimuFont->currentIndex(), fonts::kDefaultSubtitleFont);
+    EXPECT_TRUE(fonts::hasChineseGlyphs(w.CmbFontFile->itemText(w.CmbZimuFont->currentIndex())));
+    EXPECT_FALSE(fonts::hasChineseGlyphs(fonts::fileOfFamily(QStringLiteral("DejaVu Sans"))));
+
+    // The caption fonts are the screen's families; the choice draws Chinese.
+    EXPECT_EQ(w.CmbFontTop->count(), fonts::screenFamilies().size());
+    ASSERT_GE(w.CmbFontTop->currentIndex(), 0);
+    EXPECT_EQ(w.CmbFontBtm->currentIndex(), w.CmbFontTop->currentIndex());
+    EXPECT_TRUE(fonts::hasChineseGlyphs(fonts::fileOfFamily(w.CmbFontTop->currentText())));
+}
+
+TEST(Startup, RebootDeletesTheOldProgramFiles)
+{
+    const QString dir = folders::programDir();
+    const QString own = dir + '/' + QFileInfo(folders::programFileName()).completeBaseName()
+                        + ".exe.bak";
+    const QString titled = dir + "/Tandemix.exe.bak";
+    writeFile(own, "old program");
+    writeFile(titled, "old program");
+
+    ScopedScriptedUi ui;
+    FPub w;
+    w.StartArgument = QStringLiteral("reboot");
+    w.Form_Load();
+
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(titled));
+    EXPECT_FALSE(w.RebootMe);
+    EXPECT_TRUE(ui.ui.messages.isEmpty());
+    QFile::remove(own);
+    QFile::remove(titled);
+}
+
+TEST(Startup, ResumeArgumentReloadsTheLists)
+{
+    const QString temp = folders::tempDir();
+    writeFile(temp + "/ListF.txt",
+              u8("前景一\tmp4\t/v/\t320\t240\t2.5\tOk！\t\r\nb\tmov\t/v/\t640\t360\t3\t\t\r\n").toUtf8());
+    writeFile(temp + "/ListB.txt", QByteArray());
+
+    ScopedScriptedUi ui;
+    FPub w;
+    w.StartArgument = QStringLiteral("1");
+    w.Form_Load();
+
+    EXPECT_TRUE(w.RebootMe);
+    EXPECT_TRUE(ui.ui.messages.isEmpty());
+    ASSERT_EQ(w.MSFF->rows(), 3);
+    EXPECT_EQ(w.MSFF->textMatrix(1, 0), u8("前景一"));
+    EXPECT_EQ(w.MSFF->textMatrix(1, 6), u8("Ok！"));
+    EXPECT_EQ(w.MSFF->textMatrix(2, 5), QStringLiteral("3"));
+    EXPECT_EQ(w.MSFB->rows(), 1);
+    EXPECT_EQ(w.LFor->text(), tagOf(w.LFor) + "2");
+    EXPECT_EQ(w.LBack->text(), tagOf(w.LBack) + "0");
+    EXPECT_TRUE(w.isVisible());
+    QFile::remove(temp + "/ListF.txt");
+    QFile::remove(temp + "/ListB.txt");
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "platform/process_registry.h"
+#include "support/process_checks.h"
+
+namespace {
+
+QProcess *startBash(const QString &image, const QString &script)
+{
+    return procs::start(image, QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script},
+                        QString(), false);
+}
+
+} // namespace
+
+TEST(ProcessRegistry, NamesCountsAndTheOldestFirst)
+{
+    QProcess *a = startBash(QStringLiteral("RorIredi.exe"), QStringLiteral("exec sleep 1000"));
+    QProcess *b = startBash(QStringLiteral("RorIredi.exe"), QStringLiteral("exec sleep 1000"));
+    QProcess *c = startBash(QStringLiteral("RorIredi64.exe"), QStringLiteral("exec sleep 1000"));
+    ASSERT_TRUE(a && b && c);
+    const qint64 pa = a->processId(), pb = b->processId(), pc = c->processId();
+
+    EXPECT_EQ(procs::count(QStringLiteral("rorIREDI.exe")), 2);
+    EXPECT_EQ(procs::running(QStringLiteral("RorIredi.exe")), (QList<QProcess *>{a, b}));
+    QStringList names = procs::runningNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"RorIredi.exe", "RorIredi.exe", "RorIredi64.exe"}));
+
+    EXPECT_TRUE(procs::killFirst(QStringLiteral("RorIredi.exe")));
+    EXPECT_FALSE(proccheck::alive(pa));
+    EXPECT_TRUE(proccheck::alive(pb));
+    EXPECT_TRUE(procs::end(c));
+    EXPECT_FALSE(proccheck::alive(pc));
+    EXPECT_EQ(procs::killAll(QStringLiteral("RorIredi.exe")), 1);
+    EXPECT_FALSE(proccheck::alive(pb));
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    EXPECT_FALSE(procs::killFirst(QStringLiteral("RorIredi.exe")));
+}
+
+TEST(ProcessRegistry, EndingAChildEndsWhatItStarted)
+{
+    // A worker-like child that started a tool of its own, and ignores the
+    // polite request to end.
+    QProcess *p = startBash(QStringLiteral("VUDAvazur1.exe"),
+                            QStringLiteral("trap '' TERM; sleep 1000 & sleep 1000 & wait"));
+    ASSERT_NE(p, nullptr);
+    const qint64 pid = p->processId();
+    ASSERT_TRUE(procs::waitWhileRunning(QStringLiteral("VUDAvazur1.exe"), 300) == false);
+    EXPECT_FALSE(proccheck::groupMembers(pid).isEmpty());
+    EXPECT_TRUE(procs::killFirst(QStringLiteral("VUDAvazur1.exe"), 200));
+    EXPECT_TRUE(proccheck::gone(pid));
+}
+
+TEST(ProcessRegistry, NothingOfTheGroupOutlivesItsLeader)
+{
+    // The leader ends on the polite request; what it started ignores it.
+    QProcess *p = startBash(QStringLiteral("RorIredi3.exe"),
+                            QStringLiteral("(trap '' TERM; exec sleep 1000) & sleep 1000"));
+    ASSERT_NE(p, nullptr);
+    const qint64 pid = p->processId();
+    ASSERT_FALSE(procs::waitWhileRunning(QStringLiteral("RorIredi3.exe"), 300));
+    ASSERT_GE(proccheck::groupMembers(pid).size(), 2);
+    EXPECT_TRUE(procs::killFirst(QStringLiteral("RorIredi3.exe")));
+    EXPECT_TRUE(proccheck::gone(pid));
+}
+
+TEST(ProcessRegistry, WaitsForTheEndWithoutSpinning)
+{
+    QProcess *p = startBash(QStringLiteral("RorIredi2.exe"), QStringLiteral("sleep 0.3"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(procs::isRunning(QStringLiteral("RorIredi2.exe")));
+    EXPECT_TRUE(procs::waitWhileRunning(QStringLiteral("RorIredi2.exe"), 30000));
+    EXPECT_FALSE(procs::isRunning(QStringLiteral("RorIredi2.exe")));
+    EXPECT_TRUE(procs::waitWhileRunning(QStringLiteral("nothing.exe"), 0));
+    EXPECT_EQ(procs::start(QStringLiteral("x.exe"), QStringLiteral("/no/such/program"), {},
+                           QString(), false),
+              nullptr);
+    EXPECT_FALSE(procs::isRunning(QStringLiteral("x.exe")));
+}

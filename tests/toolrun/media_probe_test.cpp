@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "support/media_fixtures.h"
+#include "toolrun/media_probe.h"
+
+namespace {
+
+// Clips are made once for the whole group: ffmpeg runs are the slow part.
+class MediaProbeTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QString(fixtures::freshDir(QStringLiteral("probe")));
+        ASSERT_TRUE(fixtures::makeClip(*dir + QStringLiteral("/clip.mp4"), 320, 240, 2.0));
+        ASSERT_TRUE(fixtures::runFfmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001:duration=1.5", "-c:v",
+             "libx264", "-preset", "ultrafast", *dir + QStringLiteral("/ntsc.mp4")}));
+        ASSERT_TRUE(fixtures::makeClip(*dir + QStringLiteral("/slow.mp4"), 160, 120, 2.0,
+                                       QStringLiteral("red"), 0, 8));
+        ASSERT_TRUE(fixtures::makePicture(*dir + QStringLiteral("/still.jpg"), 400, 300,
+                                          Qt::green));
+        QDir().mkpath(*dir + QStringLiteral("/视频 文件夹"));
+        ASSERT_TRUE(fixtures::makeClip(*dir + QStringLiteral("/视频 文件夹/前景 片段 一.mp4"),
+                                       240, 160, 1.0, QStringLiteral("yellow"), 440, 25));
+        QFile text(*dir + QStringLiteral("/notes.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a media file\n");
+    }
+    static void TearDownTestSuite()
+    {
+        QDir(*dir).removeRecursively();
+        delete dir;
+        dir = nullptr;
+    }
+    static QString path(const char *name) { return *dir + u'/' + QString::fromUtf8(name); }
+    static QString *dir;
+};
+QString *MediaProbeTest::dir = nullptr;
+
+struct InfoCase
+{
+    const char *file;
+    int fpsIn;
+    QString width, height;
+    int fpsOut;
+    bool readable;
+};
+
+} // namespace
+
+TEST_F(MediaProbeTest, VideoInfoOfEachKindOfFile)
+{
+    const InfoCase cases[] = {
+        {"clip.mp4", 0, "320", "240", 25, true},
+        {"ntsc.mp4", 0, "176", "144", 30, true},   // 29.97 rounds to 30
+        {"slow.mp4", 0, "160", "120", 30, true},   // below 12 becomes 30
+        {"still.jpg", 0, "400", "300", 30, true},  // no rate: 0 kept, then 30
+        {"still.jpg", 24, "400", "300", 24, true}, // no rate: the caller's value stays
+        {"视频 文件夹/前景 片段 一.mp4", 0, "240", "160", 25, true},
+        {"missing.mp4", 25, "0", "0", 25, false},
+        {"notes.txt", 0, "0", "0", 30, false},
+    };
+    for (const InfoCase &c : cases) {
+        // Values of an earlier file must not survive a probe that fails.
+        QString w = QStringLiteral("1920"), h = QStringLiteral("1080");
+        int fps = c.fpsIn;
+        const bool ok = GetVideoInfo(path(c.file), w, h, fps);
+        EXPECT_EQ(w, c.width) << c.file;
+        EXPECT_EQ(h, c.height) << c.file;
+        EXPECT_EQ(fps, c.fpsOut) << c.file;
+        if (c.readable)
+            EXPECT_TRUE(ok) << c.file;
+    }
+}
+
+TEST_F(MediaProbeTest, DurationInSecondsWithDecimals)
+{
+    const struct
+    {
+        const char *file;
+        double seconds; // < 0: as ffprobe reads it
+    } cases[] = {
+        {"clip.mp4", -1},
+        {"ntsc.mp4", -1},
+        {"视频 文件夹/前景 片段 一.mp4", -1},
+        {"still.jpg", 0},
+        {"missing.mp4", 0},
+        {"notes.txt", 0},
+    };
+    for (const auto &c : cases) {
+        const double d = GetMediaDuration(path(c.file));
+        if (c.seconds < 0) {
+            const double expected = fixtures::probeDuration(path(c.file));
+            ASSERT_GT(expected, 0) << c.file;
+            EXPECT_NEAR(d, expected, 0.05) << c.file;
+        } else {
+            EXPECT_EQ(d, c.seconds) << c.file;
+        }
+    }
+    // A 1.5 s clip is not rounded to whole seconds.
+    const double ntsc = GetMediaDuration(path("ntsc.mp4"));
+    EXPECT_GT(ntsc, 1.4);
+    EXPECT_LT(ntsc, 1.6);
+}
+
+TEST_F(MediaProbeTest, OneProbeGivesEverything)
+{
+    const MediaProbe p = probeMedia(path("clip.mp4"));
+    EXPECT_TRUE(p.opened);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 240);
+    EXPECT_TRUE(p.hasFrameRate);
+    EXPECT_DOUBLE_EQ(p.frameRate, 25.0);
+    EXPECT_NEAR(p.duration, 2.0, 0.1);
+
+    const MediaProbe none = probeMedia(path("missing.mp4"));
+    EXPECT_FALSE(none.opened);
+    EXPECT_EQ(none.duration, 0);
+    EXPECT_FALSE(probeMedia(*dir).opened); // a folder is no media file
+}
