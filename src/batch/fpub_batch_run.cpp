@@ -159,7 +159,7 @@ void FPub::CmdDo_Click()
     CmdStop->setVisible(true);
     CmdStop->setEnabled(true);
     SSTab1->setEnabled(false);
-    batch_adapters::saveOptions(*this);
+    LoadSaveParam(false);
     folders::makePath(outDir);
     BatchDoneCount = 0;
     const int slotCount = qMax(1, CmbThreaads->currentIndex() + 1);

@@ -20,7 +20,9 @@
 #include "batch/media_streams.h"
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
+#include "imaging/picture_library.h"
 #include "platform/numbers.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/tool_start.h"
 
 using namespace batch;
@@ -181,13 +183,13 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         CurOutFile = colorMp4;
         QFile::remove(colorMp4);
         QString cmd = colourPrePassCommand(fore, colours, work);
-        batch_adapters::finishCmdLine(*this, cmd, false, false);
+        FinishCmdLine(cmd, false, false);
         cmd = ThreadsArg + cmd;
         JobStatusText = QStringLiteral("前景颜色调整预处理中...");
-        batch_adapters::runToolJob(*this, work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
+        RunToolJob(work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
                                    QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
                                    foreRow, 0, false);
-        if (batch_adapters::getMediaDuration(colorMp4) > 0)
+        if (GetMediaDuration(colorMp4) > 0)
             fore = colorMp4;
         else
             return fail(kPrePassFailed);
@@ -246,12 +248,12 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
             trimBlur = blur;
         }
         QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
-        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        FinishCmdLine(cmd, false, true);
         if (hardware)
             cmd.replace(QStringLiteral("-vcodec libx264"), encoder);
         JobStatusText = QStringLiteral("背景预处理中...");
         cmd = ThreadsArg + cmd;
-        batch_adapters::runToolJob(*this, work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
+        RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
                                    captionPrefix, MSFB, 6, backRow, 0, false);
         setCell(MSFB, backRow, kTrimDone);
         back = sizeB;
@@ -263,12 +265,12 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         CurOutFile = blurMp4;
         QFile::remove(blurMp4);
         QString cmd = blurPassCommand(back, blur, backWidth, backHeight, work);
-        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        FinishCmdLine(cmd, false, true);
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         JobStatusText = QStringLiteral("背景虚化预处理中...");
         cmd = ThreadsArg + cmd;
-        batch_adapters::runToolJob(*this, work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
+        RunToolJob(work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
                                    pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
         blurBack = false;
         back = blurMp4;
@@ -301,15 +303,12 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
             const QString colorJpg = workFile(work, kColorJpg);
             QFile::remove(colorJpg);
             runDirect(*this, QStringLiteral("RorIredi.exe"), keyFrameCommand(fore, work), 30);
-            int b1 = 0, b2 = 0, b3 = 0;
-            const QImage frame(colorJpg);
-            if (!frame.isNull() && frame.width() > 1 && frame.height() > 1) {
-                const QColor c = frame.pixelColor(1, 1);
-                b1 = c.blue();
-                b2 = c.green();
-                b3 = c.red();
-            }
-            in.keyColour = keyColourFromBytes(b1, b2, b3);
+            quint8 bytes[4] = {0, 0, 0, 0};
+            int image = 0;
+            if (LoadImageFromFile(colorJpg, image, 0))
+                GetPixelColor(image, 1, 1, bytes);
+            DisposeImage(image);
+            in.keyColour = keyColourFromBytes(bytes[0], bytes[1], bytes[2]);
         }
     }
     QString cmd = overlayCommand(in);
@@ -317,17 +316,17 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     // 13. Overlay encode.
     CurOutFile = outPath;
     if (!stopped()) {
-        batch_adapters::finishCmdLine(*this, cmd, false, true);
+        FinishCmdLine(cmd, false, true);
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
-        batch_adapters::runToolJob(*this, work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
+        RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
                                    captionPrefix, MSFF, 6, foreRow, 0, false);
     }
 
     // The overlay is judged before anything else touches its output: a run
     // cut short by a stop, or an output without a duration, is a failure.
-    if (stopped() || batch_adapters::getMediaDuration(outPath) <= 0 ||
+    if (stopped() || GetMediaDuration(outPath) <= 0 ||
         num::fileMegabytes(outPath) == QStringLiteral("0"))
         return failOutput();
 
@@ -346,7 +345,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
                           setCell(MSFF, foreRow,
                                   coverProgressText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
                       });
-            if (!StopRequested && batch_adapters::getMediaDuration(attached) > 0)
+            if (!StopRequested && GetMediaDuration(attached) > 0)
                 done = replaceFile(attached, outPath);
         }
         QFile::remove(attached);
@@ -359,7 +358,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     Timer1->stop();
     const QString mb = num::fileMegabytes(outPath);
     setWindowTitle(captionPrefix + ElapsedText(stageStart));
-    if (mb == QStringLiteral("0") || batch_adapters::getMediaDuration(outPath) <= 0)
+    if (mb == QStringLiteral("0") || GetMediaDuration(outPath) <= 0)
         return failOutput();
     setCell(MSFF, foreRow, pairOkText(mb, ElapsedText(pairStart)));
     return true;

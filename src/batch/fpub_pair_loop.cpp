@@ -15,6 +15,7 @@
 #include "batch/fpub_batch_adapters.h"
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
+#include "imaging/picture_library.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
@@ -119,10 +120,12 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                 const QString blurJpg = workFile(WorkDir, kBlurJpg);
                 QFile::remove(blurJpg);
                 const int strength = int(num::leadingNumber(CmbBlurs->currentText()));
-                if (QFileInfo::exists(blurJpg) ||
-                    !batch_adapters::farBlurToJpeg(backPath, blurJpg, strength, 65) ||
-                    !QFileInfo::exists(blurJpg))
-                    blurFailed = true;
+                int image = 0;
+                const bool made = !QFileInfo::exists(blurJpg) && LoadImageFromFile(backPath, image, 0) &&
+                                  FarBlur(image, strength) && SaveImageToJpgFile(image, blurJpg, 65, 1) &&
+                                  QFileInfo::exists(blurJpg);
+                DisposeImage(image);
+                blurFailed = !made;
                 backPath = blurJpg;
             }
         }
