@@ -377,8 +377,9 @@ void FPub::Form_Load()
     if (RebootMe) {
         LoadResumeLists();
         show();
-        // Here the start button is pressed and the batch runs to its end;
-        // this build has no batch handler, so the press does nothing.
+        // The start button is pressed: the batch continues from the saved
+        // rows and runs to its end before start-up goes on.
+        CmdDo_Click();
     }
 
     // 38. The opacity preview starts from the foreground picture.

@@ -167,6 +167,9 @@ void FPub::CmdDo_Click()
     if (slotCount > 1)
         stageSlotCopies(WorkDir, slotCount);
 
+    // A window closed while the batch runs (its close runs nested in the
+    // batch's waits and ends every tool) gets no finish message.
+    const bool shownAtStart = isVisible();
     QDateTime stageStart = QDateTime::currentDateTime();
     switch (jobMode) {
     case 0:
@@ -183,6 +186,8 @@ void FPub::CmdDo_Click()
 
     // Finish.
     StopRequested = false;
+    if (shownAtStart && !isVisible())
+        return;
     const MsgResult answer = msgBox(batch::finishMessage(), MsgButtons::OkCancel, MsgIcon::Information);
     setWindowTitle(tagText());
     Stb->setPanelText(5, batch::finishPanelText(BatchDoneCount, ElapsedText(stageStart)));

@@ -546,3 +546,42 @@ TEST_F(BatchPairs, ColourAdjustedForeground)
     // The pre-pass's file went with the sweep.
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Color.mp4")));
 }
+
+TEST_F(BatchPairs, RestartedProgramContinuesTheBatch)
+{
+    addFore(fgRed());
+    addFore(fgGreen());
+    addBack(bgBlue());
+    addBack(bgWhite());
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = -1;
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &args, const QString &) {
+        g_restartArgs = args;
+        ++g_restarts;
+    };
+    w->CmdDo_Click();
+    ASSERT_EQ(g_restarts, 1);
+    EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("1"));
+    EXPECT_EQ(settings::get(QStringLiteral("DoBi")), QStringLiteral("1"));
+    w.reset();
+    QFile::remove(output(fgRed(), bgBlue()));
+
+    // The new copy, started with "1", reads the lists back and goes on from
+    // the pair that was just made.
+    sui.ui.clear();
+    auto again = std::make_unique<FPub>();
+    again->StartArgument = QStringLiteral("1");
+    again->Form_Load();
+    EXPECT_FALSE(again->RebootMe);
+    EXPECT_EQ(again->MSFF->rows() - 1, 2);
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_ba.mp4"), QStringLiteral("fa_bb.mp4"),
+                                         QStringLiteral("fb_ba.mp4"), QStringLiteral("fb_bb.mp4")}));
+    for (int r = 1; r <= 2; ++r)
+        EXPECT_TRUE(isOk(again->MSFF->textMatrix(r, 6))) << again->MSFF->textMatrix(r, 6).toStdString();
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    again->RebootMe = false;
+    sui.ui.answers = {MsgResult::Ok};
+    again.reset();
+}
