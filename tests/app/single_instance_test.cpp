@@ -142,7 +142,13 @@ TEST(SingleInstance, NoQuestionWhenAloneOrResuming)
         FPub w;
         w.StartArgument = QString::fromLatin1(c.arg);
         w.Form_Load();
-        EXPECT_TRUE(ui.ui.messages.isEmpty()) << c.arg;
+        // A resumed copy asks nothing; its batch ends with its finish.
+        if (QString::fromLatin1(c.arg) == QStringLiteral("1")) {
+            ASSERT_EQ(ui.ui.messages.size(), 1) << c.arg;
+            EXPECT_TRUE(ui.ui.messages[0].text.startsWith(QStringLiteral("处理完毕！"))) << c.arg;
+        } else {
+            EXPECT_TRUE(ui.ui.messages.isEmpty()) << c.arg;
+        }
         EXPECT_FALSE(w.ExitRequested) << c.arg;
         if (other) {
             EXPECT_EQ(other->state(), QProcess::Running) << c.arg;

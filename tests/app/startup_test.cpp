@@ -181,11 +181,13 @@ TEST(Startup, ResumeArgumentReloadsTheLists)
     w.StartArgument = QStringLiteral("1");
     w.Form_Load();
 
-    EXPECT_TRUE(w.RebootMe);
-    EXPECT_TRUE(ui.ui.messages.isEmpty());
+    // The start button was pressed: the batch took the saved rows (and,
+    // with no background to pair, ended at once with its finish).
+    EXPECT_FALSE(w.RebootMe);
+    ASSERT_EQ(ui.ui.messages.size(), 1);
+    EXPECT_EQ(ui.ui.messages[0].text, u8("处理完毕！\r\n要打开输出目录吗？"));
     ASSERT_EQ(w.MSFF->rows(), 3);
     EXPECT_EQ(w.MSFF->textMatrix(1, 0), u8("前景一"));
-    EXPECT_EQ(w.MSFF->textMatrix(1, 6), u8("Ok！"));
     EXPECT_EQ(w.MSFF->textMatrix(2, 5), QStringLiteral("3"));
     EXPECT_EQ(w.MSFB->rows(), 1);
     EXPECT_EQ(w.LFor->text(), tagOf(w.LFor) + "2");
