@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/process_checks.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -449,11 +450,13 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     w->ThreadsArg = QStringLiteral(" -threads 1 ");
     const QString o = output(fg, bg);
     bool stopped = false;
+    qint64 toolPid = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
             procs::isRunning(QStringLiteral("RorIredi.exe"))) {
             stopped = true;
+            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
             w->CmdStop_Click();
         }
     });
@@ -466,6 +469,8 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
     EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    // Gone from the machine, not only from the program's books.
+    EXPECT_TRUE(proccheck::gone(toolPid));
     ASSERT_GE(sui.ui.messages.size(), 2);
     EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("终止当前操作？"));
     EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
