@@ -1,6 +1,7 @@
 #include "app/media_probe_adapter.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,8 @@
 namespace mediaprobe {
 
 namespace {
+
+std::atomic<long long> g_opens{0};
 
 // One libmediainfo handle, released on every path.
 class Handle
@@ -32,6 +35,7 @@ public:
         if (!m_h)
             return false;
         const std::wstring w = path.toStdWString();
+        ++g_opens;
         return MediaInfo_Open(m_h, w.c_str()) != 0;
     }
     QString get(MediaInfo_stream_C kind, const wchar_t *field) const
@@ -99,6 +103,11 @@ int GetVideoInfo(const QString &path, QString &width, QString &height, int &fram
 double GetMediaDuration(const QString &path)
 {
     return probeMediaFile(path).duration;
+}
+
+long long openCount()
+{
+    return g_opens.load();
 }
 
 } // namespace mediaprobe

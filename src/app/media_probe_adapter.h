@@ -26,4 +26,8 @@ MediaFacts probeMediaFile(const QString &path);
 int GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate);
 double GetMediaDuration(const QString &path);
 
+// How many files the probe has opened since the program started (the lists
+// promise one open per added file; the tests and the benchmark count).
+long long openCount();
+
 } // namespace mediaprobe
