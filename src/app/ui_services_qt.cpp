@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/file_filter.h"
+
 MsgResult QtUiServices::message(const QString &text, MsgButtons buttons, MsgIcon icon,
                                 const QString &title)
 {
@@ -46,7 +48,8 @@ void QtUiServices::beep()
 QStringList QtUiServices::openFiles(const QString &title, const QString &filter,
                                     const QString &initialDir)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, initialDir, filter);
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, initialDir,
+                                         toQtNameFilter(filter));
 }
 
 QString QtUiServices::pickFolder(const QString &title, const QString &initialDir)
