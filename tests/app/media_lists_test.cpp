@@ -730,6 +730,13 @@ TEST_F(MediaLists, MouseAndFocusEventsReachTheHandlers)
     EXPECT_EQ(ui.messages[0].text, u8("清空前景视频列表？"));
     EXPECT_EQ(w.MSFF->rows(), 1);
 
+    // A drop from the desktop arrives after the drag has been answered.
+    ui.clear();
+    Q_EMIT w.MSFB->filesDropped({media().wide});
+    EXPECT_EQ(w.MSFB->rows(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.MSFB->rows() == 3; }, 5000));
+    EXPECT_EQ(ui.texts(), QStringList{u8("文件加载完毕！")});
+
     ui.clear();
     w.CmbAudioList->addItem(QStringLiteral("/a.mp3\r\n1"));
     w.CmdAudio->setEnabled(true);
