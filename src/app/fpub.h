@@ -99,6 +99,12 @@ public:
     // Start-up: the screen size in pixels (for the resize choice "当前屏幕分辨率")
     int ScreenWidthPx = 0, ScreenHeightPx = 0;
 
+    // Media lists: the loads in progress (a drop or a several-file add), the
+    // folders a drop's scan has entered, and the names it had to refuse.
+    int ListLoads = 0;
+    QSet<QString> ScannedFolders;
+    QStringList RefusedFiles;
+
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
     // ------------------------------------------------------------------
@@ -246,6 +252,31 @@ public:
     // ------------------------------------------------------------------
     // Section: media lists (src/app/media_lists.cpp)
     // ------------------------------------------------------------------
+    // The add dialogs, the audio list and deleting rows.
+    void CmdAddFor_Click();
+    void CmdAddBack_Click();
+    void CmdAudio_Click();
+    void CmdAudio_MouseUp(int button, int shift, int x, int y);
+    void CmdDel_Click();
+    // List events (src/app/media_list_events.cpp).
+    void MSFF_GotFocus();
+    void MSFB_GotFocus();
+    void MSFF_DblClick();
+    void MSFB_DblClick();
+    void MSFF_MouseUp(int button, int shift, int x, int y);
+    void MSFB_MouseUp(int button, int shift, int x, int y);
+    // Drops of files and folders (src/app/media_list_drops.cpp).
+    void MSFF_OLEDragDrop(const QStringList &paths);
+    void MSFB_OLEDragDrop(const QStringList &paths);
+    // Scans a folder (and its subfolders with ChSub) into a list; done and
+    // total are the drop's counters shown in the load caption.
+    void MySubListFolder(const QString &m_strFolder, const QString &Filters, int &HasDone,
+                         int &Mys, QLabel *LNum, QWidget *Form, FlexGrid *MSF);
+    void ListFolderFiles(const QString &m_strFolder, const QString &Filters, int &HasDone,
+                         int &Mys, QLabel *LNum, QWidget *Form, FlexGrid *MSF);
+    // The focus, double-click and mouse-up events of the lists and the
+    // right click on CmdAudio; called from the wiring.
+    void installMediaListEvents();
 
     // ------------------------------------------------------------------
     // Section: job-mode switch, option rules, fields (src/app/options*.cpp)

@@ -18,6 +18,14 @@ void FPub::wireEvents()
     connect(CmdAbout, &QPushButton::clicked, this, &FPub::CmdAbout_Click);
 
     // Media lists
+    connect(CmdAddFor, &QPushButton::clicked, this, &FPub::CmdAddFor_Click);
+    connect(CmdAddBack, &QPushButton::clicked, this, &FPub::CmdAddBack_Click);
+    connect(CmdAudio, &QPushButton::clicked, this, &FPub::CmdAudio_Click);
+    connect(CmdDel, &QPushButton::clicked, this, &FPub::CmdDel_Click);
+    // Queued: the drag source gets its answer before the files load.
+    connect(MSFF, &FlexGrid::filesDropped, this, &FPub::MSFF_OLEDragDrop, Qt::QueuedConnection);
+    connect(MSFB, &FlexGrid::filesDropped, this, &FPub::MSFB_OLEDragDrop, Qt::QueuedConnection);
+    installMediaListEvents();
 
     // Job-mode switch, option rules, option fields
 
