@@ -137,9 +137,11 @@ public:
               *TCouple = nullptr, *TCoupleName = nullptr, *TDark = nullptr, *TEnd = nullptr,
               *TFSize = nullptr, *TLeng = nullptr, *TMean = nullptr, *TMixTouM = nullptr,
               *TMixTouM2 = nullptr, *TNum = nullptr, *TPX = nullptr, *TPlay = nullptr,
-              *TPy = nullptr, *TSaturation = nullptr, *TSize2 = nullptr, *TSpeedV = nullptr,
+              *TPy = nullptr, *TSaturation = nullptr, *TSize2 = nullptr,
               *TStart = nullptr, *TSubTouM = nullptr, *TTI = nullptr, *TTime = nullptr,
               *TTimeOut = nullptr, *TTopSize = nullptr, *TTouM = nullptr, *TV = nullptr;
+    // The speed range is a pair of boxes (index 0 and 1) that keep their order.
+    QLineEdit *TSpeedV[2] = {nullptr, nullptr};
     QPlainTextEdit *TTopTxt = nullptr, *TBtmTxt = nullptr, *TSubs = nullptr;
 
     QLabel *LBack = nullptr, *LFor = nullptr, *LOutDir = nullptr, *LS = nullptr,
