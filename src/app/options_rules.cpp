@@ -73,7 +73,11 @@ void keepRowsAndColumnsApart(FPub &w)
 
 void FPub::SetPointerDefault()
 {
+    // The window has one pointer: whoever made it busy (the window's own
+    // cursor or an application-wide override), it goes back to the arrow.
     unsetCursor();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
 void FPub::UpdateGroupCount()

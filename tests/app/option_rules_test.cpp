@@ -1,6 +1,8 @@
 // The rules between options: refusals with a beep and the control put back,
 // 64-bit-only options, acceleration, position, chroma key, text overlay,
 // picture background and tiling.
+#include <QApplication>
+
 #include "options_window.h"
 
 using namespace optiontest;
@@ -536,4 +538,14 @@ TEST_F(OptionRules, ToneBandsAndBackupNote)
               u8("在批量处理时，如果本机随机莫名出现卡死现象导出处理效率下降，\r\n"
                  "请重新启动程序，启用本备用方式，则不会发生卡死和占时现象！"));
     EXPECT_EQ(tagOf(w->ChBack), "1");
+}
+
+TEST_F(OptionRules, PointerGoesBackToTheArrow)
+{
+    w->setCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setMode(0);
+    w->CmbTouM->setCurrentIndex(3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
 }
