@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QValidator>
+#include <cmath>
 
+#include "app/widgets.h"
 #include "platform/ui_services.h"
 
 namespace fieldevents {
@@ -134,10 +136,6 @@ void guardText(QLineEdit *e, std::function<bool(const QString &)> allowed)
 }
 
 } // namespace fieldevents
-
-#include <cmath>
-
-#include "app/widgets.h"
 
 namespace fieldevents {
 
