@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
+  qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins
   ffmpeg libmediainfo-dev libfontconfig-dev fonts-wqy-zenhei
   libgif-dev libarchive-dev libgtest-dev libbenchmark-dev
   xvfb xauth

@@ -108,6 +108,12 @@ public:
     // Start-up: the screen size in pixels (for the resize choice "当前屏幕分辨率")
     int ScreenWidthPx = 0, ScreenHeightPx = 0;
 
+    // Media lists: the loads in progress (a drop or a several-file add), the
+    // folders a drop's scan has entered, and the names it had to refuse.
+    int ListLoads = 0;
+    QSet<QString> ScannedFolders;
+    QStringList RefusedFiles;
+
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
     // ------------------------------------------------------------------
@@ -255,10 +261,148 @@ public:
     // ------------------------------------------------------------------
     // Section: media lists (src/app/media_lists.cpp)
     // ------------------------------------------------------------------
+    // The add dialogs, the audio list and deleting rows.
+    void CmdAddFor_Click();
+    void CmdAddBack_Click();
+    void CmdAudio_Click();
+    void CmdAudio_MouseUp(int button, int shift, int x, int y);
+    void CmdDel_Click();
+    // List events (src/app/media_list_events.cpp).
+    void MSFF_GotFocus();
+    void MSFB_GotFocus();
+    void MSFF_DblClick();
+    void MSFB_DblClick();
+    void MSFF_MouseUp(int button, int shift, int x, int y);
+    void MSFB_MouseUp(int button, int shift, int x, int y);
+    // Drops of files and folders (src/app/media_list_drops.cpp).
+    void MSFF_OLEDragDrop(const QStringList &paths);
+    void MSFB_OLEDragDrop(const QStringList &paths);
+    // Scans a folder (and its subfolders with ChSub) into a list; done and
+    // total are the drop's counters shown in the load caption.
+    void MySubListFolder(const QString &m_strFolder, const QString &Filters, int &HasDone,
+                         int &Mys, QLabel *LNum, QWidget *Form, FlexGrid *MSF);
+    void ListFolderFiles(const QString &m_strFolder, const QString &Filters, int &HasDone,
+                         int &Mys, QLabel *LNum, QWidget *Form, FlexGrid *MSF);
+    // The focus, double-click and mouse-up events of the lists and the
+    // right click on CmdAudio; called from the wiring.
+    void installMediaListEvents();
 
     // ------------------------------------------------------------------
     // Section: job-mode switch, option rules, fields (src/app/options*.cpp)
     // ------------------------------------------------------------------
+    // The job-mode switch: runs on every change of CmbMatch's selection.
+    void CmbMatch_Click();
+    // Enables CmdPre and CmdDo from the two lists, the job mode and
+    // ChPicBack; the add, delete, drop and mouse-up handlers call it and
+    // then take their own steps.
+    void ApplyReadinessRule();
+    // TCouple := foreground files / (rows x columns), rounded down; left as
+    // it is while either combo shows no number.
+    void UpdateGroupCount();
+    // Top-left corner of an item of picW x picH laid inside an area of
+    // srcW x srcH at CmbPos choice `position` (px, py: custom percent).
+    // Positions 9 and outside 0-8 keep the caller's x and y. False when a
+    // value leaves the 32-bit range (the failing coordinate then keeps its
+    // value).
+    bool GetPosXY(int &x, int &y, int position, int srcW, int srcH, int picW, int picH,
+                  double px, double py);
+    // The window's pointer back to the arrow (the preview sets it busy).
+    void SetPointerDefault();
+
+    // Option rules
+    void ChAddText_Click();
+    void ChAdjust_Click();
+    void ChBack_Click();
+    void ChBackPic_Click();
+    void ChBat_Click();
+    void ChBlur_Click();
+    void ChBrigh_Click();
+    void ChConcat_Click();
+    void ChContrast_Click();
+    void ChColorBalance_Click();
+    void ChDark_Click();
+    void ChForBase_Click();
+    void ChKouTu_Click();
+    void ChMean_Click();
+    void ChOrder_Click();
+    void ChPicBack_Click();
+    void ChPicsToV_Click();
+    void ChRndCover_Click();
+    void ChRndToum_Click();
+    void ChSaturation_Click();
+    void ChSpeed_Click();
+    void ChVedio_Click();
+    void CmbAudio_Click();
+    void CmbBlurs_Click();
+    void CmbCols_Click();
+    void CmbEffect_Click();
+    void CmbLen_Click();
+    void CmbMix_Click();
+    void CmbMixEffect_Click();
+    void CmbPos_Click();
+    void CmbRows_Click();
+    void CmbSize_Click();
+    void CmbSpeed_Click();
+    void CmbTouM_Click();
+    void CmdBackColor_Click();
+
+    // Option fields: key filters (set KeyAscii to 0 to drop the key)
+    void TFSize_KeyPress(int &KeyAscii);
+    void TSize2_KeyPress(int &KeyAscii);
+    void TContrast_KeyPress(int &KeyAscii);
+    void TSaturation_KeyPress(int &KeyAscii);
+    void TTouM_KeyPress(int &KeyAscii);
+    void TMixTouM_KeyPress(int &KeyAscii);
+    void TMixTouM2_KeyPress(int &KeyAscii);
+    void TStart_KeyPress(int &KeyAscii);
+    void TEnd_KeyPress(int &KeyAscii);
+    void TNum_KeyPress(int &KeyAscii);
+    void TCouple_KeyPress(int &KeyAscii);
+    void TLeng_KeyPress(int &KeyAscii);
+    void TTimeOut_KeyPress(int &KeyAscii);
+    void TPlay_KeyPress(int &KeyAscii);
+    void TBits_KeyPress(int &KeyAscii);
+    void TSpeedV_KeyPress(int Index, int &KeyAscii);
+    // Option fields: checks when the focus leaves a box
+    void TFSize_Validate();
+    void TSize2_Validate();
+    void TContrast_Validate();
+    void TSaturation_Validate();
+    void TTouM_Validate();
+    void TMixTouM_Validate();
+    void TMixTouM2_Validate();
+    void TStart_Validate();
+    void TEnd_Validate();
+    void TNum_Validate();
+    void TCouple_Validate();
+    void TLeng_Validate();
+    void TTimeOut_Validate();
+    void TPlay_Validate();
+    void TBits_Validate();
+    void TSpeedV_Validate(int Index);
+    void TCoupleName_Validate();
+    // Option fields: change handlers
+    void TFSize_Change();
+    void TPX_Change();
+    void TPy_Change();
+    void TMixTouM2_Change();
+    void TTimeOut_Change();
+    void UpDown14_Change();
+    // Window handlers
+    void SSTab1_Click();
+    void PBackColor_DblClick();
+    void PicZimu_Click();
+    void Stb_PanelDblClick(int Panel);
+
+    // Derived arguments and sizes
+    void CmbComp_Click();
+    void CmbThreads_Click();
+    void CmbOutSize_Click();
+    void CmbOutSize_KeyPress(int &KeyAscii);
+    void CmbOutSize_Validate();
+    void CmbSizeCut_Click();
+    void CmbSizeCut_Validate();
+
 
     // ------------------------------------------------------------------
     // Section: batch (src/batch/)

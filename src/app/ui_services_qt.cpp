@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/file_filter.h"
+
 MsgResult QtUiServices::message(const QString &text, MsgButtons buttons, MsgIcon icon,
                                 const QString &title)
 {
@@ -43,28 +45,11 @@ void QtUiServices::beep()
     QApplication::beep();
 }
 
-// The window code names its file types as "name|*.a;*.b|name2|*.c"; the
-// Qt dialog wants "name (*.a *.b);;name2 (*.c)". Without the translation the
-// dialog would take the whole text as one pattern and list no file at all.
-static QString qtFileFilter(const QString &filter)
-{
-    if (!filter.contains(u'|'))
-        return filter;
-    const QStringList parts = filter.split(u'|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        out << parts[i] + QStringLiteral(" (") + patterns.simplified() + u')';
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
 QStringList QtUiServices::openFiles(const QString &title, const QString &filter,
                                     const QString &initialDir)
 {
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, initialDir,
-                                         qtFileFilter(filter));
+                                         toQtNameFilter(filter));
 }
 
 QString QtUiServices::pickFolder(const QString &title, const QString &initialDir)

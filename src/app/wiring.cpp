@@ -1,5 +1,8 @@
 #include "app/fpub.h"
 
+#include "app/field_events.h"
+#include "toolrun/derived_args.h"
+
 // Every connection from a control's signal to its handler lives here, so
 // that the rules of when a handler fires are kept in one place: a value set
 // from code runs the handler only when it changes (toggled,
@@ -18,8 +21,125 @@ void FPub::wireEvents()
     connect(CmdAbout, &QPushButton::clicked, this, &FPub::CmdAbout_Click);
 
     // Media lists
+    connect(CmdAddFor, &QPushButton::clicked, this, &FPub::CmdAddFor_Click);
+    connect(CmdAddBack, &QPushButton::clicked, this, &FPub::CmdAddBack_Click);
+    connect(CmdAudio, &QPushButton::clicked, this, &FPub::CmdAudio_Click);
+    connect(CmdDel, &QPushButton::clicked, this, &FPub::CmdDel_Click);
+    // Queued: the drag source gets its answer before the files load.
+    connect(MSFF, &FlexGrid::filesDropped, this, &FPub::MSFF_OLEDragDrop, Qt::QueuedConnection);
+    connect(MSFB, &FlexGrid::filesDropped, this, &FPub::MSFB_OLEDragDrop, Qt::QueuedConnection);
+    installMediaListEvents();
 
     // Job-mode switch, option rules, option fields
+    connect(CmbMatch, &QComboBox::currentIndexChanged, this, &FPub::CmbMatch_Click);
+    {
+        using Handler = void (FPub::*)();
+        for (auto [box, handler] : std::initializer_list<std::pair<QCheckBox *, Handler>>{
+                 {ChAddText, &FPub::ChAddText_Click},       {ChAdjust, &FPub::ChAdjust_Click},
+                 {ChBack, &FPub::ChBack_Click},             {ChBackPic, &FPub::ChBackPic_Click},
+                 {ChBat, &FPub::ChBat_Click},               {ChBlur, &FPub::ChBlur_Click},
+                 {ChBrigh, &FPub::ChBrigh_Click},           {ChConcat, &FPub::ChConcat_Click},
+                 {ChContrast, &FPub::ChContrast_Click},     {ChDark, &FPub::ChDark_Click},
+                 {ChColorBalance, &FPub::ChColorBalance_Click},
+                 {ChForBase, &FPub::ChForBase_Click},       {ChKouTu, &FPub::ChKouTu_Click},
+                 {ChMean, &FPub::ChMean_Click},             {ChOrder, &FPub::ChOrder_Click},
+                 {ChPicBack, &FPub::ChPicBack_Click},       {ChPicsToV, &FPub::ChPicsToV_Click},
+                 {ChRndCover, &FPub::ChRndCover_Click},     {ChRndToum, &FPub::ChRndToum_Click},
+                 {ChSaturation, &FPub::ChSaturation_Click}, {ChSpeed, &FPub::ChSpeed_Click},
+                 {findChild<QCheckBox *>(QStringLiteral("ChVedio")), &FPub::ChVedio_Click},
+             })
+            if (box)
+                connect(box, &QCheckBox::toggled, this, handler);
+        for (auto [combo, handler] : std::initializer_list<std::pair<QComboBox *, Handler>>{
+                 {CmbAudio, &FPub::CmbAudio_Click},     {CmbBlurs, &FPub::CmbBlurs_Click},
+                 {CmbCols, &FPub::CmbCols_Click},       {CmbEffect, &FPub::CmbEffect_Click},
+                 {CmbLen, &FPub::CmbLen_Click},         {CmbMix, &FPub::CmbMix_Click},
+                 {CmbMixEffect, &FPub::CmbMixEffect_Click}, {CmbPos, &FPub::CmbPos_Click},
+                 {CmbRows, &FPub::CmbRows_Click},       {CmbSize, &FPub::CmbSize_Click},
+                 {CmbSpeed, &FPub::CmbSpeed_Click},     {CmbTouM, &FPub::CmbTouM_Click},
+                 {CmbComp, &FPub::CmbComp_Click},       {CmbThreads, &FPub::CmbThreads_Click},
+                 {CmbOutSize, &FPub::CmbOutSize_Click}, {CmbSizeCut, &FPub::CmbSizeCut_Click},
+             })
+            connect(combo, &QComboBox::currentIndexChanged, this, handler);
+        connect(CmdBackColor, &QPushButton::clicked, this, &FPub::CmdBackColor_Click);
+
+        for (auto [box, handler] : std::initializer_list<std::pair<QLineEdit *, Handler>>{
+                 {TFSize, &FPub::TFSize_Change},       {TPX, &FPub::TPX_Change},
+                 {TPy, &FPub::TPy_Change},             {TMixTouM2, &FPub::TMixTouM2_Change},
+                 {TTimeOut, &FPub::TTimeOut_Change},
+             })
+            connect(box, &QLineEdit::textChanged, this, handler);
+        connect(UpDown14, &UpDown::valueChanged, this, &FPub::UpDown14_Change);
+
+        // Key filters and leaving checks of the numeric boxes.
+        using KeyHandler = void (FPub::*)(int &);
+        struct Field
+        {
+            QLineEdit *box;
+            KeyHandler key;
+            Handler leave;
+        };
+        for (const Field &f : std::initializer_list<Field>{
+                 {TFSize, &FPub::TFSize_KeyPress, &FPub::TFSize_Validate},
+                 {TSize2, &FPub::TSize2_KeyPress, &FPub::TSize2_Validate},
+                 {TContrast, &FPub::TContrast_KeyPress, &FPub::TContrast_Validate},
+                 {TSaturation, &FPub::TSaturation_KeyPress, &FPub::TSaturation_Validate},
+                 {TTouM, &FPub::TTouM_KeyPress, &FPub::TTouM_Validate},
+                 {TMixTouM, &FPub::TMixTouM_KeyPress, &FPub::TMixTouM_Validate},
+                 {TMixTouM2, &FPub::TMixTouM2_KeyPress, &FPub::TMixTouM2_Validate},
+                 {TStart, &FPub::TStart_KeyPress, &FPub::TStart_Validate},
+                 {TEnd, &FPub::TEnd_KeyPress, &FPub::TEnd_Validate},
+                 {TNum, &FPub::TNum_KeyPress, &FPub::TNum_Validate},
+                 {TCouple, &FPub::TCouple_KeyPress, &FPub::TCouple_Validate},
+                 {TLeng, &FPub::TLeng_KeyPress, &FPub::TLeng_Validate},
+                 {TTimeOut, &FPub::TTimeOut_KeyPress, &FPub::TTimeOut_Validate},
+                 {TPlay, &FPub::TPlay_KeyPress, &FPub::TPlay_Validate},
+                 {TBits, &FPub::TBits_KeyPress, &FPub::TBits_Validate},
+                 {TPX, nullptr, nullptr},
+                 {TPy, nullptr, nullptr},
+                 {TCoupleName, nullptr, &FPub::TCoupleName_Validate},
+             }) {
+            if (f.key)
+                fieldevents::onKeyPress(f.box, [this, k = f.key](int &code) { (this->*k)(code); });
+            if (f.leave)
+                fieldevents::onLeave(f.box, [this, v = f.leave] { (this->*v)(); });
+            if (const fields::Box *rule = fields::box(f.box->objectName()))
+                fieldevents::guardText(f.box, rule->keys, rule->maxLen);
+        }
+        for (int i = 0; i < 2; ++i) {
+            fieldevents::onKeyPress(TSpeedV[i], [this, i](int &code) { TSpeedV_KeyPress(i, code); });
+            fieldevents::onLeave(TSpeedV[i], [this, i] { TSpeedV_Validate(i); });
+            const fields::Box *rule = fields::box(QStringLiteral("TSpeedV"));
+            fieldevents::guardText(TSpeedV[i], rule->keys, rule->maxLen);
+        }
+        // The output-size box takes its keys through the combo (which holds
+        // the focus) and its pasted text through the combo's line edit.
+        for (QWidget *w : std::initializer_list<QWidget *>{CmbOutSize, CmbOutSize->lineEdit()})
+            if (w)
+                fieldevents::onKeyPress(w, [this](int &code) { CmbOutSize_KeyPress(code); });
+        if (QLineEdit *e = CmbOutSize->lineEdit())
+            fieldevents::guardText(e, [](const QString &t) {
+                for (QChar c : t)
+                    if (c.unicode() == 8 || !derived::outSizeKeyAllowed(c.unicode()))
+                        return false;
+                return true;
+            });
+        fieldevents::onLeave(CmbOutSize, [this] { CmbOutSize_Validate(); });
+        fieldevents::onLeave(CmbSizeCut, [this] { CmbSizeCut_Validate(); });
+
+        // Spinners step the number in their box.
+        for (auto [spin, box] : std::initializer_list<std::pair<UpDown *, QLineEdit *>>{
+                 {UpDown1, TFSize}, {UpDown2, TPy},   {UpDown3, TPX},   {UpDown4, TTouM},
+                 {UpDown5, TDark},  {UpDown6, TMean}, {UpDown7, TBright}, {UpDown8, TCouple},
+                 {UpDown9, TPlay},  {UpDown15, TMixTouM2},
+             })
+            fieldevents::buddy(spin, box);
+
+        connect(SSTab1, &QTabWidget::currentChanged, this, &FPub::SSTab1_Click);
+        connect(Stb, &PanelStatusBar::panelDoubleClicked, this, &FPub::Stb_PanelDblClick);
+        fieldevents::onDoubleClick(PBackColor, [this] { PBackColor_DblClick(); });
+        fieldevents::onClick(PicZimu, [this] { PicZimu_Click(); });
+    }
 
     // Batch
     connect(CmdDo, &QPushButton::clicked, this, &FPub::CmdDo_Click);

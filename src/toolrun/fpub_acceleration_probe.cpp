@@ -7,53 +7,18 @@
 #include <QPointer>
 #include <QProcess>
 
-#include <MediaInfo/MediaInfo.h>
-
-#include <csignal>
-#include <sys/types.h>
 
 #include "platform/folders.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/tool_start.h"
 
 namespace {
 
 const QString kProbeTool = QStringLiteral("RorIredi64.exe");
-
-// Duration in seconds of a media file, 0 when it has none. Kept local to
-// the probe until the shared media probe is in place.
-double probeDurationOf(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return 0;
-    MediaInfoLib::MediaInfo mi;
-    if (mi.Open(path.toStdWString()) == 0)
-        return 0;
-    const std::wstring ms = mi.Get(MediaInfoLib::Stream_General, 0, L"Duration");
-    mi.Close();
-    bool ok = false;
-    const double v = QString::fromStdWString(ms).toDouble(&ok);
-    return ok && v > 0 ? v / 1000.0 : 0;
-}
-
-// A probe encode that outlives its limit is ended before the next one
-// starts, so that its late output cannot be taken for the next one's.
-void endProbeRun(QProcess *p)
-{
-    if (!p || p->state() == QProcess::NotRunning)
-        return;
-    const qint64 pid = p->processId();
-    if (pid > 0 && ::kill(-pid_t(pid), SIGTERM) != 0)
-        ::kill(pid_t(pid), SIGTERM);
-    if (!p->waitForFinished(1000)) {
-        if (pid > 0 && ::kill(-pid_t(pid), SIGKILL) != 0)
-            ::kill(pid_t(pid), SIGKILL);
-        p->waitForFinished(2000);
-    }
-}
 
 // Settings flags as the desktop stores them ("1", "-1", "True").
 bool storedFlag(const QString &text)
@@ -139,9 +104,11 @@ void FPub::CmdTest_Click()
             const bool started = run;
             if (started) {
                 procs::waitWhileRunning(kProbeTool, AccProbeLimitMs);
-                endProbeRun(run);
+                // A probe encode that outlives its limit is ended before the next
+                // one starts, so its late output cannot pass for the next one.
+                procs::end(run);
             }
-            if (started && QFileInfo::exists(output) && probeDurationOf(output) > 1) {
+            if (started && QFileInfo::exists(output) && GetMediaDuration(output) > 1) {
                 HwAccelProbed = true;
                 HwAccelIndex = i + 1;
                 break;

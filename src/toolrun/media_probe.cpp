@@ -124,11 +124,14 @@ bool GetVideoInfo(const QString &path, QString &width, QString &height, int &fra
     // file probed before it.
     width = QString::number(p.width);
     height = QString::number(p.height);
-    if (p.hasFrameRate)
-        frameRate = int(num::roundEven(p.frameRate));
-    if (frameRate < 12)
-        frameRate = 30;
+    frameRate = wholeFrameRate(p, frameRate);
     return p.opened;
+}
+
+int wholeFrameRate(const MediaProbe &probe, int fallback)
+{
+    int fps = probe.hasFrameRate ? int(num::roundEven(probe.frameRate)) : fallback;
+    return fps < 12 ? 30 : fps;
 }
 
 double GetMediaDuration(const QString &path)

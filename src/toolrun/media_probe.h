@@ -24,6 +24,8 @@ MediaProbe probeMedia(const QString &path);
 // caller's value is kept; a rate below 12 becomes 30. Returns true when the
 // file could be read.
 bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate);
+// The same frame-rate rule on a probe already made.
+int wholeFrameRate(const MediaProbe &probe, int fallback);
 
 // Duration in seconds with its decimals (2.04, not "00:00:02"); 0 when the
 // file does not exist or has no readable duration (a still picture).
