@@ -1,15 +1,12 @@
 #pragma once
-// TEMPORARY ADAPTERS. The batch calls these in place of window services that
-// other parts of the program are still building (the position rule, the
-// sample-count check). Each one is removed, and its call sites switched to
-// the real function, once that function is on main.
+// TEMPORARY ADAPTER. The batch calls this in place of the sample-count
+// check of the tiling modes, which is still being built elsewhere; it goes,
+// and its call site switches to FPub::CheckSampleCount, once that is on
+// main.
 class FPub;
 
 namespace batch_adapters {
 
-// Stands in for FPub::GetPosXY.
-void getPosXY(FPub &w, int &x, int &y, int position, int srcW, int srcH, int picW, int picH,
-              double px, double py);
 // Stands in for FPub::CheckSampleCount (accepts).
 bool checkSampleCount(FPub &w, int kind);
 

@@ -81,9 +81,9 @@ void FPub::CmdDo_Click()
         const bool foreEmpty = MSFF->isEmptyList();
         const bool backEmpty = MSFB->isEmptyList();
         // Refuses with a message and opens the add dialog of the list.
-        auto refuse = [&](const QString &text, QPushButton *add, bool threadsRule) {
+        auto refuse = [&](const QString &text, void (FPub::*add)(), bool threadsRule) {
             msgBox(text, MsgButtons::Ok, MsgIcon::Critical);
-            add->click();
+            (this->*add)();
             if (threadsRule)
                 CmbThreaads->setEnabled(jobMode == 8);
         };
@@ -91,7 +91,7 @@ void FPub::CmdDo_Click()
         case 6:
         case 7:
             if (foreEmpty) {
-                refuse(QStringLiteral("请先添加前景文件入列表！"), CmdAddFor, false);
+                refuse(QStringLiteral("请先添加前景文件入列表！"), &FPub::CmdAddFor_Click, false);
                 return;
             }
             if (!batch_adapters::checkSampleCount(*this, jobMode - 6))
@@ -99,7 +99,7 @@ void FPub::CmdDo_Click()
             break;
         case 2:
             if (ChPicBack->isChecked() && backEmpty) {
-                refuse(QStringLiteral("请先加载背景图片列表！"), CmdAddBack, false);
+                refuse(QStringLiteral("请先加载背景图片列表！"), &FPub::CmdAddBack_Click, false);
                 return;
             }
             if (msgBox(QStringLiteral("请确保输出磁盘具有足够量的储存空间！\r\n准备就绪？"), MsgButtons::YesNo,
@@ -109,21 +109,21 @@ void FPub::CmdDo_Click()
         case 4:
         case 5:
             if (foreEmpty) {
-                refuse(QStringLiteral("请先添加前景图片文件入列表！"), CmdAddFor, false);
+                refuse(QStringLiteral("请先添加前景图片文件入列表！"), &FPub::CmdAddFor_Click, false);
                 return;
             }
             if (backEmpty) {
-                refuse(QStringLiteral("请先添加背景图片文件入列表！"), CmdAddBack, false);
+                refuse(QStringLiteral("请先添加背景图片文件入列表！"), &FPub::CmdAddBack_Click, false);
                 return;
             }
             break;
         default: // 0, 1, 3, 8, 9
             if (foreEmpty) {
-                refuse(kNeedForeVideos, CmdAddFor, true);
+                refuse(kNeedForeVideos, &FPub::CmdAddFor_Click, true);
                 return;
             }
             if (backEmpty) {
-                refuse(kNeedBackVideos, CmdAddBack, true);
+                refuse(kNeedBackVideos, &FPub::CmdAddBack_Click, true);
                 return;
             }
             break;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "batch/fpub_batch_adapters.h"
 #include "batch/media_streams.h"
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
@@ -226,7 +225,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     TmpWidth = size.width;
     TmpHeight = size.height;
     int x = 0, y = 0;
-    batch_adapters::getPosXY(*this, x, y, CmbPos->currentIndex(),
+    GetPosXY(x, y, CmbPos->currentIndex(),
                              int(num::leadingNumber(MSFB->textMatrix(backRow, 3))),
                              int(num::leadingNumber(MSFB->textMatrix(backRow, 4))), size.width,
                              size.height, num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));

@@ -84,7 +84,8 @@ TEST_F(BatchChecks, MissingInputIsRefusedPerJobMode)
         // Refused: nothing was set up.
         EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("x"));
         EXPECT_FALSE(ownVisible(w->CmdStop));
-        EXPECT_TRUE(ownEnabled(w->CmdDo));
+        EXPECT_TRUE(ownEnabled(w->Frame1));
+        EXPECT_TRUE(ownEnabled(w->SSTab1));
         if (c.mode == 0 || c.mode == 8)
             EXPECT_EQ(ownEnabled(w->CmbThreaads), c.mode == 8);
     }

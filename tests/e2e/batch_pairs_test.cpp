@@ -323,7 +323,8 @@ TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 
 TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
 {
-    w->ChKouTu->setChecked(true);
+    w->ChKouTu->setChecked(true); // its rule centres the overlay ...
+    fill(w->CmbPos, {}, 5);       // ... which is put back in the corner
     addFore(fgKeyed());
     addBack(bgBlue());
     for (const QString &key : {QStringLiteral("绿色"), QStringLiteral("自动")}) {
