@@ -17,6 +17,7 @@
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/process_checks.h"
 #include "toolrun/tool_start.h"
@@ -452,12 +453,14 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     const QString o = output(fg, bg);
     bool stopped = false;
     qint64 toolPid = 0;
+    QString panelWhileRunning;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
             procs::isRunning(QStringLiteral("RorIredi.exe"))) {
             stopped = true;
             toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+            panelWhileRunning = w->Stb->panelText(5);
             w->CmdStop_Click();
         }
     });
@@ -466,6 +469,7 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     w->CmdDo_Click();
     poll.stop();
     ASSERT_TRUE(stopped) << "the encode ended before the stop";
+    EXPECT_EQ(panelWhileRunning, QStringLiteral("正在画中画中...flong←→blong"));
     EXPECT_FALSE(QFileInfo::exists(o));
     EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
@@ -590,4 +594,70 @@ TEST_F(BatchPairs, RestartedProgramContinuesTheBatch)
     again->RebootMe = false;
     sui.ui.answers = {MsgResult::Ok};
     again.reset();
+}
+
+TEST_F(BatchPairs, FailingCoverAttachIsTriedThreeTimesAndKeepsTheOutput)
+{
+    // The 64-bit tool, which attaches the cover, is a stand-in that fails.
+    fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("fake64")));
+    QFile::remove(work + QStringLiteral("/RorIredi64.exe"));
+    ASSERT_TRUE(QFile::link(fake.scriptPath(), work + QStringLiteral("/RorIredi64.exe")));
+    w->ChRndCover->setChecked(true);
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    const QList<fakes::ToolStart> starts = fake.starts();
+    ASSERT_EQ(starts.size(), 3);
+    for (const fakes::ToolStart &s : starts) {
+        EXPECT_EQ(s.name, QStringLiteral("RorIredi64.exe"));
+        EXPECT_TRUE(s.args.contains(QStringLiteral("attached_pic")));
+        EXPECT_EQ(s.args.last(), work + QStringLiteral("/CoverAttach.mp4"));
+    }
+    // The overlay itself is untouched and good.
+    expectPair(fgRed(), bgBlue());
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+    EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
+}
+
+TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
+{
+    fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("fakehw")));
+    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
+        QFile::remove(work + u'/' + img);
+        ASSERT_TRUE(QFile::link(fake.scriptPath(), work + u'/' + img));
+    }
+    w->HwAccelProbed = true;
+    w->HwAccelIndex = 1;
+    {
+        const QSignalBlocker a(w->ChSpeed), b(w->CmbSpeed);
+        w->ChSpeed->setChecked(true);
+        w->CmbSpeed->setCurrentIndex(1);
+    }
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    // The stand-in writes nothing: the pair fails and leaves no file.
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+    const QList<fakes::ToolStart> starts = fake.starts();
+    ASSERT_FALSE(starts.isEmpty());
+    bool trim = false, overlay = false;
+    for (const fakes::ToolStart &s : starts) {
+        const QString text = s.args.join(u' ');
+        EXPECT_EQ(s.name, QStringLiteral("RorIredi64.exe")) << text.toStdString();
+        if (text.endsWith(work + QStringLiteral("/SizeB.mp4"))) {
+            trim = true;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("-c:v h264_qsv -noautorotate -i"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("-q:v 0 -c:v h264_qsv -y"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("libx264")));
+        }
+        if (text.endsWith(output(fgRed(), bgBlue()))) {
+            overlay = true;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("-ss 0 -t 2 -c:v h264_qsv -noautorotate -i")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("-y -c:v h264_qsv -q:v 0"))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(trim);
+    EXPECT_TRUE(overlay);
 }
