@@ -661,3 +661,16 @@ TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
     EXPECT_TRUE(trim);
     EXPECT_TRUE(overlay);
 }
+
+TEST_F(BatchPairs, WithoutBatchOptionOnlyTheFirstPairIsMade)
+{
+    w->ChBat->setChecked(false);
+    addFore(fgRed());
+    addFore(fgGreen());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
+    EXPECT_EQ(w->MSFF->textMatrix(2, 6), QString());
+    EXPECT_TRUE(w->Stb->panelText(5).startsWith(QStringLiteral("状态：处理完毕！共处理：1个；")));
+}
