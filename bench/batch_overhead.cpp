@@ -171,14 +171,20 @@ int main(int argc, char **argv)
     // Capture the argument lists through a wrapper that logs and runs the tool.
     const QString capture = g_root + QStringLiteral("/capture.txt");
     const QString wrapper = g_root + QStringLiteral("/capture-tool");
+    const QString times = g_root + QStringLiteral("/times.txt");
     {
         QFile f(wrapper);
         f.open(QIODevice::WriteOnly);
+        // Logs the arguments, runs the tool and logs when it started and ended.
         f.write(QStringLiteral("#!/bin/sh\n"
                                "{ first=1; for a in \"$@\"; do if [ $first = 1 ]; then first=0; else printf '\\037'; fi; "
                                "printf '%s' \"$a\"; done; printf '\\n'; } >> '%1'\n"
-                               "exec '%2' \"$@\"\n")
-                    .arg(capture, ffmpeg)
+                               "start=$(date +%s%N)\n"
+                               "'%2' \"$@\"\n"
+                               "rc=$?\n"
+                               "echo \"$start $(date +%s%N)\" >> '%3'\n"
+                               "exit $rc\n")
+                    .arg(capture, ffmpeg, times)
                     .toUtf8());
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
@@ -186,9 +192,24 @@ int main(int argc, char **argv)
     qputenv("TANDEMIX_FFMPEG", wrapper.toUtf8());
     QFile::remove(work + QStringLiteral("/RorIredi.exe"));
     QFile::remove(work + QStringLiteral("/RorIredi64.exe"));
-    runBatch(lists, work, out);
+    const double captured = runBatch(lists, work, out);
     const QList<QStringList> runs = readCapture(capture);
     std::printf("pairs: 10, tool runs per batch: %lld\n", static_cast<long long>(runs.size()));
+    // The batch's own time in that run: its wall time less the time the tool
+    // runs took (less robust to a busy machine's noise than the ratio below
+    // is sensitive to it).
+    {
+        double inTool = 0;
+        QFile tf(times);
+        if (tf.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : tf.readAll().split('\n')) {
+                const QList<QByteArray> p = line.split(' ');
+                if (p.size() == 2)
+                    inTool += (p[1].toDouble() - p[0].toDouble()) / 1e9;
+            }
+        std::printf("capture run: %.3f s in all, %.3f s in the tool, %.1f ms of the batch's own per run\n",
+                    captured, inTool, (captured - inTool) * 1000 / std::max<qsizetype>(1, runs.size()));
+    }
 
     qputenv("TANDEMIX_FFMPEG", ffmpeg.toUtf8());
     QFile::remove(work + QStringLiteral("/RorIredi.exe"));

@@ -332,6 +332,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     // 14. Cover attach, only onto a good output. It is written in the work
     // folder and replaces the output only when it has a duration, so the
     // output is never lost to a failed attach.
+    bool replaced = false;
     if (ChRndCover->isChecked() && haveCover && QFileInfo(coverPng).size() > 0) {
         const QString attached = workFile(work, kCoverAttachMp4);
         bool done = false;
@@ -351,13 +352,15 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         setWindowTitle(captionPrefix + ElapsedText(stageStart));
         if (done)
             setCell(MSFF, foreRow, coverDoneText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
+        replaced = done;
     }
 
     // 15. Verdict.
     Timer1->stop();
     const QString mb = num::fileMegabytes(outPath);
     setWindowTitle(captionPrefix + ElapsedText(stageStart));
-    if (mb == QStringLiteral("0") || GetMediaDuration(outPath) <= 0)
+    // A replaced output is judged again; an untouched one was judged above.
+    if (mb == QStringLiteral("0") || (replaced && GetMediaDuration(outPath) <= 0))
         return failOutput();
     setCell(MSFF, foreRow, pairOkText(mb, ElapsedText(pairStart)));
     return true;
