@@ -2,12 +2,12 @@
 // which runs its rule again), options that need a 64-bit system, the
 // acceleration options, and the controls that follow an option.
 #include <QApplication>
-#include <cmath>
 
+#include "app/media_lists_internal.h"
 #include "app/options_common.h"
-#include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "toolrun/field_rules.h"
+#include "toolrun/media_list_rules.h"
 
 using opt::enable;
 using opt::holdsFiles;
@@ -82,15 +82,11 @@ void FPub::SetPointerDefault()
 
 void FPub::UpdateGroupCount()
 {
-    const double rows = num::leadingNumber(CmbRows->currentText());
-    const double cols = num::leadingNumber(CmbCols->currentText());
-    const double cells = rows * cols;
     // The combos only offer 1 to 16; without a number in either there is no
     // count to give, and the box keeps what it has.
-    if (!(cells >= 1))
-        return;
-    const double files = MSFF->rows() - 1;
-    TCouple->setText(QString::number(qint64(std::floor(files / cells))));
+    if (const auto n = medialist::groupCount(MSFF->rows() - 1, CmbRows->currentText(),
+                                             CmbCols->currentText()))
+        TCouple->setText(QString::number(*n));
 }
 
 // ---------------------------------------------------------------- followers
@@ -478,15 +474,13 @@ void FPub::ChOrder_Click()
 void FPub::CmbRows_Click()
 {
     keepRowsAndColumnsApart(*this);
-    if (holdsFiles(MSFF) && ChOrder->isChecked())
-        UpdateGroupCount();
+    listsui::applyGroupCount(*this);
 }
 
 void FPub::CmbCols_Click()
 {
     keepRowsAndColumnsApart(*this);
-    if (holdsFiles(MSFF) && ChOrder->isChecked())
-        UpdateGroupCount();
+    listsui::applyGroupCount(*this);
 }
 
 void FPub::ChPicsToV_Click()
