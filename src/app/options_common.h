@@ -34,21 +34,4 @@ inline void enable(std::initializer_list<QWidget *> ws, bool on)
         w->setEnabled(on);
 }
 
-// "Pressing" another developer's button in code runs its handler directly.
-// The handler is called only where the window declares it, so this file
-// builds on its own and the call takes effect as soon as the handler exists.
-template <typename W>
-void pressCmdAddFor(W &w)
-{
-    if constexpr (requires { w.CmdAddFor_Click(); })
-        w.CmdAddFor_Click();
-}
-
-template <typename W>
-void pressCmdTest(W &w)
-{
-    if constexpr (requires { w.CmdTest_Click(); })
-        w.CmdTest_Click();
-}
-
 } // namespace opt

@@ -405,11 +405,11 @@ void FPub::ChSpeed_Click()
                 ChSpeed->setChecked(false);
             } else if (!holdsFiles(MSFF)) {
                 msgBox(u8("请先加载一个前景视频文件入列表！"), MsgButtons::Ok, MsgIcon::Critical);
-                opt::pressCmdAddFor(*this);
+                CmdAddFor_Click();
                 ChSpeed->setChecked(false);
                 return;
             } else {
-                opt::pressCmdTest(*this);
+                CmdTest_Click();
                 setTag(ChSpeed, QStringLiteral("1"));
             }
         }
