@@ -34,4 +34,20 @@ inline void enable(std::initializer_list<QWidget *> ws, bool on)
         w->setEnabled(on);
 }
 
+// An option that shows in the preview presses the preview button itself.
+// AutoPreview tells the preview the press was not the user's; with
+// `position`, the tag of CmbPos says the overlay's place is what changed.
+// The preview may leave a busy pointer behind.
+inline void autoPreview(FPub &w, bool position)
+{
+    w.AutoPreview = true;
+    if (position)
+        setTag(w.CmbPos, QStringLiteral("1"));
+    w.CmdPre_Click();
+    if (position)
+        setTag(w.CmbPos, QString());
+    w.AutoPreview = false;
+    w.SetPointerDefault();
+}
+
 } // namespace opt

@@ -42,11 +42,6 @@ void focusIfPossible(QWidget *w)
         w->setFocus(Qt::OtherFocusReason);
 }
 
-void pressPreview(FPub &w)
-{
-    w.CmdPre_Click();
-}
-
 // Rows and columns are never the same outside the picture array: the one
 // that moved is nudged by one item, trying the neighbours in a fixed order.
 void keepRowsAndColumnsApart(FPub &w)
@@ -121,22 +116,22 @@ void FPub::ChBackPic_Click()
 void FPub::ChBlur_Click()
 {
     CmbBlurs->setEnabled(ChBlur->isChecked());
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbBlurs_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbMixEffect_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbTouM_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
     if (ChKouTu->isChecked())
         CmbTouM->setCurrentIndex(0);
@@ -148,7 +143,7 @@ void FPub::CmbMix_Click()
     if (ownEnabled(TTouM))
         focusIfPossible(TTouM);
     UpDown4->setEnabled(ownEnabled(TTouM));
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
 }
 
@@ -196,7 +191,7 @@ void FPub::CmbEffect_Click()
         beep();
         return;
     }
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
 }
 
@@ -304,12 +299,7 @@ void FPub::CmbPos_Click()
     TPX->setEnabled(CmbPos->currentIndex() == 8);
     enable({TPy, UpDown3, UpDown2}, ownEnabled(TPX));
 
-    AutoPreview = true;
-    setTag(CmbPos, QStringLiteral("1"));
-    pressPreview(*this);
-    setTag(CmbPos, QString());
-    AutoPreview = false;
-    SetPointerDefault();
+    opt::autoPreview(*this, true);
 
     CmbMove->setEnabled(CmbPos->currentIndex() == 9);
     if (CmbPos->currentIndex() == 9 && jobMode(*this) != 1) {
