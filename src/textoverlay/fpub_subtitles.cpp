@@ -7,6 +7,7 @@
 
 #include "app/back_color.h"
 #include "app/fpub.h"
+#include "app/options_common.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
 #include "textoverlay/font_match.h"
@@ -22,11 +23,6 @@ constexpr int kStyleTopBottom = 17;
 constexpr int kSourceFileName = 0;
 constexpr int kSourceModifiedTime = 1;
 constexpr int kSourceTextFile = 2;
-
-int jobMode(const FPub &w)
-{
-    return w.CmbMatch ? w.CmbMatch->currentIndex() : 0;
-}
 
 bool stopVisible(const FPub &w)
 {
@@ -148,7 +144,7 @@ void FPub::CmbZimu_Click()
 void FPub::CmbZimuText_Click()
 {
     const int source = CmbZimuText->currentIndex();
-    const bool picturesToVideo = jobMode(*this) == 7 && ChPicsToV && ChPicsToV->isChecked();
+    const bool picturesToVideo = opt::jobMode(*this) == 7 && ChPicsToV && ChPicsToV->isChecked();
     if (source == kSourceModifiedTime ||
         (picturesToVideo && (source == kSourceFileName || source == kSourceModifiedTime))) {
         refuseSource(*this);
