@@ -72,9 +72,9 @@ void chooseSubtitleFile(FPub &w)
         w.CmbZimuText->setCurrentIndex(kSourceFileName);
         return;
     }
-    const subtitles::TextFile file = subtitles::readTextFile(path);
-    if (file.status != subtitles::TextFileStatus::Ok) {
-        msgBox(file.status == subtitles::TextFileStatus::NotText
+    const subtitles::SubtitleLines file = subtitles::readSubtitleFile(path);
+    if (file.status != textfiles::Status::Ok) {
+        msgBox(file.status == textfiles::Status::NotText
                    ? QStringLiteral("无法识别该字幕文本文件的编码，请将其另存为UTF-8或GBK(ANSI)编码的文本文件后再选择！")
                    : QStringLiteral("无法读取该字幕文本文件，请检查文件是否可读！"),
                MsgButtons::Ok, MsgIcon::Critical);
@@ -82,7 +82,7 @@ void chooseSubtitleFile(FPub &w)
         return;
     }
     if (w.TSubs)
-        w.TSubs->setPlainText(subtitles::asLines(file.text));
+        w.TSubs->setPlainText(file.lines);
 
     w.CmbZimu->setCurrentIndex(kStyleCentredWatermark);
     w.CmbZimu->setEnabled(false);
