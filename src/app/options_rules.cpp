@@ -98,9 +98,7 @@ void FPub::ChColorBalance_Click()
 
 void FPub::ChVedio_Click()
 {
-    // The video-settings frame follows its check box where the window has one.
-    if (auto *box = findChild<QCheckBox *>(QStringLiteral("ChVedio")))
-        Frame7->setEnabled(box->isChecked());
+    Frame7->setEnabled(ChVedio->isChecked());
 }
 
 void FPub::ChRndToum_Click()
