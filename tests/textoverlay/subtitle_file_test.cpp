@@ -66,10 +66,10 @@ TEST(FontMatch, NamesResolveToInstalledFontsThatShowChinese)
         const fonts::FontMatch m = fonts::matchFont(QString::fromUtf8(name));
         ASSERT_FALSE(m.family.isEmpty()) << name;
         EXPECT_TRUE(QFileInfo::exists(m.file)) << name;
-        EXPECT_TRUE(fonts::fileHasChineseGlyphs(m.file)) << name;
+        EXPECT_TRUE(fonts::hasChineseGlyphs(m.file)) << name;
     }
     const fonts::FontMatch dejavu = fonts::matchFont(QStringLiteral("DejaVu Sans"));
     EXPECT_TRUE(dejavu.exact);
     EXPECT_EQ(dejavu.family, QStringLiteral("DejaVu Sans"));
-    EXPECT_FALSE(fonts::fileHasChineseGlyphs(dejavu.file));
+    EXPECT_FALSE(fonts::hasChineseGlyphs(dejavu.file));
 }
