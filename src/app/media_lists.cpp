@@ -7,6 +7,7 @@
 #include "app/media_lists_internal.h"
 #include "app/options_common.h"
 #include "app/media_probe_adapter.h"
+#include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "toolrun/media_list_rules.h"
 
@@ -230,7 +231,7 @@ void appendAudioItem(QComboBox *combo, const QString &path, double seconds)
 {
     const int index = combo->currentIndex();
     const QSignalBlocker block(combo);
-    combo->addItem(path + QStringLiteral("\r\n") + medialist::durationText(seconds));
+    combo->addItem(path + QStringLiteral("\r\n") + num::doubleText(seconds));
     if (combo->currentIndex() != index)
         combo->setCurrentIndex(index);
 }

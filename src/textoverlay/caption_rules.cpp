@@ -1,6 +1,5 @@
 #include "textoverlay/caption_rules.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -87,19 +86,6 @@ std::optional<QColor> colourFromTriple(const QString &text)
             return std::nullopt;
     }
     return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
-std::optional<double> strictNumber(const QString &text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 } // namespace captions

@@ -44,8 +44,4 @@ QString topBottomText(const QString &text, bool *missingBar = nullptr);
 // the text is not three whole numbers from 0 to 255.
 std::optional<QColor> colourFromTriple(const QString &text);
 
-// A number typed into the opacity box: the whole text must be a number
-// (blanks around it allowed); nullopt otherwise.
-std::optional<double> strictNumber(const QString &text);
-
 } // namespace captions

@@ -7,6 +7,7 @@
 
 #include "app/field_events.h"
 #include "app/fpub.h"
+#include "platform/numbers.h"
 #include "textoverlay/caption_rules.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::optional<bool> looseEquals(const QVariant &a, const QVariant &b)
     if (isText(a) || isText(b)) {
         const QVariant &t = isText(a) ? a : b;
         const QVariant &n = isText(a) ? b : a;
-        const auto num = captions::strictNumber(t.toString());
+        const auto num = num::strictNumber(t.toString());
         if (!num)
             return std::nullopt;
         return *num == n.toDouble();

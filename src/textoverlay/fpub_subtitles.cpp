@@ -7,6 +7,7 @@
 
 #include "app/back_color.h"
 #include "app/fpub.h"
+#include "platform/numbers.h"
 #include "app/options_common.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
@@ -120,7 +121,7 @@ void FPub::ChZimu_Click()
         CmbZimu->setCurrentIndex(0);
     }
     if (TSubTouM)
-        if (const auto v = captions::strictNumber(TSubTouM->text()))
+        if (const auto v = num::strictNumber(TSubTouM->text()))
             TxtTouM = *v;
     if (TTime)
         TTime->setEnabled(true);
@@ -266,7 +267,7 @@ void FPub::CmbColor_Click()
 
 void FPub::TSubTouM_Change()
 {
-    if (const auto v = captions::strictNumber(TSubTouM->text()))
+    if (const auto v = num::strictNumber(TSubTouM->text()))
         TxtTouM = *v;
 }
 
@@ -296,7 +297,7 @@ void FPub::ApplyZimuFont()
             f.setFamily(m.family);
     }
     if (CmbZimuSize) {
-        const auto size = captions::strictNumber(CmbZimuSize->currentText());
+        const auto size = num::strictNumber(CmbZimuSize->currentText());
         if (size && *size > 0 && *size <= 4000)
             f.setPointSizeF(*size);
     }

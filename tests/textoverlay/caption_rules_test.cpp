@@ -96,10 +96,4 @@ TEST(SubtitleColour, ColourRowsAndOpacityNumbers)
     EXPECT_EQ(colourFromTriple(QStringLiteral("255,255,255")), QColor(Qt::white));
     for (const char *bad : {"", "1,2", "1,2,3,4", "a,b,c", "256,0,0", "-1,0,0"})
         EXPECT_FALSE(colourFromTriple(QString::fromLatin1(bad)).has_value()) << bad;
-
-    EXPECT_EQ(strictNumber(QStringLiteral("5")), 5.0);
-    EXPECT_EQ(strictNumber(QStringLiteral(" 7.5 ")), 7.5);
-    EXPECT_EQ(strictNumber(QStringLiteral(".5")), 0.5);
-    for (const char *bad : {"", "a", "5a", "1.2.3", "-"})
-        EXPECT_FALSE(strictNumber(QString::fromLatin1(bad)).has_value()) << bad;
 }
