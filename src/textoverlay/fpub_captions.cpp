@@ -172,15 +172,9 @@ void captionPreview(FPub &w, const Side &s, Change change, int position)
     case Change::Size:
         scaleLabel(w, s, firstScale);
         break;
-    case Change::Colour: {
-        const QColor c = backColor(s.colour);
-        if (c.isValid()) {
-            QPalette pal = w.LZimu->palette();
-            pal.setColor(QPalette::WindowText, c);
-            w.LZimu->setPalette(pal);
-        }
+    case Change::Colour:
+        setForeColor(w.LZimu, backColor(s.colour));
         break;
-    }
     }
     w.LZimu->show();
     const std::optional<double> scale = previewScale(w);

@@ -310,11 +310,6 @@ void FPub::ApplyZimuFont()
     if (ChZimuDel)
         f.setStrikeOut(ChZimuDel->isChecked());
     LZimu->setFont(f);
-    const QColor c = backColor(PicZimu);
-    if (c.isValid()) {
-        QPalette pal = LZimu->palette();
-        pal.setColor(QPalette::WindowText, c);
-        LZimu->setPalette(pal);
-    }
+    setForeColor(LZimu, backColor(PicZimu));
     LZimu->adjustSize();
 }
