@@ -1,5 +1,4 @@
 // Reading the user's subtitle text file: decoded in memory, never written.
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -16,19 +15,14 @@ namespace {
 
 const QString kText = QString::fromUtf8("第一行字幕\r\n第二行 subtitle\r\n第三行");
 
-QByteArray encoded(const char *encoding, const QString &text)
-{
-    QStringEncoder enc(encoding);
-    return enc.encode(text);
-}
-
 } // namespace
 
 TEST(SubtitleFile, ReadingNeverChangesTheFile)
 {
     const QString dir = fixtures::freshDir(QStringLiteral("subfile"));
     const QString path = dir + QStringLiteral("/字幕.txt");
-    const QByteArray bytes = QByteArray("\xFF\xFE") + encoded("UTF-16LE", kText);
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray bytes = QByteArray("\xFF\xFE") + QByteArray(utf16.encode(kText));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
