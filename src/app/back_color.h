@@ -2,7 +2,8 @@
 // The "back colour" of a control: buttons drawn in their colour (the caption
 // colour buttons, the update button) keep it in the palette's Button role,
 // colour swatches (labels) in the Window role. Reading and writing it in one
-// place keeps the two sides in agreement.
+// place keeps the two sides in agreement. The "fore colour" of a label is
+// the colour of its text.
 #include <QAbstractButton>
 #include <QColor>
 #include <QPalette>
@@ -26,4 +27,14 @@ inline void setBackColor(QWidget *w, const QColor &c)
     p.setColor(backColorRole(w), c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
+}
+
+// The text colour of a label; an invalid colour leaves it as it is.
+inline void setForeColor(QWidget *w, const QColor &c)
+{
+    if (!w || !c.isValid())
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Font names and the font files behind them. The subtitle filter of the
 // video tool needs a font file, and the user picks fonts by name; here a name
-// is resolved to a real file through fontconfig.
+// is resolved to a real file through the program's font lookup.
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "textoverlay/font_match.h"
 
 namespace fonts {
 
@@ -24,8 +26,6 @@ constexpr int kDefaultSubtitleFont = 12;
 // The file of an installed font family; empty unless fontconfig has that
 // family itself (a substitute does not count).
 QString fileOfFamily(const QString &family);
-// Whether a font file holds Chinese glyphs.
-bool hasChineseGlyphs(const QString &file);
 // The screen's font families that may be offered: names beginning with "@"
 // (vertical variants) are left out.
 QStringList screenFamilies();

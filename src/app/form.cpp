@@ -792,7 +792,15 @@ void buildAdvancedTab(FPub &f, QWidget *page)
 {
     auto *h = new QHBoxLayout(page);
     h->setContentsMargins(6, 6, 6, 6);
-    make(f.Frame7, "Frame7", page)->setTitle(u8("视频设置："));
+    // The video settings are unlocked by their box, as the colour
+    // adjustment is by its own; until then they keep their start values.
+    auto *video = new QWidget(page);
+    auto *v = new QVBoxLayout(video);
+    v->setContentsMargins(0, 0, 0, 0);
+    make(f.ChVedio, "ChVedio", video)->setText(u8("视频设置"));
+    make(f.Frame7, "Frame7", video)->setTitle(u8("视频设置："));
+    v->addWidget(f.ChVedio);
+    v->addWidget(f.Frame7, 1);
     auto *g = grid(f.Frame7);
     make(f.CmbSizeCut, "CmbSizeCut", f.Frame7);
     editable(f.CmbSizeCut);
@@ -821,7 +829,8 @@ void buildAdvancedTab(FPub &f, QWidget *page)
                pack(f.Frame7, {f.TSpeedV[0], text("-", f.Frame7), f.TSpeedV[1]})});
     row(g, 3, {text("帧率：", f.Frame7), pack(f.Frame7, {f.CmbFrms})});
     g->setRowStretch(4, 1);
-    h->addWidget(f.Frame7, 2);
+    f.Frame7->setEnabled(false);
+    h->addWidget(video, 2);
 
     auto *job = group("任务：", page);
     g = grid(job);

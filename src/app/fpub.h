@@ -146,6 +146,7 @@ public:
               *ChRndCover = nullptr, *ChRndSize = nullptr, *ChRndToum = nullptr,
               *ChSame = nullptr, *ChSaturation = nullptr, *ChSaveParam = nullptr,
               *ChSharpen = nullptr, *ChSpeed = nullptr, *ChSub = nullptr, *ChTopTxt = nullptr,
+              *ChVedio = nullptr,
               *ChZimu = nullptr, *ChZimuB = nullptr, *ChZimuDel = nullptr, *ChZimuI = nullptr,
               *ChZimuU = nullptr;
 

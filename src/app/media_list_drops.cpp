@@ -51,8 +51,8 @@ void dropOnList(FPub &w, FlexGrid *grid, const QStringList &paths)
     msgBox(QStringLiteral("文件加载完毕！"), MsgButtons::Ok, MsgIcon::Information);
     guard.release();
     w.setWindowTitle(w.tagText());
-    applyReadiness(w);
-    setDefaultPointer();
+    w.ApplyReadinessRule();
+    w.SetPointerDefault();
     if (list == medialist::List::Fore)
         w.NoUp = true;
 }

@@ -130,7 +130,7 @@ void listMouseUp(FPub &w, FlexGrid *grid, int button)
         if (r == MsgResult::Ok)
             grid->clearRows();
     }
-    applyReadiness(w);
+    w.ApplyReadinessRule();
     refreshCount(countLabelOf(w, grid), grid);
     if (fore)
         applyTilingStep(w);

@@ -1,12 +1,13 @@
 // The two media lists: the add dialogs, the audio list, deleting rows, and
 // the steps every way of filling a list shares.
-#include <QApplication>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
 #include "app/fpub.h"
 #include "app/media_lists_internal.h"
+#include "app/options_common.h"
 #include "app/media_probe_adapter.h"
+#include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "toolrun/media_list_rules.h"
 
@@ -17,7 +18,7 @@ namespace listsui {
 medialist::Mode modeOf(const FPub &w)
 {
     medialist::Mode m;
-    m.jobMode = w.CmbMatch ? w.CmbMatch->currentIndex() : -1;
+    m.jobMode = opt::jobMode(w);
     m.picBack = w.ChPicBack && w.ChPicBack->isChecked();
     m.backPic = w.ChBackPic && w.ChBackPic->isChecked();
     return m;
@@ -38,14 +39,6 @@ static int fileCount(const FlexGrid *grid)
     return grid->rows() - 1;
 }
 
-void applyReadiness(FPub &w)
-{
-    const medialist::Readiness r =
-        medialist::readiness(fileCount(w.MSFF), fileCount(w.MSFB), modeOf(w));
-    w.CmdPre->setEnabled(r.pre);
-    w.CmdDo->setEnabled(r.run);
-}
-
 void applyTilingStep(FPub &w)
 {
     if (!medialist::isTilingMode(modeOf(w).jobMode))
@@ -58,11 +51,8 @@ void applyTilingStep(FPub &w)
 
 void applyGroupCount(FPub &w)
 {
-    if (!w.ChOrder->isChecked() || w.MSFF->isEmptyList())
-        return;
-    if (const auto n = medialist::groupCount(fileCount(w.MSFF), w.CmbRows->currentText(),
-                                             w.CmbCols->currentText()))
-        w.TCouple->setText(QString::number(*n));
+    if (w.ChOrder->isChecked() && !w.MSFF->isEmptyList())
+        w.UpdateGroupCount();
 }
 
 void refreshCount(QLabel *label, const FlexGrid *grid)
@@ -87,12 +77,6 @@ void showFirstRow(FlexGrid *grid)
     grid->setTopRow(1);
     grid->setRow(1);
     grid->setColSel(grid->cols() - 1);
-}
-
-void setDefaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path)
@@ -230,10 +214,10 @@ void addFromDialog(FPub &w, List list)
     }
 
     // Closing steps, on every path.
-    applyReadiness(w);
+    w.ApplyReadinessRule();
     grid->setEnabled(true);
     showFirstRow(grid);
-    setDefaultPointer();
+    w.SetPointerDefault();
     if (list == List::Fore) {
         applyTilingStep(w);
         applyGroupCount(w);
@@ -247,7 +231,7 @@ void appendAudioItem(QComboBox *combo, const QString &path, double seconds)
 {
     const int index = combo->currentIndex();
     const QSignalBlocker block(combo);
-    combo->addItem(path + QStringLiteral("\r\n") + medialist::durationText(seconds));
+    combo->addItem(path + QStringLiteral("\r\n") + num::doubleText(seconds));
     if (combo->currentIndex() != index)
         combo->setCurrentIndex(index);
 }
@@ -335,7 +319,7 @@ void FPub::CmdDel_Click()
         grid->setTopRow(first);
     }
     refreshCount(countLabelOf(*this, grid), grid);
-    applyReadiness(*this);
+    ApplyReadinessRule();
     applyTilingStep(*this);
     applyGroupCount(*this);
 }

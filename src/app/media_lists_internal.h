@@ -15,11 +15,10 @@ medialist::Mode modeOf(const FPub &w);
 medialist::List listOf(const FPub &w, const FlexGrid *grid);
 QLabel *countLabelOf(const FPub &w, const FlexGrid *grid);
 
-// The readiness rule of the preview and run buttons.
-void applyReadiness(FPub &w);
 // Tiling modes: the buttons need three foreground files; no background add.
+// The job-mode switch ends with the same step.
 void applyTilingStep(FPub &w);
-// With ChOrder ticked and files listed: TCouple from the group count.
+// With ChOrder ticked and files listed: the group count rule.
 void applyGroupCount(FPub &w);
 // The count label: its tag followed by the file count.
 void refreshCount(QLabel *label, const FlexGrid *grid);
@@ -28,8 +27,6 @@ void refreshCount(QLabel *label, const FlexGrid *grid);
 void showLastRow(FlexGrid *grid);
 // Moves the view to the first row and selects it (nothing on an empty list).
 void showFirstRow(FlexGrid *grid);
-// The window's mouse pointer back to the default.
-void setDefaultPointer();
 
 enum class AddResult { Added, NoDuration, Unusable, Refused };
 // Probes a file once and appends its row to the list as the list's rules

@@ -34,21 +34,20 @@ inline void enable(std::initializer_list<QWidget *> ws, bool on)
         w->setEnabled(on);
 }
 
-// "Pressing" another developer's button in code runs its handler directly.
-// The handler is called only where the window declares it, so this file
-// builds on its own and the call takes effect as soon as the handler exists.
-template <typename W>
-void pressCmdAddFor(W &w)
+// An option that shows in the preview presses the preview button itself.
+// AutoPreview tells the preview the press was not the user's; with
+// `position`, the tag of CmbPos says the overlay's place is what changed.
+// The preview may leave a busy pointer behind.
+inline void autoPreview(FPub &w, bool position)
 {
-    if constexpr (requires { w.CmdAddFor_Click(); })
-        w.CmdAddFor_Click();
-}
-
-template <typename W>
-void pressCmdTest(W &w)
-{
-    if constexpr (requires { w.CmdTest_Click(); })
-        w.CmdTest_Click();
+    w.AutoPreview = true;
+    if (position)
+        setTag(w.CmbPos, QStringLiteral("1"));
+    w.CmdPre_Click();
+    if (position)
+        setTag(w.CmbPos, QString());
+    w.AutoPreview = false;
+    w.SetPointerDefault();
 }
 
 } // namespace opt

@@ -130,31 +130,18 @@ void FPub::TCoupleName_Validate()
 
 void FPub::TFSize_Change()
 {
-    AutoPreview = true;
-    CmdPre_Click();
-    AutoPreview = false;
-    SetPointerDefault();
+    opt::autoPreview(*this, false);
     TSize2->setText(fields::textOf(fields::secondShare(valueOf(TSize2), valueOf(TFSize), 100)));
 }
 
 void FPub::TPX_Change()
 {
-    AutoPreview = true;
-    setTag(CmbPos, QStringLiteral("1"));
-    CmdPre_Click();
-    setTag(CmbPos, QString());
-    AutoPreview = false;
-    SetPointerDefault();
+    opt::autoPreview(*this, true);
 }
 
 void FPub::TPy_Change()
 {
-    AutoPreview = true;
-    setTag(CmbPos, QStringLiteral("1"));
-    CmdPre_Click();
-    setTag(CmbPos, QString());
-    AutoPreview = false;
-    SetPointerDefault();
+    opt::autoPreview(*this, true);
 }
 
 void FPub::UpDown14_Change()

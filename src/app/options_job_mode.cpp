@@ -2,10 +2,11 @@
 // which defaults each job mode starts from. Setting a tick or a selection
 // from code runs that control's own rule when the value changes; each step
 // below is finished, with every rule it sets off, before the next begins.
+#include "app/media_lists_internal.h"
 #include "app/options_common.h"
+#include "toolrun/media_list_rules.h"
 
 using opt::enable;
-using opt::holdsFiles;
 using opt::jobMode;
 using opt::setTitle;
 
@@ -18,13 +19,10 @@ QString u8(const char *s)
 
 void FPub::ApplyReadinessRule()
 {
-    const bool fore = holdsFiles(MSFF), back = holdsFiles(MSFB);
-    CmdPre->setEnabled(fore || back);
-    const int mode = jobMode(*this);
-    const bool canRun = mode == 2 ? fore && (!ChPicBack->isChecked() || back) : fore && back;
-    CmdDo->setEnabled(canRun);
-    if (mode == 2)
-        CmdPre->setEnabled(ownEnabled(CmdDo));
+    const medialist::Readiness r =
+        medialist::readiness(MSFF->rows() - 1, MSFB->rows() - 1, listsui::modeOf(*this));
+    CmdPre->setEnabled(r.pre);
+    CmdDo->setEnabled(r.run);
 }
 
 void FPub::CmbMatch_Click()
@@ -222,10 +220,7 @@ void FPub::CmbMatch_Click()
     if (in({4, 5}))
         enable({UpTop, UpBtm}, false);
     if (in({6, 7})) {
-        const bool enough = MSFF->rows() > 3;
-        CmdDo->setEnabled(enough);
-        CmdPre->setEnabled(enough);
-        CmdAddBack->setEnabled(false);
+        listsui::applyTilingStep(*this);
         MSFB->setEnabled(false);
     }
     if (mode() == 2 && !ChPicBack->isChecked())

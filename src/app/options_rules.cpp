@@ -2,12 +2,12 @@
 // which runs its rule again), options that need a 64-bit system, the
 // acceleration options, and the controls that follow an option.
 #include <QApplication>
-#include <cmath>
 
+#include "app/media_lists_internal.h"
 #include "app/options_common.h"
-#include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "toolrun/field_rules.h"
+#include "toolrun/media_list_rules.h"
 
 using opt::enable;
 using opt::holdsFiles;
@@ -40,11 +40,6 @@ void focusIfPossible(QWidget *w)
 {
     if (w->isEnabled() && w->isVisible())
         w->setFocus(Qt::OtherFocusReason);
-}
-
-void pressPreview(FPub &w)
-{
-    w.CmdPre_Click();
 }
 
 // Rows and columns are never the same outside the picture array: the one
@@ -82,15 +77,11 @@ void FPub::SetPointerDefault()
 
 void FPub::UpdateGroupCount()
 {
-    const double rows = num::leadingNumber(CmbRows->currentText());
-    const double cols = num::leadingNumber(CmbCols->currentText());
-    const double cells = rows * cols;
     // The combos only offer 1 to 16; without a number in either there is no
     // count to give, and the box keeps what it has.
-    if (!(cells >= 1))
-        return;
-    const double files = MSFF->rows() - 1;
-    TCouple->setText(QString::number(qint64(std::floor(files / cells))));
+    if (const auto n = medialist::groupCount(MSFF->rows() - 1, CmbRows->currentText(),
+                                             CmbCols->currentText()))
+        TCouple->setText(QString::number(*n));
 }
 
 // ---------------------------------------------------------------- followers
@@ -107,9 +98,7 @@ void FPub::ChColorBalance_Click()
 
 void FPub::ChVedio_Click()
 {
-    // The video-settings frame follows its check box where the window has one.
-    if (auto *box = findChild<QCheckBox *>(QStringLiteral("ChVedio")))
-        Frame7->setEnabled(box->isChecked());
+    Frame7->setEnabled(ChVedio->isChecked());
 }
 
 void FPub::ChRndToum_Click()
@@ -125,22 +114,22 @@ void FPub::ChBackPic_Click()
 void FPub::ChBlur_Click()
 {
     CmbBlurs->setEnabled(ChBlur->isChecked());
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbBlurs_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbMixEffect_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
 }
 
 void FPub::CmbTouM_Click()
 {
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
     if (ChKouTu->isChecked())
         CmbTouM->setCurrentIndex(0);
@@ -152,7 +141,7 @@ void FPub::CmbMix_Click()
     if (ownEnabled(TTouM))
         focusIfPossible(TTouM);
     UpDown4->setEnabled(ownEnabled(TTouM));
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
 }
 
@@ -200,7 +189,7 @@ void FPub::CmbEffect_Click()
         beep();
         return;
     }
-    pressPreview(*this);
+    CmdPre_Click();
     SetPointerDefault();
 }
 
@@ -308,12 +297,7 @@ void FPub::CmbPos_Click()
     TPX->setEnabled(CmbPos->currentIndex() == 8);
     enable({TPy, UpDown3, UpDown2}, ownEnabled(TPX));
 
-    AutoPreview = true;
-    setTag(CmbPos, QStringLiteral("1"));
-    pressPreview(*this);
-    setTag(CmbPos, QString());
-    AutoPreview = false;
-    SetPointerDefault();
+    opt::autoPreview(*this, true);
 
     CmbMove->setEnabled(CmbPos->currentIndex() == 9);
     if (CmbPos->currentIndex() == 9 && jobMode(*this) != 1) {
@@ -409,11 +393,11 @@ void FPub::ChSpeed_Click()
                 ChSpeed->setChecked(false);
             } else if (!holdsFiles(MSFF)) {
                 msgBox(u8("请先加载一个前景视频文件入列表！"), MsgButtons::Ok, MsgIcon::Critical);
-                opt::pressCmdAddFor(*this);
+                CmdAddFor_Click();
                 ChSpeed->setChecked(false);
                 return;
             } else {
-                opt::pressCmdTest(*this);
+                CmdTest_Click();
                 setTag(ChSpeed, QStringLiteral("1"));
             }
         }
@@ -478,15 +462,13 @@ void FPub::ChOrder_Click()
 void FPub::CmbRows_Click()
 {
     keepRowsAndColumnsApart(*this);
-    if (holdsFiles(MSFF) && ChOrder->isChecked())
-        UpdateGroupCount();
+    listsui::applyGroupCount(*this);
 }
 
 void FPub::CmbCols_Click()
 {
     keepRowsAndColumnsApart(*this);
-    if (holdsFiles(MSFF) && ChOrder->isChecked())
-        UpdateGroupCount();
+    listsui::applyGroupCount(*this);
 }
 
 void FPub::ChPicsToV_Click()

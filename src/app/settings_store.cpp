@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -69,11 +68,10 @@ const QList<OptionKey> &optionTable()
 // number; fractions round half to even; anything else is no value.
 std::optional<int> storedInt16(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const auto v = num::strictNumber(text);
+    if (!v)
         return std::nullopt;
-    const auto r = num::roundEven(v);
+    const auto r = num::roundEven(*v);
     if (r < std::numeric_limits<qint16>::min() || r > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return int(r);

@@ -46,10 +46,9 @@ void FPub::wireEvents()
                  {ChPicBack, &FPub::ChPicBack_Click},       {ChPicsToV, &FPub::ChPicsToV_Click},
                  {ChRndCover, &FPub::ChRndCover_Click},     {ChRndToum, &FPub::ChRndToum_Click},
                  {ChSaturation, &FPub::ChSaturation_Click}, {ChSpeed, &FPub::ChSpeed_Click},
-                 {findChild<QCheckBox *>(QStringLiteral("ChVedio")), &FPub::ChVedio_Click},
+                 {ChVedio, &FPub::ChVedio_Click},
              })
-            if (box)
-                connect(box, &QCheckBox::toggled, this, handler);
+            connect(box, &QCheckBox::toggled, this, handler);
         for (auto [combo, handler] : std::initializer_list<std::pair<QComboBox *, Handler>>{
                  {CmbAudio, &FPub::CmbAudio_Click},     {CmbBlurs, &FPub::CmbBlurs_Click},
                  {CmbCols, &FPub::CmbCols_Click},       {CmbEffect, &FPub::CmbEffect_Click},

@@ -1,11 +1,29 @@
 #include "platform/numbers.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace num {
+
+namespace {
+
+// "12.500" -> "12.5", "3.000" -> "3", "-0" -> "0".
+void dropTrailingZeros(std::string &s)
+{
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
+    }
+    if (s == "-0")
+        s = "0";
+}
+
+} // namespace
 
 double leadingNumber(const QString &text)
 {
@@ -71,13 +89,37 @@ QString shortest(double value)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10f", value);
     std::string s(buf);
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    if (s == "-0")
-        s = "0";
+    dropTrailingZeros(s);
     return QString::fromStdString(s);
+}
+
+QString doubleText(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return QStringLiteral("0");
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s(buf);
+    if (s.find_first_of("eE") != std::string::npos) {
+        // Very small or large: the same digits written out in full.
+        std::snprintf(buf, sizeof buf, "%.20f", value);
+        s = buf;
+    }
+    dropTrailingZeros(s);
+    return QString::fromStdString(s);
+}
+
+std::optional<double> strictNumber(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    if (!re.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 QString megabytes(qint64 bytes)

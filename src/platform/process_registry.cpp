@@ -66,6 +66,16 @@ void endProcess(QProcess *p, int graceMs)
         ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
+// Asks all of them first, so they wind down together, then ends each.
+int endAll(const QList<QProcess *> &list, int graceMs)
+{
+    for (QProcess *p : list)
+        signalGroup(p, SIGTERM);
+    for (QProcess *p : list)
+        endProcess(p, graceMs);
+    return int(list.size());
+}
+
 } // namespace
 
 QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
@@ -135,12 +145,7 @@ int count(const QString &imageName)
 
 int killAll(const QString &imageName, int graceMs)
 {
-    const auto list = running(imageName);
-    for (QProcess *p : list)
-        signalGroup(p, SIGTERM);
-    for (QProcess *p : list)
-        endProcess(p, graceMs);
-    return int(list.size());
+    return endAll(running(imageName), graceMs);
 }
 
 int killEverything(int graceMs)
@@ -150,11 +155,7 @@ int killEverything(int graceMs)
     for (const Child &c : children())
         if (alive(c.proc))
             list << c.proc.data();
-    for (QProcess *p : list)
-        signalGroup(p, SIGTERM);
-    for (QProcess *p : list)
-        endProcess(p, graceMs);
-    return int(list.size());
+    return endAll(list, graceMs);
 }
 
 bool waitWhileRunning(const QString &imageName, int timeoutMs)

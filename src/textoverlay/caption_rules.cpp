@@ -1,6 +1,5 @@
 #include "textoverlay/caption_rules.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -47,47 +46,6 @@ QString correctedBandText(const QString &text)
     return num::shortest(v);
 }
 
-void captionPosXY(int &x, int &y, int code, double areaW, double areaH, double itemW,
-                  double itemH, double pct1, double pct2, int jobMode, double previewHeight,
-                  const std::function<double()> &rnd)
-{
-    const double dx = areaW - itemW;
-    const double dy = areaH - itemH;
-    double nx = 0, ny = 0;
-    switch (code) {
-    case 0: break;
-    case 1:
-        nx = dx / 2;
-        ny = jobMode == 2 ? dy / 2 : 0;
-        break;
-    case 2: nx = dx; break;
-    case 3: ny = dy; break;
-    case 4:
-        nx = dx / 2;
-        ny = jobMode == 2 ? previewHeight - dy / 2 : dy;
-        break;
-    case 5:
-        nx = dx;
-        ny = dy;
-        break;
-    case 6:
-        nx = dx / 2;
-        ny = dy / 2;
-        break;
-    case 7:
-        nx = dx * (rnd ? rnd() : 0.0);
-        ny = dy * (rnd ? rnd() : 0.0);
-        break;
-    case 8:
-        nx = dx * pct1 / 100;
-        ny = dy * pct2 / 100;
-        break;
-    default: return;
-    }
-    x = int(num::roundEven(nx));
-    y = int(num::roundEven(ny));
-}
-
 QString leftChars(const QString &text, int n)
 {
     if (text.size() <= n)
@@ -128,19 +86,6 @@ std::optional<QColor> colourFromTriple(const QString &text)
             return std::nullopt;
     }
     return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
-std::optional<double> strictNumber(const QString &text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 } // namespace captions

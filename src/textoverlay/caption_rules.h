@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 namespace captions {
@@ -30,15 +29,6 @@ std::optional<QString> previewLine(const QString &text, double r);
 // number, raised to 5 or lowered to 100.
 QString correctedBandText(const QString &text);
 
-// The overlay position rule as the window applies it to a preview item:
-// the item's top-left corner in an area (codes 0 to 8; any other code
-// leaves x and y as they are). Job mode 2 centres codes 1 and 4 in their
-// bands, code 4 measured up from `previewHeight`. `rnd` gives the random
-// numbers of code 7. Results are rounded, halves to even.
-void captionPosXY(int &x, int &y, int code, double areaW, double areaH, double itemW,
-                  double itemH, double pct1, double pct2, int jobMode, double previewHeight,
-                  const std::function<double()> &rnd);
-
 // A subtitle text at most `n` characters long (a surrogate pair is never
 // split).
 QString leftChars(const QString &text, int n);
@@ -53,9 +43,5 @@ QString topBottomText(const QString &text, bool *missingBar = nullptr);
 // Red, green and blue from a colour row such as "148,0,211"; nullopt when
 // the text is not three whole numbers from 0 to 255.
 std::optional<QColor> colourFromTriple(const QString &text);
-
-// A number typed into the opacity box: the whole text must be a number
-// (blanks around it allowed); nullopt otherwise.
-std::optional<double> strictNumber(const QString &text);
 
 } // namespace captions

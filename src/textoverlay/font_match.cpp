@@ -1,6 +1,7 @@
 #include "textoverlay/font_match.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <fontconfig/fontconfig.h>
@@ -17,7 +18,7 @@ QString fcString(FcPattern *p, const char *object, int n)
     return QString::fromUtf8(reinterpret_cast<const char *>(s));
 }
 
-FontMatch matchUncached(const QString &name)
+FontMatch matchUncached(const QString &name, bool preferChinese)
 {
     FontMatch m;
     if (!FcInit())
@@ -26,9 +27,10 @@ FontMatch matchUncached(const QString &name)
     const QByteArray utf8 = name.toUtf8();
     if (!name.isEmpty())
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
-    // The program's texts are Chinese: among fonts that are not the named
-    // one, prefer those that can show them.
-    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8 *>("zh-cn"));
+    // Among fonts that are not the named one, prefer those that can show
+    // Chinese.
+    if (preferChinese)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8 *>("zh-cn"));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
@@ -52,26 +54,11 @@ FontMatch matchUncached(const QString &name)
     return m;
 }
 
-} // namespace
-
-FontMatch matchFont(const QString &name)
-{
-    static QMutex mutex;
-    static QHash<QString, FontMatch> cache;
-    QMutexLocker lock(&mutex);
-    auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return *it;
-    const FontMatch m = matchUncached(name);
-    cache.insert(name, m);
-    return m;
-}
-
-bool fileHasChineseGlyphs(const QString &file)
+bool hasChineseGlyphsUncached(const QString &file)
 {
     if (file.isEmpty() || !FcInit())
         return false;
-    const QByteArray path = file.toUtf8();
+    const QByteArray path = QFile::encodeName(file);
     int count = 0;
     FcBlanks *blanks = nullptr;
     FcPattern *p = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(path.constData()), 0,
@@ -80,9 +67,43 @@ bool fileHasChineseGlyphs(const QString &file)
         return false;
     bool has = false;
     FcCharSet *cs = nullptr;
+    // "中" and "文": a face with both serves Chinese text.
     if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs)
-        has = FcCharSetHasChar(cs, 0x4E2D) && FcCharSetHasChar(cs, 0x6587); // 中 文
+        has = FcCharSetHasChar(cs, 0x4E2D) && FcCharSetHasChar(cs, 0x6587);
     FcPatternDestroy(p);
+    return has;
+}
+
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+FontMatch matchFont(const QString &name, bool preferChinese)
+{
+    static QHash<QString, FontMatch> cache;
+    const QString key = (preferChinese ? QStringLiteral("zh:") : QStringLiteral("any:")) + name;
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const FontMatch m = matchUncached(name, preferChinese);
+    cache.insert(key, m);
+    return m;
+}
+
+bool hasChineseGlyphs(const QString &file)
+{
+    static QHash<QString, bool> cache;
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache.constFind(file);
+    if (it != cache.constEnd())
+        return *it;
+    const bool has = hasChineseGlyphsUncached(file);
+    cache.insert(file, has);
     return has;
 }
 

@@ -2,7 +2,9 @@
 // Font names as the window shows them ("黑体", "微软雅黑", "arial") resolved
 // through fontconfig to fonts that are really installed here. The Windows
 // font folder does not exist on this system; what a name stands for is
-// decided the way every other desktop program decides it.
+// decided the way every other desktop program decides it. This is the
+// program's one font lookup: the font table of start-up and the caption and
+// subtitle previews both ask here.
 #include <QString>
 
 namespace fonts {
@@ -14,13 +16,14 @@ struct FontMatch
     bool exact = false; // an installed family carries the name itself
 };
 
-// The installed font that fontconfig picks for a name. A name nobody has
+// The installed font that fontconfig picks for a name. With
+// `preferChinese` (the program's texts are Chinese) a name nobody has
 // installed falls back to the best font for Chinese text, so that a label
 // in that font still shows Chinese. Empty family when fontconfig has no
 // font at all.
-FontMatch matchFont(const QString &name);
+FontMatch matchFont(const QString &name, bool preferChinese = true);
 
 // Whether the font file has glyphs for Chinese text.
-bool fileHasChineseGlyphs(const QString &file);
+bool hasChineseGlyphs(const QString &file);
 
 } // namespace fonts

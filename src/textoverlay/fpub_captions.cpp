@@ -9,6 +9,7 @@
 
 #include "app/back_color.h"
 #include "app/fpub.h"
+#include "app/options_common.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
@@ -41,11 +42,6 @@ Side bottomSide(FPub &w)
 {
     return {w.ChBtmTxt, w.ChTopTxt, w.TBtmTxt,  w.CmbFontBtm, w.CmbFontsizeBtm,
             w.ChBoldBtm, w.CmdColorBtm, w.TBtmSize, w.UpBtm,      4};
-}
-
-int jobMode(const FPub &w)
-{
-    return w.CmbMatch ? w.CmbMatch->currentIndex() : 0;
 }
 
 double rnd()
@@ -137,8 +133,7 @@ void placeLabel(FPub &w, const Side &s, std::optional<double> scale, int positio
     // Codes that leave the place alone keep the label where it is.
     int x = w.LZimu->x() - inner.x();
     int y = w.LZimu->y() - inner.y();
-    captions::captionPosXY(x, y, position, inner.width(), band, w.LZimu->width(),
-                           w.LZimu->height(), 0, 0, jobMode(w), inner.height(), rnd);
+    w.GetPosXY(x, y, position, inner.width(), band, w.LZimu->width(), w.LZimu->height(), 0, 0);
     w.LZimu->move(inner.x() + x, inner.y() + y);
 }
 
@@ -177,15 +172,9 @@ void captionPreview(FPub &w, const Side &s, Change change, int position)
     case Change::Size:
         scaleLabel(w, s, firstScale);
         break;
-    case Change::Colour: {
-        const QColor c = backColor(s.colour);
-        if (c.isValid()) {
-            QPalette pal = w.LZimu->palette();
-            pal.setColor(QPalette::WindowText, c);
-            w.LZimu->setPalette(pal);
-        }
+    case Change::Colour:
+        setForeColor(w.LZimu, backColor(s.colour));
         break;
-    }
     }
     w.LZimu->show();
     const std::optional<double> scale = previewScale(w);
@@ -218,7 +207,7 @@ void captionOnOff(FPub &w, const Side &s)
 
     // One caption at least stays on, except in job mode 5 (pictures laid
     // on a background without captions).
-    if (!s.box->isChecked() && !(s.other && s.other->isChecked()) && jobMode(w) != 5) {
+    if (!s.box->isChecked() && !(s.other && s.other->isChecked()) && opt::jobMode(w) != 5) {
         s.box->setChecked(true);
         beep();
     }

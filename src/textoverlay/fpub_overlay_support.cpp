@@ -1,15 +1,13 @@
 // Window plumbing the caption and subtitle handlers share: the window's
-// active control, the colour a swatch is drawn in, combo texts set from
-// code, and the focus-leave checks and key filters of their boxes.
+// active control, combo texts set from code, and the focus-leave checks and
+// key filters of their boxes.
 #include <QAbstractButton>
-#include <QEvent>
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include "app/field_events.h"
 #include "app/fpub.h"
+#include "platform/numbers.h"
 #include "textoverlay/caption_rules.h"
 
 namespace {
@@ -51,73 +49,13 @@ std::optional<bool> looseEquals(const QVariant &a, const QVariant &b)
     if (isText(a) || isText(b)) {
         const QVariant &t = isText(a) ? a : b;
         const QVariant &n = isText(a) ? b : a;
-        const auto num = captions::strictNumber(t.toString());
+        const auto num = num::strictNumber(t.toString());
         if (!num)
             return std::nullopt;
         return *num == n.toDouble();
     }
     return a.toDouble() == b.toDouble();
 }
-
-// Runs the leaving checks when the focus really leaves a box (not when its
-// own drop-down opens or another window takes the focus) and the key
-// filters of the band boxes.
-class OverlayFieldEvents : public QObject
-{
-public:
-    explicit OverlayFieldEvents(FPub *w) : QObject(w), m_w(w) {}
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *ev) override
-    {
-        if (ev->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent *>(ev)->reason();
-            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-                return false;
-            if (m_busy)
-                return false;
-            QPointer<QWidget> box = qobject_cast<QWidget *>(obj);
-            bool cancel = false;
-            m_busy = true;
-            if (obj == m_w->TTopTxt)
-                m_w->TTopTxt_Validate(cancel);
-            else if (obj == m_w->TBtmTxt)
-                m_w->TBtmTxt_Validate(cancel);
-            else if (obj == m_w->TTopSize)
-                m_w->TTopSize_Validate(cancel);
-            else if (obj == m_w->TBtmSize)
-                m_w->TBtmSize_Validate(cancel);
-            else if (obj == m_w->CmbZimuText)
-                m_w->CmbZimuText_Validate(cancel);
-            m_busy = false;
-            if (cancel && box)
-                box->setFocus(Qt::OtherFocusReason);
-            return false;
-        }
-        if (ev->type() == QEvent::KeyPress && (obj == m_w->TTopSize || obj == m_w->TBtmSize)) {
-            const QString t = static_cast<QKeyEvent *>(ev)->text();
-            if (t.size() != 1)
-                return false;
-            const int c = t[0].unicode();
-            // Navigation and editing keys (and shortcuts such as Ctrl+V)
-            // are not typed characters; the leaving check catches what a
-            // paste brings in.
-            if (c != 8 && (c < 0x20 || c == 0x7F))
-                return false;
-            int key = c;
-            if (obj == m_w->TTopSize)
-                m_w->TTopSize_KeyPress(key);
-            else
-                m_w->TBtmSize_KeyPress(key);
-            return key == 0;
-        }
-        return false;
-    }
-
-private:
-    FPub *m_w;
-    bool m_busy = false;
-};
 
 } // namespace
 
@@ -157,9 +95,24 @@ void FPub::SetComboText(QComboBox *combo, const QString &text)
 
 void FPub::installOverlayFieldEvents()
 {
-    auto *filter = new OverlayFieldEvents(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{TTopTxt, TBtmTxt, TTopSize, TBtmSize,
-                                                       CmbZimuText})
-        if (w)
-            w->installEventFilter(filter);
+    // The leaving checks run when the focus really leaves a box (not when
+    // its own drop-down opens or another window takes the focus); a check
+    // that cancels keeps the focus in its box.
+    using Check = void (FPub::*)(bool &);
+    for (auto [box, check] : std::initializer_list<std::pair<QWidget *, Check>>{
+             {TTopTxt, &FPub::TTopTxt_Validate},
+             {TBtmTxt, &FPub::TBtmTxt_Validate},
+             {TTopSize, &FPub::TTopSize_Validate},
+             {TBtmSize, &FPub::TBtmSize_Validate},
+             {CmbZimuText, &FPub::CmbZimuText_Validate},
+         }) {
+        fieldevents::onLeave(box, [this, box, check] {
+            bool cancel = false;
+            (this->*check)(cancel);
+            if (cancel)
+                box->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    fieldevents::onKeyPress(TTopSize, [this](int &key) { TTopSize_KeyPress(key); });
+    fieldevents::onKeyPress(TBtmSize, [this](int &key) { TBtmSize_KeyPress(key); });
 }

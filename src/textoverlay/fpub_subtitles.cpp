@@ -7,6 +7,8 @@
 
 #include "app/back_color.h"
 #include "app/fpub.h"
+#include "platform/numbers.h"
+#include "app/options_common.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
 #include "textoverlay/font_match.h"
@@ -22,11 +24,6 @@ constexpr int kStyleTopBottom = 17;
 constexpr int kSourceFileName = 0;
 constexpr int kSourceModifiedTime = 1;
 constexpr int kSourceTextFile = 2;
-
-int jobMode(const FPub &w)
-{
-    return w.CmbMatch ? w.CmbMatch->currentIndex() : 0;
-}
 
 bool stopVisible(const FPub &w)
 {
@@ -76,9 +73,9 @@ void chooseSubtitleFile(FPub &w)
         w.CmbZimuText->setCurrentIndex(kSourceFileName);
         return;
     }
-    const subtitles::TextFile file = subtitles::readTextFile(path);
-    if (file.status != subtitles::TextFileStatus::Ok) {
-        msgBox(file.status == subtitles::TextFileStatus::NotText
+    const subtitles::SubtitleLines file = subtitles::readSubtitleFile(path);
+    if (file.status != textfiles::Status::Ok) {
+        msgBox(file.status == textfiles::Status::NotText
                    ? QStringLiteral("无法识别该字幕文本文件的编码，请将其另存为UTF-8或GBK(ANSI)编码的文本文件后再选择！")
                    : QStringLiteral("无法读取该字幕文本文件，请检查文件是否可读！"),
                MsgButtons::Ok, MsgIcon::Critical);
@@ -86,7 +83,7 @@ void chooseSubtitleFile(FPub &w)
         return;
     }
     if (w.TSubs)
-        w.TSubs->setPlainText(subtitles::asLines(file.text));
+        w.TSubs->setPlainText(file.lines);
 
     w.CmbZimu->setCurrentIndex(kStyleCentredWatermark);
     w.CmbZimu->setEnabled(false);
@@ -124,7 +121,7 @@ void FPub::ChZimu_Click()
         CmbZimu->setCurrentIndex(0);
     }
     if (TSubTouM)
-        if (const auto v = captions::strictNumber(TSubTouM->text()))
+        if (const auto v = num::strictNumber(TSubTouM->text()))
             TxtTouM = *v;
     if (TTime)
         TTime->setEnabled(true);
@@ -148,7 +145,7 @@ void FPub::CmbZimu_Click()
 void FPub::CmbZimuText_Click()
 {
     const int source = CmbZimuText->currentIndex();
-    const bool picturesToVideo = jobMode(*this) == 7 && ChPicsToV && ChPicsToV->isChecked();
+    const bool picturesToVideo = opt::jobMode(*this) == 7 && ChPicsToV && ChPicsToV->isChecked();
     if (source == kSourceModifiedTime ||
         (picturesToVideo && (source == kSourceFileName || source == kSourceModifiedTime))) {
         refuseSource(*this);
@@ -270,7 +267,7 @@ void FPub::CmbColor_Click()
 
 void FPub::TSubTouM_Change()
 {
-    if (const auto v = captions::strictNumber(TSubTouM->text()))
+    if (const auto v = num::strictNumber(TSubTouM->text()))
         TxtTouM = *v;
 }
 
@@ -300,7 +297,7 @@ void FPub::ApplyZimuFont()
             f.setFamily(m.family);
     }
     if (CmbZimuSize) {
-        const auto size = captions::strictNumber(CmbZimuSize->currentText());
+        const auto size = num::strictNumber(CmbZimuSize->currentText());
         if (size && *size > 0 && *size <= 4000)
             f.setPointSizeF(*size);
     }
@@ -313,11 +310,6 @@ void FPub::ApplyZimuFont()
     if (ChZimuDel)
         f.setStrikeOut(ChZimuDel->isChecked());
     LZimu->setFont(f);
-    const QColor c = backColor(PicZimu);
-    if (c.isValid()) {
-        QPalette pal = LZimu->palette();
-        pal.setColor(QPalette::WindowText, c);
-        LZimu->setPalette(pal);
-    }
+    setForeColor(LZimu, backColor(PicZimu));
     LZimu->adjustSize();
 }

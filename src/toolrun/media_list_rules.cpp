@@ -1,8 +1,6 @@
 #include "toolrun/media_list_rules.h"
 
-#include <cmath>
-#include <cstdio>
-#include <string>
+#include "platform/numbers.h"
 
 namespace medialist {
 
@@ -58,34 +56,13 @@ bool rowWithoutDuration(List list, const Mode &m)
     return list == List::Fore && m.jobMode == 8;
 }
 
-QString durationText(double seconds)
-{
-    if (!std::isfinite(seconds) || seconds == 0)
-        return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", seconds);
-    std::string s(buf);
-    if (s.find_first_of("eE") != std::string::npos) {
-        // Far too small or large for a real duration; still no exponent.
-        std::snprintf(buf, sizeof buf, "%.20f", seconds);
-        s = buf;
-        if (s.find('.') != std::string::npos) {
-            while (!s.empty() && s.back() == '0')
-                s.pop_back();
-            if (!s.empty() && s.back() == '.')
-                s.pop_back();
-        }
-    }
-    return QString::fromStdString(s);
-}
-
 QString rowText(const QString &name, const QString &ext, const QString &folder, int width,
                 int height, std::optional<double> duration)
 {
     const auto size = [](int v) { return v > 0 ? QString::number(v) : QString(); };
     QString t = name + u'\t' + ext + u'\t' + folder + u'\t' + size(width) + u'\t' + size(height);
     if (duration)
-        t += u'\t' + durationText(*duration);
+        t += u'\t' + num::doubleText(*duration);
     return t;
 }
 

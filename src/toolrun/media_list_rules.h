@@ -61,10 +61,6 @@ DurationRule durationRule(List list, const Mode &m);
 // mode) carry no duration piece: their duration cell stays empty.
 bool rowWithoutDuration(List list, const Mode &m);
 
-// A duration as a row shows it: no trailing zeros, at most 15 significant
-// digits, "." as separator, no exponent; 12.5 -> "12.5", 0 -> "0".
-QString durationText(double seconds);
-
 // The TAB-separated text of one media list row. A width or height of 0
 // (the probe found none) gives an empty cell, never a stale value.
 QString rowText(const QString &name, const QString &ext, const QString &folder, int width,

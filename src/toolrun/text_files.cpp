@@ -1,6 +1,7 @@
 #include "toolrun/text_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -27,11 +28,11 @@ Set setOf(const QString &charset)
 }
 
 // GB18030 comes from the ICU-backed converter; GBK is the fall-back name.
-QStringDecoder gbDecoder()
+QStringDecoder gbDecoder(QStringDecoder::Flags flags = QStringDecoder::Flag::Default)
 {
-    QStringDecoder d("GB18030");
+    QStringDecoder d("GB18030", flags);
     if (!d.isValid())
-        d = QStringDecoder("GBK");
+        d = QStringDecoder("GBK", flags);
     return d;
 }
 
@@ -43,12 +44,56 @@ QStringEncoder gbEncoder()
     return e;
 }
 
-bool validUtf8(const QByteArray &bytes)
+// Whether a decoded text looks like text: no control characters besides
+// tab, line feed, form feed and carriage return, no private-use characters
+// (GB18030 maps stray UTF-8 and binary bytes there), no replacement
+// characters and no unpaired surrogates.
+bool looksLikeText(const QString &s)
 {
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = d.decode(bytes);
-    Q_UNUSED(s);
-    return !d.hasError();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            return false;
+        if (c == 0x7F || c == 0xFFFD)
+            return false;
+        if (c >= 0xE000 && c <= 0xF8FF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return false;
+            const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1].unicode());
+            ++i;
+            // Supplementary private-use planes.
+            if (cp >= 0xF0000)
+                return false;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decodes without carrying state, so that a sequence cut off at the end is
+// an error (and a replacement character) rather than silently dropped.
+// `decoded` tells whether the bytes were valid in the encoding at all.
+textfiles::Decoded decodeWith(QStringDecoder dec, QByteArrayView bytes, const char *encoding,
+                              bool wellFormed = true, bool *decoded = nullptr)
+{
+    textfiles::Decoded d;
+    d.encoding = QString::fromLatin1(encoding);
+    if (!dec.isValid()) {
+        d.status = textfiles::Status::NotText;
+        d.text = QString::fromLocal8Bit(bytes);
+        return d;
+    }
+    d.text = dec.decode(bytes);
+    if (decoded)
+        *decoded = !dec.hasError();
+    if (d.text.startsWith(QChar(0xFEFF)))
+        d.text.remove(0, 1);
+    const bool clean = wellFormed && !dec.hasError() && looksLikeText(d.text);
+    d.status = clean ? textfiles::Status::Ok : textfiles::Status::NotText;
+    return d;
 }
 
 } // namespace
@@ -83,34 +128,61 @@ QString charsetForBom(quint8 bom)
     }
 }
 
+namespace textfiles {
+
+Decoded decode(const QByteArray &bytes)
+{
+    constexpr auto stateless = QStringDecoder::Flag::Stateless;
+    const auto from = [&](int n) { return QByteArrayView(bytes).sliced(n); };
+    const auto b = [&](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : 0x100; };
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+        return decodeWith(QStringDecoder(QStringDecoder::Utf8, stateless), from(3), "UTF-8");
+    // A UTF-16 file of an odd length was cut in the middle of a character.
+    if (b(0) == 0xFF && b(1) == 0xFE)
+        return decodeWith(QStringDecoder(QStringDecoder::Utf16LE, stateless), from(2),
+                          "UTF-16LE", bytes.size() % 2 == 0);
+    if (b(0) == 0xFE && b(1) == 0xFF)
+        return decodeWith(QStringDecoder(QStringDecoder::Utf16BE, stateless), from(2),
+                          "UTF-16BE", bytes.size() % 2 == 0);
+    // No mark: the files of this desktop are UTF-8; files from Windows
+    // come in GBK, whose Chinese text is practically never valid UTF-8.
+    bool validUtf8 = false;
+    Decoded utf8 = decodeWith(QStringDecoder(QStringDecoder::Utf8, stateless), bytes, "UTF-8",
+                              true, &validUtf8);
+    if (validUtf8)
+        return utf8;
+    return decodeWith(gbDecoder(stateless), bytes, "GB18030");
+}
+
+Decoded read(const QString &path)
+{
+    Decoded d;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        d.status = Status::Missing;
+        return d;
+    }
+    d.status = Status::Unreadable;
+    if (info.isDir())
+        return d;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return d;
+    return decode(bytes);
+}
+
+} // namespace textfiles
+
 QString ReadTextFile(const QString &path, const QString &charset, bool *ok)
 {
     Q_UNUSED(charset);
+    const textfiles::Decoded d = textfiles::read(path);
     if (ok)
-        *ok = false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return {};
-    if (ok)
-        *ok = true;
-
-    const auto start = [&](int n) { return QByteArrayView(bytes).sliced(n); };
-    const auto b = [&](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : 0x100; };
-    if (b(0) == 0xFF && b(1) == 0xFE)
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(start(2));
-    if (b(0) == 0xFE && b(1) == 0xFF)
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(start(2));
-    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
-        return QStringDecoder(QStringDecoder::Utf8).decode(start(3));
-    // No mark: the files of this desktop are UTF-8; files from Windows
-    // come in GBK, whose Chinese text is practically never valid UTF-8.
-    if (validUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    QStringDecoder gb = gbDecoder();
-    return gb.isValid() ? gb.decode(bytes) : QString::fromLocal8Bit(bytes);
+        *ok = d.status == textfiles::Status::Ok;
+    return d.text;
 }
 
 bool WriteTextFile(const QString &path, const QString &text, const QString &charset)

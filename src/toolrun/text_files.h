@@ -5,7 +5,40 @@
 // really means by it and that holds every character), "Unicode"
 // (UTF-16LE), "UnicodeBE" (UTF-16BE) and "Utf-8"; any other name the
 // converter knows is accepted too.
+#include <QByteArray>
 #include <QString>
+
+namespace textfiles {
+
+enum class Status {
+    Ok,
+    Missing,    // no such file
+    Unreadable, // exists but cannot be read (a folder, no permission)
+    NotText,    // its bytes are no clean text in the encoding they name
+};
+
+struct Decoded
+{
+    Status status = Status::Missing;
+    // The text without its byte-order mark. With NotText it is the best
+    // reading the bytes allow (undecodable bytes become U+FFFD).
+    QString text;
+    QString encoding; // "UTF-8", "UTF-16LE", "UTF-16BE" or "GB18030"
+};
+
+// Decodes the bytes of a text file. A byte-order mark names the encoding
+// (EF BB BF UTF-8, FF FE UTF-16LE, FE FF UTF-16BE). Without one the bytes
+// are UTF-8 when they are valid UTF-8 (plain ASCII included) and otherwise
+// GB18030, the superset of the GB2312/GBK files Chinese editors save.
+// Bytes that do not decode cleanly, or that decode to control characters
+// or private-use characters (a binary file, or text in another encoding),
+// give NotText.
+Decoded decode(const QByteArray &bytes);
+
+// Reads and decodes a whole file; never writes to it.
+Decoded read(const QString &path);
+
+} // namespace textfiles
 
 // Byte-order mark at the start of a file: 1 for FF FE (UTF-16LE), 2 for
 // FE FF (UTF-16BE), 3 for EF BB BF (UTF-8), 0 for none, for a file shorter
@@ -15,10 +48,11 @@ quint8 DetectBom(const QString &path);
 // The character-set name used for each DetectBom result.
 QString charsetForBom(quint8 bom);
 
-// The whole text of a file, decoded by its byte-order mark (which is not
-// part of the text). A file without a mark is taken as UTF-8 when it is
-// valid UTF-8 and as GB18030 otherwise. `charset` is not used: the file
-// itself says what it is. "" (and *ok false) when it cannot be read.
+// The whole text of a file as textfiles::read decodes it. `charset` is not
+// used: the file itself says what it is. "" when it cannot be read. *ok is
+// false when the file cannot be read or its bytes are no clean text (the
+// text is then the best reading); callers that must refuse such a file
+// look at it.
 QString ReadTextFile(const QString &path, const QString &charset = QString(),
                      bool *ok = nullptr);
 

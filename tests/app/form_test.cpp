@@ -22,7 +22,7 @@ TEST(Form, EveryControlCarriesItsNameAndComboStartsWithoutSelection)
     FPub w;
     const QStringList names = {
         "SSTab1", "Stb", "MSFF", "MSFB", "wmp", "Frame1", "Frame2", "Frame3", "Frame4", "Frame5",
-        "Frame6", "Frame7", "CmdAbout", "CmdAddBack", "CmdAddFor", "CmdAudio", "CmdBackColor",
+        "Frame6", "Frame7", "ChVedio", "CmdAbout", "CmdAddBack", "CmdAddFor", "CmdAudio", "CmdBackColor",
         "CmdColorBtm", "CmdColorTop", "CmdDel", "CmdDo", "CmdKoutuPre", "CmdOutDir", "CmdPre",
         "CmdStop", "CmdTest", "CmdUpdate", "CmdPlay", "ChAcurrate", "ChZimuU", "CmbThreaads",
         "CmbZimuText", "TSubs", "TTopTxt", "TBtmTxt", "LZimu", "PBack", "PFor", "PicZimu",
@@ -141,6 +141,13 @@ TEST(Form, StartTextsAndStates)
     EXPECT_EQ(backColor(w.CmdColorTop), QColor(255, 0, 0));
     EXPECT_EQ(backColor(w.CmdColorBtm), QColor(255, 0, 255));
     EXPECT_FALSE(ownEnabled(w.CmdUpdate));
+    // Option frames wait for the box that unlocks them.
+    for (auto [box, frame] : std::initializer_list<std::pair<QCheckBox *, QGroupBox *>>{
+             {w.ChAdjust, w.Frame4}, {w.ChColorBalance, w.Frame5}, {w.ChVedio, w.Frame7}}) {
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(ownEnabled(box)) << box->objectName().toStdString();
+        EXPECT_FALSE(ownEnabled(frame)) << frame->objectName().toStdString();
+    }
     EXPECT_FALSE(w.Timer1->isActive());
     for (QWidget *hidden : std::initializer_list<QWidget *>{
              w.CmdStop, w.TV, w.CmbFontFile, w.CmbColorName, w.CmbColorValue, w.PCanvas,

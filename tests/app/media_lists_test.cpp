@@ -36,13 +36,14 @@ struct Media
     QString quoted; // the clip under a name with a double quote
     QString tabbed; // the clip under a name with a tab
 
-    QString copyOfClip(const QString &name) const
+    QString copyOf(const QString &source, const QString &name) const
     {
         const QString p = dir + u'/' + name;
         if (!QFile::exists(p))
-            QFile::copy(clip, p);
+            QFile::copy(source, p);
         return p;
     }
+    QString copyOfClip(const QString &name) const { return copyOf(clip, name); }
 };
 
 const Media &media()
@@ -654,12 +655,16 @@ TEST_F(MediaLists, TilingModesNeedThreeFilesToRun)
 TEST_F(MediaLists, GroupCountFollowsTheListInOrderedTiling)
 {
     FPub w;
-    setJobMode(w, 6);
+    // The picture array is the one tiling mode that keeps as many rows as
+    // columns; elsewhere the tiling rule moves one of them.
+    setJobMode(w, 7);
     setTiling(w, QStringLiteral("2"), QStringLiteral("2"));
+    ASSERT_EQ(w.CmbRows->currentText(), QStringLiteral("2"));
+    ASSERT_EQ(w.CmbCols->currentText(), QStringLiteral("2"));
     w.TCouple->setText(QStringLiteral("7"));
     QStringList ten;
     for (int i = 0; i < 10; ++i)
-        ten << media().copyOfClip(QStringLiteral("t%1.mp4").arg(i));
+        ten << media().copyOf(media().still, QStringLiteral("t%1.jpg").arg(i));
 
     // Not in order: the count is the user's.
     ui.fileAnswers.push_back(ten.mid(0, 2));

@@ -474,6 +474,7 @@ TEST_F(OptionRules, FollowersOfSingleOptions)
     const Case cases[] = {
         {&FPub::ChAdjust, {(QWidget * FPub::*)&FPub::Frame4}},
         {&FPub::ChColorBalance, {(QWidget * FPub::*)&FPub::Frame5}},
+        {&FPub::ChVedio, {(QWidget * FPub::*)&FPub::Frame7}},
         {&FPub::ChRndToum, {(QWidget * FPub::*)&FPub::TMixTouM2,
                             (QWidget * FPub::*)&FPub::UpDown15}},
         {&FPub::ChBlur, {(QWidget * FPub::*)&FPub::CmbBlurs}},

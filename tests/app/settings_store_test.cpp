@@ -28,10 +28,16 @@ void fillCombos(FPub &w)
     }
 }
 
+// The acceleration kind the samples choose; the acceleration options
+// take nothing else once a probe has found it.
+constexpr int kProbedKind = 2;
+
 std::unique_ptr<FPub> freshWindow(const QString &workDir)
 {
     auto w = std::make_unique<FPub>();
     w->WorkDir = workDir;
+    w->HwAccelProbed = true;
+    w->HwAccelIndex = kProbedKind;
     fillCombos(*w);
     return w;
 }
@@ -77,19 +83,21 @@ protected:
     QString work;
 };
 
-// A value for every key, none of them the default.
+// A value for every key, none of them the default, each one that the
+// option rules accept in the sample's job mode.
 QMap<QString, QString> sampleValues(const QString &outDir)
 {
     return {
         {"CmbMatch", "3"},      {"TFSize", "70"},      {"ChBlur", "1"},
         {"ChForBase", "1"},     {"CmbPos", "4"},       {"CmbTouM", "2"},
         {"CmbThreads", "5"},    {"TPX", ""},           {"TPy", "33"},
-        {"ChSpeed", "1"},       {"CmbSpeed", "2"},     {"ChRnd", "2"},
-        {"ChRndCover", "1"},    {"ChSaveParam", "0"},  {"ChAdjust", "1"},
-        {"ChContrast", "1"},    {"ChSaturation", "1"}, {"ChSharpen", "1"},
-        {"TContrast", "1.25"},  {"TSaturation", "3"},  {"ChColorBalance", "1"},
-        {"ChMean", "1"},        {"ChBrigh", "1"},      {"TDark", "-4"},
-        {"TMean", "7"},         {"TBright", "9"},      {"LOutDir", outDir},
+        {"ChSpeed", "1"},       {"CmbSpeed", QString::number(kProbedKind)},
+        {"ChRnd", "2"},         {"ChRndCover", "1"},   {"ChSaveParam", "0"},
+        {"ChAdjust", "1"},      {"ChContrast", "1"},   {"ChSaturation", "1"},
+        {"ChSharpen", "1"},     {"TContrast", "1.25"}, {"TSaturation", "3"},
+        {"ChColorBalance", "1"}, {"ChMean", "1"},      {"ChBrigh", "1"},
+        {"TDark", "-4"},        {"TMean", "7"},        {"TBright", "9"},
+        {"LOutDir", outDir},
     };
 }
 
@@ -131,16 +139,19 @@ TEST_F(SettingsStore, SaveAndRestoreEveryKeyThroughAFreshWindow)
     const auto values = sampleValues(out);
     {
         auto w = freshWindow(work);
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            QObject *o = w->findChild<QObject *>(it.key());
+        // Set as the restore sets them: the job-mode switch first (it
+        // resets options of its own), each rule running as its value changes.
+        for (const QString &key : FPub::OptionKeys()) {
+            const QString value = values.value(key);
+            QObject *o = w->findChild<QObject *>(key);
             if (auto *c = qobject_cast<QComboBox *>(o))
-                c->setCurrentIndex(it.value().toInt());
+                c->setCurrentIndex(value.toInt());
             else if (auto *c = qobject_cast<QCheckBox *>(o))
-                c->setCheckState(it.value() == "1"   ? Qt::Checked
-                                 : it.value() == "2" ? Qt::PartiallyChecked
-                                                     : Qt::Unchecked);
+                c->setCheckState(value == "1"   ? Qt::Checked
+                                 : value == "2" ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
             else if (auto *e = qobject_cast<QLineEdit *>(o))
-                e->setText(it.value());
+                e->setText(value);
         }
         w->setOutDir(out);
         w->LoadSaveParam(false);
@@ -180,15 +191,24 @@ TEST_F(SettingsStore, ABadStoredValueSkipsThatKeyOnly)
         auto w = freshWindow(work);
         // What the window holds before the restore (a combo at item 1, a
         // box greyed: neither a sample value) is what the bad key leaves.
+        // Two combos take another item: job mode 1 refuses the sample's
+        // foreground-as-base tick (mode 9 is set up like the sample's 3),
+        // and the acceleration kind takes only "none" (the default) and
+        // the probed kind (the sample), so it starts with nothing chosen.
         QObject *o = w->findChild<QObject *>(key);
         QString before;
         if (auto *c = qobject_cast<QComboBox *>(o)) {
-            c->setCurrentIndex(1);
-            before = "1";
+            const int item = c == w->CmbMatch ? 9 : c == w->CmbSpeed ? -1 : 1;
+            c->setCurrentIndex(item);
+            before = QString::number(item);
         } else if (auto *c = qobject_cast<QCheckBox *>(o)) {
             c->setCheckState(Qt::PartiallyChecked);
             before = "2";
         }
+        // The position is the one of them that the job-mode switch, restored
+        // first, sets itself: a bad stored position leaves the switch's item 0.
+        if (QLatin1String(key) == QLatin1String("CmbPos"))
+            before = "0";
         w->LoadSaveParam(true);
         EXPECT_EQ(valueOf(*w, key), before) << key;
         for (auto it = values.begin(); it != values.end(); ++it)

@@ -69,6 +69,11 @@ TEST(Startup, CombosHoldTheirRangesAndFirstChoices)
     FPub w;
     w.Form_Load();
 
+    // What start-up selects, as the rules that run afterwards leave it:
+    // rows and columns both start on "2", which the tiling rule refuses
+    // outside the picture array (no job mode is chosen yet), so the rows
+    // move on to "3"; the job-mode switch that start-up runs then sets the
+    // key colour to "自动".
     struct Case
     {
         QComboBox *combo;
@@ -79,11 +84,11 @@ TEST(Startup, CombosHoldTheirRangesAndFirstChoices)
     const Case cases[] = {
         {w.CmbKoutu, 100, 19, "20"},         {w.CmbBlurs, 50, 19, "20"},
         {w.CmbFontsizeTop, 189, 20, "32"},   {w.CmbFontsizeBtm, 189, 10, "22"},
-        {w.CmbMixComp, 36, 6, "22"},         {w.CmbRows, 16, 1, "2"},
+        {w.CmbMixComp, 36, 6, "22"},         {w.CmbRows, 16, 2, "3"},
         {w.CmbCols, 16, 1, "2"},             {w.CmbMove, 30, 19, "20"},
         {w.CmbThreaads, 30, 0, "1线程"},     {w.CmbMixEffect, 24, 3, "2-正片叠底"},
         {w.CmbComp, 51, 0, "0"},             {w.CmbZimuSize, 67, 26, "40"},
-        {w.CmbFrms, 50, 0, "0"},             {w.CmbColorKT, 7, 0, "绿色"},
+        {w.CmbFrms, 50, 0, "0"},             {w.CmbColorKT, 7, 6, "自动"},
         {w.CmbColor, 136, 0, "纯白"},        {w.CmbZimu, 18, 0, "1.底部从右往左滚动"},
         {w.CmbEff, 13, 0, "图片无特效"},     {w.CmbAudio, 5, 0, "基于第一个视频的音频"},
         {w.CmbSize, 4, 0, "所有视频固定尺寸"}, {w.CmbEffect, 14, 0, "0不使用特效"},

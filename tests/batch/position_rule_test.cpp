@@ -45,6 +45,9 @@ TEST(PositionRule, FixedPlacesAndHalvesToEven)
         {6, 95, 95, 100, 100, 0, 0, 0, 0, -2, -2},   // -2.5 -> -2
         // an item larger than the area is not clamped
         {6, 100, 100, 200, 300, 0, 0, 0, 0, -50, -100},
+        // a caption band of 0 (job modes 4 and 5): the bottom item sits an
+        // item height above the top edge
+        {4, 300, 0, 100, 40, 0, 0, 4, 0, 100, -40},
         {5, 100, 100, 200, 300, 0, 0, 0, 0, -100, -200},
         // custom percentages outside 0..100, product before the division
         {8, 1920, 1080, 640, 360, -50, 150, 0, 0, -640, 1080},

@@ -46,6 +46,16 @@ TEST(Numbers, LeadingNumber)
     EXPECT_DOUBLE_EQ(num::leadingNumber("7e"), 7);
 }
 
+TEST(Numbers, StrictNumberTakesOnlyAWholeNumber)
+{
+    EXPECT_EQ(num::strictNumber(QStringLiteral("5")), 5.0);
+    EXPECT_EQ(num::strictNumber(QStringLiteral(" 7.5 ")), 7.5);
+    EXPECT_EQ(num::strictNumber(QStringLiteral(".5")), 0.5);
+    EXPECT_EQ(num::strictNumber(QStringLiteral("-1e3")), -1000.0);
+    for (const char *bad : {"", "a", "5a", "1.2.3", "-", "inf", "1e999"})
+        EXPECT_FALSE(num::strictNumber(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
 TEST(Numbers, ElapsedShowsRealHours)
 {
     EXPECT_EQ(num::elapsedText(0), "00:00:00");

@@ -60,48 +60,6 @@ TEST(CaptionBand, LeavingTheBoxBringsTheValueIntoRange)
         EXPECT_EQ(correctedBandText(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
-TEST(CaptionPlace, PositionRuleForPreviewItems)
-{
-    struct Case
-    {
-        int code, jobMode;
-        double areaW, areaH, itemW, itemH, pct1, pct2, previewH;
-        int x, y;
-    };
-    const Case cases[] = {
-        {0, 0, 300, 100, 100, 40, 0, 0, 200, 0, 0},
-        {1, 0, 300, 100, 100, 40, 0, 0, 200, 100, 0},
-        {1, 2, 300, 100, 100, 40, 0, 0, 200, 100, 30},
-        {2, 0, 300, 100, 100, 40, 0, 0, 200, 200, 0},
-        {3, 0, 300, 100, 100, 40, 0, 0, 200, 0, 60},
-        {4, 0, 300, 100, 100, 40, 0, 0, 200, 100, 60},
-        // Job mode 2: the bottom band is measured up from the preview's foot.
-        {4, 2, 300, 100, 100, 40, 0, 0, 200, 100, 170},
-        {5, 0, 300, 100, 100, 40, 0, 0, 200, 200, 60},
-        {6, 0, 300, 100, 100, 40, 0, 0, 200, 100, 30},
-        {8, 0, 300, 100, 100, 40, 50, 25, 200, 100, 15},
-        // Halves go to the even neighbour.
-        {1, 0, 301, 100, 100, 40, 0, 0, 200, 100, 0},
-        {6, 0, 303, 103, 100, 40, 0, 0, 200, 102, 32},
-        // A band of 0 (job modes 4 and 5): the bottom item sits an item
-        // height above the top edge.
-        {4, 4, 300, 0, 100, 40, 0, 0, 200, 100, -40},
-    };
-    for (const Case &c : cases) {
-        int x = -1, y = -1;
-        captionPosXY(x, y, c.code, c.areaW, c.areaH, c.itemW, c.itemH, c.pct1, c.pct2, c.jobMode,
-                     c.previewH, nullptr);
-        EXPECT_EQ(x, c.x) << "code " << c.code << " mode " << c.jobMode;
-        EXPECT_EQ(y, c.y) << "code " << c.code << " mode " << c.jobMode;
-    }
-    int x = 7, y = 9;
-    captionPosXY(x, y, 9, 300, 100, 100, 40, 0, 0, 0, 200, nullptr);
-    EXPECT_EQ(x, 7);
-    EXPECT_EQ(y, 9);
-    captionPosXY(x, y, 7, 300, 100, 100, 40, 0, 0, 0, 200, [] { return 0.5; });
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 30);
-}
 
 TEST(SubtitleText, TopAndBottomParts)
 {
@@ -138,10 +96,4 @@ TEST(SubtitleColour, ColourRowsAndOpacityNumbers)
     EXPECT_EQ(colourFromTriple(QStringLiteral("255,255,255")), QColor(Qt::white));
     for (const char *bad : {"", "1,2", "1,2,3,4", "a,b,c", "256,0,0", "-1,0,0"})
         EXPECT_FALSE(colourFromTriple(QString::fromLatin1(bad)).has_value()) << bad;
-
-    EXPECT_EQ(strictNumber(QStringLiteral("5")), 5.0);
-    EXPECT_EQ(strictNumber(QStringLiteral(" 7.5 ")), 7.5);
-    EXPECT_EQ(strictNumber(QStringLiteral(".5")), 0.5);
-    for (const char *bad : {"", "a", "5a", "1.2.3", "-"})
-        EXPECT_FALSE(strictNumber(QString::fromLatin1(bad)).has_value()) << bad;
 }

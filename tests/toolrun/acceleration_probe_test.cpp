@@ -232,6 +232,7 @@ TEST_F(AccelerationProbe, StoredSwitchOffMakesItDoNothing)
 
 TEST(FinishCmdLine, FollowsTheAccelerationOptions)
 {
+    ScopedScriptedUi scripted;
     FPub w;
     {
         const QSignalBlocker block(w.CmbSpeed);
@@ -259,9 +260,21 @@ TEST(FinishCmdLine, FollowsTheAccelerationOptions)
         {true, 2, true, false,
          QStringLiteral(R"( -c:v h264_cuvid   -noautorotate  -i "/a,,b.mp4" -vf "scale=1:2" -y "/o.mp4")")},
     };
+    // A probe found the kind each case chooses (the acceleration options
+    // take no other); "nothing chosen" is no choice the rules make, so that
+    // case is set without them.
+    w.HwAccelProbed = true;
     for (const Case &c : cases) {
+        w.HwAccelIndex = c.index > 0 ? c.index : 1;
         w.ChSpeed->setChecked(c.ticked);
-        w.CmbSpeed->setCurrentIndex(c.index);
+        if (c.index < 0) {
+            const QSignalBlocker block(w.CmbSpeed);
+            w.CmbSpeed->setCurrentIndex(c.index);
+        } else {
+            w.CmbSpeed->setCurrentIndex(c.index);
+        }
+        ASSERT_EQ(w.ChSpeed->isChecked(), c.ticked);
+        ASSERT_EQ(w.CmbSpeed->currentIndex(), c.index);
         QString cmd = base;
         const QString result = w.FinishCmdLine(cmd, c.reencode, c.allowed);
         EXPECT_EQ(result, c.expected) << c.ticked << c.index << c.allowed << c.reencode;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "platform/numbers.h"
 #include "toolrun/media_list_rules.h"
 
 using namespace medialist;
@@ -105,12 +106,12 @@ TEST(MediaListRules, DurationRuleOfEachListAndMode)
 
 TEST(MediaListRules, RowTexts)
 {
-    EXPECT_EQ(durationText(12.5), QStringLiteral("12.5"));
-    EXPECT_EQ(durationText(0), QStringLiteral("0"));
-    EXPECT_EQ(durationText(2), QStringLiteral("2"));
-    EXPECT_EQ(durationText(1.0 / 3), QStringLiteral("0.333333333333333"));
-    EXPECT_EQ(durationText(3723.04), QStringLiteral("3723.04"));
-    EXPECT_EQ(durationText(0.0000001), QStringLiteral("0.0000001"));
+    EXPECT_EQ(num::doubleText(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(num::doubleText(0), QStringLiteral("0"));
+    EXPECT_EQ(num::doubleText(2), QStringLiteral("2"));
+    EXPECT_EQ(num::doubleText(1.0 / 3), QStringLiteral("0.333333333333333"));
+    EXPECT_EQ(num::doubleText(3723.04), QStringLiteral("3723.04"));
+    EXPECT_EQ(num::doubleText(0.0000001), QStringLiteral("0.0000001"));
 
     EXPECT_EQ(rowText("a.b", "mp4", "/clips/", 1920, 1080, 12.5),
               QStringLiteral("a.b\tmp4\t/clips/\t1920\t1080\t12.5"));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include "support/media_fixtures.h"
 #include "toolrun/text_files.h"
@@ -26,6 +27,14 @@ QByteArray readBytes(const QString &path)
 // strict GB2312 reading would garble them.
 const QByteArray kGbk = QByteArray::fromHex("c4e3bac3a3accac0bde7a3a186b488d2");
 const QString kText = QStringLiteral("你好，世界！喆堃");
+
+const QString kSubtitleText = QString::fromUtf8("第一行字幕\r\n第二行 subtitle\r\n第三行");
+
+QByteArray encoded(const char *encoding, const QString &text)
+{
+    QStringEncoder enc(encoding);
+    return enc.encode(text);
+}
 
 } // namespace
 
@@ -87,6 +96,13 @@ TEST(TextFiles, ReadsTheSameChineseTextInEveryEncoding)
     EXPECT_EQ(ReadTextFile(dir + QStringLiteral("/missing"), QString(), &ok), QString());
     EXPECT_FALSE(ok);
     EXPECT_EQ(ReadTextFile(writeBytes(dir + QStringLiteral("/empty"), QByteArray())), QString());
+    // Bytes that are no clean text still give their best reading, and say so.
+    ok = true;
+    const QString broken = ReadTextFile(
+        writeBytes(dir + QStringLiteral("/broken"), QByteArray("ab\xD6\xD0\x81\x20", 6)), QString(),
+        &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(broken.startsWith(QStringLiteral("ab")));
 }
 
 TEST(TextFiles, WritesAndReadsBack)
@@ -121,4 +137,47 @@ TEST(TextFiles, FailedWritesReportAndKeepTheFile)
     EXPECT_EQ(readBytes(path), QByteArray("plain"));
     EXPECT_FALSE(WriteTextFile(dir + QStringLiteral("/no/such/folder/x.txt"), kText,
                                QStringLiteral("Utf-8")));
+}
+
+TEST(TextFiles, DecodesEachEncodingAndNamesIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *encoding;
+    };
+    const Case cases[] = {
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + kSubtitleText.toUtf8(), "UTF-8"},
+        {"UTF-8 without mark", kSubtitleText.toUtf8(), "UTF-8"},
+        {"UTF-16LE", QByteArray("\xFF\xFE") + encoded("UTF-16LE", kSubtitleText), "UTF-16LE"},
+        {"UTF-16BE", QByteArray("\xFE\xFF") + encoded("UTF-16BE", kSubtitleText), "UTF-16BE"},
+        {"GBK", encoded("GB18030", kSubtitleText), "GB18030"},
+    };
+    for (const Case &c : cases) {
+        const textfiles::Decoded f = textfiles::decode(c.bytes);
+        EXPECT_EQ(f.status, textfiles::Status::Ok) << c.name;
+        EXPECT_EQ(f.text, kSubtitleText) << c.name;
+        EXPECT_EQ(f.encoding, QString::fromLatin1(c.encoding)) << c.name;
+    }
+    // Plain ASCII is text in every encoding.
+    EXPECT_EQ(textfiles::decode("line one\r\nline two").text,
+              QStringLiteral("line one\r\nline two"));
+    EXPECT_EQ(textfiles::decode(QByteArray()).status, textfiles::Status::Ok);
+}
+
+TEST(TextFiles, StrictDecodingRefusesBytesThatAreNoText)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        // A lead byte of GBK followed by a byte no GBK character has.
+        {"broken GBK", QByteArray("\xD6\xD0\x81\x20", 4)},
+        // UTF-8 marked, with a byte that cannot occur in UTF-8.
+        {"broken UTF-8 with mark", QByteArray("\xEF\xBB\xBF" "ab\xFF", 6)},
+        // A UTF-16 file cut in the middle of a character.
+        {"odd UTF-16", QByteArray("\xFF\xFE" "a\x00" "b", 5)},
+        {"unpaired surrogate", QByteArray("\xFF\xFE\x00\xD8" "a\x00", 6)},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16)},
+    };
+    for (const auto &[name, bytes] : cases)
+        EXPECT_EQ(textfiles::decode(bytes).status, textfiles::Status::NotText) << name;
 }
