@@ -489,6 +489,13 @@ public:
     // Section: preview and composition (src/composition/)
     // ------------------------------------------------------------------
     void CmdPre_Click();
+    // The mouse going down on the preview button: the next automatic
+    // preview may run again.
+    void CmdPre_MouseDown();
+    // Whether the tiling modes can make TCouple outputs without reusing a
+    // source arrangement; asks to tick ChSame when not. The argument is
+    // not used.
+    bool CheckSampleCount(int kind);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -181,6 +181,7 @@ void FPub::wireEvents()
 
     // Preview and composition
     connect(CmdPre, &QPushButton::clicked, this, &FPub::CmdPre_Click);
+    connect(CmdPre, &QPushButton::pressed, this, &FPub::CmdPre_MouseDown);
 
     // Update
 }

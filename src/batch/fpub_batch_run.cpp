@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include "batch/fpub_batch_adapters.h"
 #include "batch/pair_loop.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -94,7 +93,7 @@ void FPub::CmdDo_Click()
                 refuse(QStringLiteral("请先添加前景文件入列表！"), &FPub::CmdAddFor_Click, false);
                 return;
             }
-            if (!batch_adapters::checkSampleCount(*this, jobMode - 6))
+            if (!CheckSampleCount(jobMode - 6))
                 return;
             break;
         case 2:

@@ -12,7 +12,6 @@
 
 #include <unistd.h>
 
-#include "batch/fpub_batch_adapters.h"
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"
