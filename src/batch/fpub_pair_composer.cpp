@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "batch/media_streams.h"
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"

@@ -89,6 +89,8 @@ MediaProbe probeMedia(const QString &path)
     if (!mi.isOpen())
         return p;
     p.opened = true;
+    p.audioStreams = qMax(0, mi.count(MediaInfo_Stream_Audio));
+    p.videoStreams = qMax(0, mi.count(MediaInfo_Stream_Video));
 
     for (MediaInfo_stream_C kind : {MediaInfo_Stream_Video, MediaInfo_Stream_Image}) {
         double w = 0, h = 0;
@@ -137,4 +139,12 @@ int wholeFrameRate(const MediaProbe &probe, int fallback)
 double GetMediaDuration(const QString &path)
 {
     return probeMedia(path).duration;
+}
+
+bool mediaHasAudio(const QString &path)
+{
+    const MediaProbe p = probeMedia(path);
+    if (!p.opened || (p.audioStreams == 0 && p.videoStreams == 0))
+        return true;
+    return p.audioStreams > 0;
 }

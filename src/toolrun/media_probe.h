@@ -13,6 +13,8 @@ struct MediaProbe
     bool hasFrameRate = false;
     double frameRate = 0;    // as the library reports it (e.g. 29.97)
     double duration = 0;     // general duration in seconds, with its decimals; 0 when none
+    int audioStreams = 0;
+    int videoStreams = 0;
 };
 
 // Everything in one open of the file; a missing file is not opened at all.
@@ -26,6 +28,12 @@ MediaProbe probeMedia(const QString &path);
 bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate);
 // The same frame-rate rule on a probe already made.
 int wholeFrameRate(const MediaProbe &probe, int fallback);
+
+// Whether the file has sound. A file that cannot be read, or in which the
+// library finds no stream at all, counts as having sound, so that a probe
+// failure never silences an output (the tool's optional mapping copes with
+// a file that has none).
+bool mediaHasAudio(const QString &path);
 
 // Duration in seconds with its decimals (2.04, not "00:00:02"); 0 when the
 // file does not exist or has no readable duration (a still picture).

@@ -64,34 +64,9 @@ bool runText(const QString &text)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The dominant tone of a file's sound, from the zero crossings.
-double toneHz(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                       QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"),
-                                       QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("1"),
-                                       QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
-    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
-    const qsizetype n = raw.size() / 2;
-    int crossings = 0;
-    for (qsizetype i = 1; i < n; ++i)
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            ++crossings;
-    return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
-}
-
 bool near(const QColor &c, int r, int g, int b, int tol = 40)
 {
-    return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol && std::abs(c.blue() - b) <= tol;
-}
-
-std::string str(const QColor &c)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+    return fixtures::nearColor(c, QColor(r, g, b), tol);
 }
 
 OverlayInputs plainInputs(const QString &out, const QString &fg)
@@ -129,13 +104,13 @@ TEST(PairRender, PlainOverlayShowsForegroundAndItsSound)
     EXPECT_NEAR(fixtures::probeDuration(out), 2.0, 0.25);
     const QColor inside = fixtures::framePixel(out, 1.0, in.x + 160, in.y + 120);
     const QColor outside = fixtures::framePixel(out, 1.0, 100, 100);
-    EXPECT_TRUE(near(inside, 255, 0, 0)) << str(inside);
-    EXPECT_TRUE(near(outside, 0, 0, 255)) << str(outside);
+    EXPECT_TRUE(near(inside, 255, 0, 0)) << fixtures::colorText(inside);
+    EXPECT_TRUE(near(outside, 0, 0, 255)) << fixtures::colorText(outside);
     // The overlay is the size the options give: its left edge is at x.
     EXPECT_TRUE(near(fixtures::framePixel(out, 1.0, in.x + 4, in.y + 4), 255, 0, 0));
     EXPECT_TRUE(near(fixtures::framePixel(out, 1.0, in.x - 4, in.y + 4), 0, 0, 255));
     ASSERT_TRUE(fixtures::hasAudio(out));
-    EXPECT_NEAR(toneHz(out), 880, 40);
+    EXPECT_NEAR(fixtures::toneHz(out), 880, 40);
 }
 
 TEST(PairRender, OpacityBlendsForegroundOverBackground)
@@ -145,7 +120,7 @@ TEST(PairRender, OpacityBlendsForegroundOverBackground)
     in.opacity = opacityPiece(5, false, opacityAlpha(5, false, 0));
     ASSERT_TRUE(runText(encode(in)));
     const QColor mixed = fixtures::framePixel(out, 1.0, in.x + 160, in.y + 120);
-    EXPECT_TRUE(near(mixed, 128, 0, 128, 45)) << str(mixed);
+    EXPECT_TRUE(near(mixed, 128, 0, 128, 45)) << fixtures::colorText(mixed);
     EXPECT_TRUE(near(fixtures::framePixel(out, 1.0, 100, 100), 0, 0, 255));
 }
 
@@ -183,9 +158,9 @@ TEST(PairRender, ChromaKeyKeepsRedAndReplacesGreen)
         // The red box sits at (100..220, 80..160) of the foreground.
         const QColor box = fixtures::framePixel(out, 1.0, in.x + 160, in.y + 120);
         const QColor keyed = fixtures::framePixel(out, 1.0, in.x + 30, in.y + 30);
-        EXPECT_TRUE(near(box, 255, 0, 0)) << key.toStdString() << str(box);
-        EXPECT_TRUE(near(keyed, 0, 0, 255)) << key.toStdString() << str(keyed);
-        EXPECT_NEAR(toneHz(out), 880, 40);
+        EXPECT_TRUE(near(box, 255, 0, 0)) << key.toStdString() << fixtures::colorText(box);
+        EXPECT_TRUE(near(keyed, 0, 0, 255)) << key.toStdString() << fixtures::colorText(keyed);
+        EXPECT_NEAR(fixtures::toneHz(out), 880, 40);
     }
 }
 
@@ -198,7 +173,7 @@ TEST(PairRender, KeyFrameGivesAutomaticKeyColour)
     const QColor c = frame.pixelColor(1, 1);
     const QString key = keyColourFromBytes(c.blue(), c.green(), c.red());
     EXPECT_TRUE(key.startsWith(QStringLiteral("0x")));
-    EXPECT_TRUE(near(c, 0, 255, 0)) << str(c);
+    EXPECT_TRUE(near(c, 0, 255, 0)) << fixtures::colorText(c);
 }
 
 TEST(PairRender, StillBackgroundIsLooped)

@@ -73,35 +73,9 @@ const Clip &fgKeyed()
     return c;
 }
 
-// The dominant tone of a file's sound, from its zero crossings.
-double toneHz(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                       QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"),
-                                       QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("1"),
-                                       QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
-    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
-    const qsizetype n = raw.size() / 2;
-    int crossings = 0;
-    for (qsizetype i = 1; i < n; ++i)
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            ++crossings;
-    return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
-}
-
 bool near(const QColor &c, const QColor &want, int tol = 45)
 {
-    return c.isValid() && std::abs(c.red() - want.red()) <= tol && std::abs(c.green() - want.green()) <= tol &&
-           std::abs(c.blue() - want.blue()) <= tol;
-}
-
-std::string str(const QColor &c)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+    return fixtures::nearColor(c, want, tol);
 }
 
 void fill(QComboBox *c, const QStringList &items, int index)
@@ -197,12 +171,12 @@ protected:
         EXPECT_EQ(fixtures::probeHeight(o), b.h);
         EXPECT_NEAR(fixtures::probeDuration(o), f.seconds, 0.3);
         ASSERT_TRUE(fixtures::hasAudio(o));
-        EXPECT_NEAR(toneHz(o), f.tone, 40);
+        EXPECT_NEAR(fixtures::toneHz(o), f.tone, 40);
         // Position 5 puts the half-width overlay (320x240) at (320, 120).
         const QColor inside = fixtures::framePixel(o, 1.0, 480, 240);
         const QColor outside = fixtures::framePixel(o, 1.0, 100, 100);
-        EXPECT_TRUE(near(inside, f.colour)) << str(inside);
-        EXPECT_TRUE(near(outside, b.colour)) << str(outside);
+        EXPECT_TRUE(near(inside, f.colour)) << fixtures::colorText(inside);
+        EXPECT_TRUE(near(outside, b.colour)) << fixtures::colorText(outside);
     }
 
     static bool isOk(const QString &cell)
@@ -340,8 +314,8 @@ TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
         // around it shows the background.
         EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 320 + 160, 120 + 120), QColor(255, 0, 0)));
         const QColor keyed = fixtures::framePixel(o, 1.0, 320 + 30, 120 + 30);
-        EXPECT_TRUE(near(keyed, QColor(0, 0, 255))) << str(keyed);
-        EXPECT_NEAR(toneHz(o), 800, 40);
+        EXPECT_TRUE(near(keyed, QColor(0, 0, 255))) << fixtures::colorText(keyed);
+        EXPECT_NEAR(fixtures::toneHz(o), 800, 40);
         EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
     }
 }
@@ -353,7 +327,7 @@ TEST_F(BatchPairs, OpacityFiveBlendsBothColours)
     addBack(bgBlue());
     w->CmdDo_Click();
     const QColor mixed = fixtures::framePixel(output(fgRed(), bgBlue()), 1.0, 480, 240);
-    EXPECT_TRUE(near(mixed, QColor(128, 0, 128))) << str(mixed);
+    EXPECT_TRUE(near(mixed, QColor(128, 0, 128))) << fixtures::colorText(mixed);
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
 }
 
@@ -378,8 +352,8 @@ TEST_F(BatchPairs, StillBackgroundIsBlurredInProcess)
     EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
     EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 160, 120), QColor(255, 0, 0)));
     const QColor edge = fixtures::framePixel(o, 1.0, 320, 300);
-    EXPECT_GT(edge.red(), 40) << str(edge);
-    EXPECT_LT(edge.red(), 215) << str(edge);
+    EXPECT_GT(edge.red(), 40) << fixtures::colorText(edge);
+    EXPECT_LT(edge.red(), 215) << fixtures::colorText(edge);
     EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 600, 300), QColor(255, 255, 255)));
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/Blur.jpg")));
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
@@ -423,7 +397,7 @@ TEST_F(BatchPairs, RandomCoverIsAttached)
                                                QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
     EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
     EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
-    EXPECT_NEAR(toneHz(o), fgRed().tone, 40);
+    EXPECT_NEAR(fixtures::toneHz(o), fgRed().tone, 40);
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
     QFile mineFile(out + QStringLiteral("/Cover.mp4"));
     ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
@@ -548,11 +522,11 @@ TEST_F(BatchPairs, ColourAdjustedForeground)
     const QString o = output(fgGreen(), bgBlue());
     ASSERT_TRUE(QFileInfo::exists(o));
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
-    EXPECT_NEAR(toneHz(o), fgGreen().tone, 40);
+    EXPECT_NEAR(fixtures::toneHz(o), fgGreen().tone, 40);
     // More saturated than the source green, and still green.
     const QColor c = fixtures::framePixel(o, 1.0, 480, 240);
-    EXPECT_GT(c.green(), 150) << str(c);
-    EXPECT_LT(c.red(), 60) << str(c);
+    EXPECT_GT(c.green(), 150) << fixtures::colorText(c);
+    EXPECT_LT(c.red(), 60) << fixtures::colorText(c);
     // The pre-pass's file went with the sweep.
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Color.mp4")));
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QUuid>
+#include <cstdlib>
 
 namespace fixtures {
 
@@ -97,6 +98,37 @@ QColor framePixel(const QString &path, double atSeconds, int x, int y)
     if (img.isNull() || x >= img.width() || y >= img.height())
         return {};
     return img.pixelColor(x, y);
+}
+
+double toneHz(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+             QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"), QStringLiteral("1"),
+             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+             QStringLiteral("16000"), QStringLiteral("-f"), QStringLiteral("s16le"),
+             QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
+    const qsizetype n = raw.size() / 2;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            ++crossings;
+    return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
+}
+
+bool nearColor(const QColor &c, const QColor &want, int tol)
+{
+    return c.isValid() && std::abs(c.red() - want.red()) <= tol &&
+           std::abs(c.green() - want.green()) <= tol && std::abs(c.blue() - want.blue()) <= tol;
+}
+
+std::string colorText(const QColor &c)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
 }
 
 QString freshDir(const QString &name)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace fixtures {
 
@@ -23,6 +24,14 @@ int probeHeight(const QString &path);
 bool hasAudio(const QString &path);
 // Colour of one pixel of the frame at `atSeconds`.
 QColor framePixel(const QString &path, double atSeconds, int x, int y);
+
+// The dominant tone of a file's sound (from 0.5 s for 1 s), from its zero
+// crossings; 0 without sound.
+double toneHz(const QString &path);
+// Whether two colours differ by at most `tol` in each channel.
+bool nearColor(const QColor &c, const QColor &want, int tol);
+// "(r,g,b)" for failure messages.
+std::string colorText(const QColor &c);
 
 // A fresh empty folder below the test program's private folder.
 QString freshDir(const QString &name);
