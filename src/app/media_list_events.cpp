@@ -125,7 +125,8 @@ void listMouseUp(FPub &w, FlexGrid *grid, int button)
     if (!grid->isEmptyList() && button == 2 && !ownVisible(w.CmdStop)) {
         const MsgResult r = msgBox(fore ? QStringLiteral("清空前景视频列表？")
                                         : QStringLiteral("清空背景视频列表？"),
-                                   MsgButtons::OkCancel, MsgIcon::Exclamation);
+                                   MsgButtons::OkCancel, MsgIcon::Exclamation, kMsgTitle,
+                                   MsgDefault::Second);
         w.MsgAnswer = int(r);
         if (r == MsgResult::Ok)
             grid->clearRows();

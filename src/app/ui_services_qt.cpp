@@ -5,12 +5,13 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "platform/file_filter.h"
 
 MsgResult QtUiServices::message(const QString &text, MsgButtons buttons, MsgIcon icon,
-                                const QString &title)
+                                const QString &title, MsgDefault defaultButton)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
@@ -30,6 +31,15 @@ MsgResult QtUiServices::message(const QString &text, MsgButtons buttons, MsgIcon
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     case MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    }
+    if (defaultButton == MsgDefault::Second) {
+        const auto list = box.buttons();
+        // Qt orders the buttons by role; the second answer is the reject one.
+        for (QAbstractButton *b : list) {
+            const auto role = box.buttonRole(b);
+            if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
+                box.setDefaultButton(static_cast<QPushButton *>(b));
+        }
     }
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::Ok;

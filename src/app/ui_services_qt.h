@@ -6,7 +6,7 @@ class QtUiServices : public UiServices
 {
 public:
     MsgResult message(const QString &text, MsgButtons buttons, MsgIcon icon,
-                      const QString &title) override;
+                      const QString &title, MsgDefault defaultButton) override;
     void beep() override;
     QStringList openFiles(const QString &title, const QString &filter,
                           const QString &initialDir) override;

@@ -2,13 +2,26 @@
 
 namespace {
 
+MsgResult defaultAnswer(MsgButtons buttons, MsgDefault which)
+{
+    const bool second = which == MsgDefault::Second;
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel: return second ? MsgResult::Cancel : MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return second ? MsgResult::No : MsgResult::Yes;
+    case MsgButtons::RetryCancel: return second ? MsgResult::Cancel : MsgResult::Retry;
+    }
+    return MsgResult::Ok;
+}
+
 class SilentUi : public UiServices
 {
 public:
-    MsgResult message(const QString &, MsgButtons buttons, MsgIcon, const QString &) override
+    MsgResult message(const QString &, MsgButtons buttons, MsgIcon, const QString &,
+                      MsgDefault defaultButton) override
     {
-        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
-                                                                                 : MsgResult::Ok;
+        return defaultAnswer(buttons, defaultButton);
     }
     void beep() override {}
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
@@ -32,9 +45,10 @@ void UiServices::install(UiServices *services)
     g_current = services;
 }
 
-MsgResult msgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title)
+MsgResult msgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
+                 MsgDefault defaultButton)
 {
-    return UiServices::get().message(text, buttons, icon, title);
+    return UiServices::get().message(text, buttons, icon, title, defaultButton);
 }
 
 void beep()
@@ -43,16 +57,15 @@ void beep()
 }
 
 MsgResult ScriptedUi::message(const QString &text, MsgButtons buttons, MsgIcon icon,
-                              const QString &title)
+                              const QString &title, MsgDefault defaultButton)
 {
-    messages.append({text, buttons, icon, title});
+    messages.append({text, buttons, icon, title, defaultButton});
     if (!answers.empty()) {
         const MsgResult r = answers.front();
         answers.pop_front();
         return r;
     }
-    return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
-                                                                             : MsgResult::Ok;
+    return defaultAnswer(buttons, defaultButton);
 }
 
 QStringList ScriptedUi::openFiles(const QString &title, const QString &filter,

@@ -12,6 +12,9 @@
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+// Which button Enter presses: the first one, or the second (Cancel, No) for
+// questions whose first answer cannot be undone.
+enum class MsgDefault { First, Second };
 enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 inline const QString kMsgTitle = QStringLiteral("消息");
@@ -22,7 +25,7 @@ public:
     virtual ~UiServices() = default;
 
     virtual MsgResult message(const QString &text, MsgButtons buttons, MsgIcon icon,
-                              const QString &title) = 0;
+                              const QString &title, MsgDefault defaultButton) = 0;
     virtual void beep() = 0;
     // Several-file open dialog; empty when cancelled.
     virtual QStringList openFiles(const QString &title, const QString &filter,
@@ -41,11 +44,13 @@ public:
 
 // Shorthands used all over the window code.
 MsgResult msgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,
-                 MsgIcon icon = MsgIcon::None, const QString &title = kMsgTitle);
+                 MsgIcon icon = MsgIcon::None, const QString &title = kMsgTitle,
+                 MsgDefault defaultButton = MsgDefault::First);
 void beep();
 
 // For tests: records every message and beep, answers from queues. An empty
-// answer queue answers Ok / Yes (the first button); empty dialog queues
+// answer queue answers the default button (Ok / Yes unless the question
+// makes the second its default); empty dialog queues
 // answer "cancelled".
 class ScriptedUi : public UiServices
 {
@@ -56,6 +61,7 @@ public:
         MsgButtons buttons;
         MsgIcon icon;
         QString title;
+        MsgDefault defaultButton = MsgDefault::First;
     };
     struct FileDialog
     {
@@ -76,7 +82,7 @@ public:
     std::deque<std::optional<QColor>> colorAnswers;
 
     MsgResult message(const QString &text, MsgButtons buttons, MsgIcon icon,
-                      const QString &title) override;
+                      const QString &title, MsgDefault defaultButton) override;
     void beep() override { ++beeps; }
     QStringList openFiles(const QString &title, const QString &filter,
                           const QString &initialDir) override;

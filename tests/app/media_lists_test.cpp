@@ -560,6 +560,8 @@ TEST_F(MediaLists, RightClickAsksBeforeClearingEachList)
         EXPECT_EQ(ui.messages[0].text, u8(c.question));
         EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Exclamation);
+        // Enter must not empty a list.
+        EXPECT_EQ(ui.messages[0].defaultButton, MsgDefault::Second);
         EXPECT_EQ(w.MsgAnswer, int(c.answer));
         EXPECT_EQ(g->rows(), c.rowsAfter);
         EXPECT_EQ(label->text(), tagOf(label) + QString::number(c.rowsAfter - 1));
