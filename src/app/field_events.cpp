@@ -1,10 +1,12 @@
 #include "app/field_events.h"
 
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QValidator>
 #include <cmath>
 
@@ -117,6 +119,25 @@ void onDoubleClick(QWidget *w, std::function<void()> handler)
 void onClick(QWidget *w, std::function<void()> handler)
 {
     (new Hook(w, Hook::Click))->run = std::move(handler);
+}
+
+void typingIsNoChoice(QComboBox *combo)
+{
+    QLineEdit *edit = combo->lineEdit();
+    if (!edit)
+        return;
+    QObject::connect(edit, &QLineEdit::textEdited, combo, [combo, edit](const QString &text) {
+        const int i = combo->currentIndex();
+        if (i < 0 || combo->itemText(i) == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(-1);
+            combo->setEditText(text);
+        }
+        edit->setCursorPosition(cursor);
+    });
 }
 
 void guardText(QLineEdit *e, fields::KeySet keys, int maxLen)

@@ -8,6 +8,7 @@
 
 #include "toolrun/field_rules.h"
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -27,6 +28,11 @@ void onKeyPress(QWidget *w, std::function<void(int &)> handler);
 
 void onDoubleClick(QWidget *w, std::function<void()> handler);
 void onClick(QWidget *w, std::function<void()> handler);
+
+// What the user types into an editable combo is text, not a choice: once
+// it differs from the chosen item, no item stays chosen (nothing runs), so
+// that choosing that item again runs the combo's handler again.
+void typingIsNoChoice(QComboBox *combo);
 
 // Edits by the user (typing, paste, drop, input methods) that would put a
 // character outside `keys` into the box, or make it longer than maxLen

@@ -49,7 +49,7 @@ void FPub::CmbOutSize_Validate()
     }
     if (r.beep)
         beep();
-    CmbOutSize->setEditText(r.text);
+    SetComboText(CmbOutSize, r.text);
 }
 
 void FPub::CmbSizeCut_Click()
@@ -62,12 +62,12 @@ void FPub::CmbSizeCut_Click()
         screenPx = (QSizeF(s->size()) * s->devicePixelRatio()).toSize();
     if (const auto t = derived::chooseSizeCut(CmbSizeCut->itemText(i), screenPx.width(),
                                               screenPx.height()))
-        CmbSizeCut->setEditText(*t);
+        SetComboText(CmbSizeCut, *t);
 }
 
 void FPub::CmbSizeCut_Validate()
 {
-    CmbSizeCut->setEditText(derived::leaveSizeCut(CmbSizeCut->currentText()));
+    SetComboText(CmbSizeCut, derived::leaveSizeCut(CmbSizeCut->currentText()));
 }
 
 bool FPub::GetPosXY(int &x, int &y, int position, int srcW, int srcH, int picW, int picH,

@@ -178,7 +178,7 @@ void FPub::CmbMatch_Click()
                 ChAutoSize->setChecked(true);
                 TLeng->setEnabled(false);
                 ChOrder->setChecked(true);
-                CmbOutSize->setEditText(QStringLiteral("3000x2000"));
+                SetComboText(CmbOutSize, QStringLiteral("3000x2000"));
                 CmbAudio->setEnabled(false);
                 CmbOutSize->setEnabled(true);
                 ChPicsToV->setEnabled(true);

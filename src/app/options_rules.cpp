@@ -484,7 +484,7 @@ void FPub::ChPicsToV_Click()
     Frame6->setTitle(ChPicsToV->isChecked() ? u8("组合数量：") : u8("排列阵列："));
     if (ChPicsToV->isChecked()) {
         TLeng->setText(QStringLiteral("10"));
-        CmbOutSize->setEditText(QStringLiteral("540x960"));
+        SetComboText(CmbOutSize, QStringLiteral("540x960"));
         focusIfPossible(TLeng);
     }
 }

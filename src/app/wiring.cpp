@@ -123,6 +123,8 @@ void FPub::wireEvents()
                         return false;
                 return true;
             });
+        for (QComboBox *c : {CmbOutSize, CmbSizeCut})
+            fieldevents::typingIsNoChoice(c);
         fieldevents::onLeave(CmbOutSize, [this] { CmbOutSize_Validate(); });
         fieldevents::onLeave(CmbSizeCut, [this] { CmbSizeCut_Validate(); });
 

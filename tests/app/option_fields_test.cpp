@@ -357,6 +357,52 @@ TEST_F(OptionFields, DerivedArgumentsAndSizes)
     EXPECT_EQ(w->CmbSizeCut->currentText(), "0" + times + "0");
 }
 
+// A size typed or set from code is no choice of an item: choosing the item
+// that was chosen before derives its size again, and the resize choices
+// can be made again.
+TEST_F(OptionFields, SizesTypedOrSetInCodeLeaveNoItemChosen)
+{
+    setMode(6);
+    w->show();
+    usable(w->CmbOutSize);
+    w->CmbOutSize->setCurrentIndex(2); // "1280x720"
+    EXPECT_EQ(w->VWid, 1280);
+    w->CmbOutSize->setFocus();
+    retype(w->CmbOutSize->lineEdit(), QStringLiteral("640x360"));
+    EXPECT_EQ(w->CmbOutSize->currentIndex(), -1);
+    leave(w->CmbOutSize);
+    EXPECT_EQ(w->VWid, 640);
+    EXPECT_EQ(w->VHeight, 360);
+    w->CmbOutSize->setCurrentIndex(2);
+    EXPECT_EQ(w->CmbOutSize->currentText(), "1280x720");
+    EXPECT_EQ(w->VWid, 1280);
+    EXPECT_EQ(w->VHeight, 720);
+
+    // The picture array writes its own size: no item stays chosen.
+    setMode(7);
+    EXPECT_EQ(w->CmbOutSize->currentText(), "3000x2000");
+    EXPECT_EQ(w->CmbOutSize->currentIndex(), -1);
+    w->ChPicsToV->setChecked(true);
+    EXPECT_EQ(w->CmbOutSize->currentText(), "540x960");
+    setMode(6);
+    w->CmbOutSize->setCurrentIndex(2);
+    w->CmbOutSize->setEditText(QStringLiteral("810x600"));
+    leave(w->CmbOutSize);
+    EXPECT_EQ(w->CmbOutSize->currentIndex(), -1);
+    w->CmbOutSize->setCurrentIndex(2);
+    EXPECT_EQ(w->VWid, 1280);
+
+    // "自定义" of the resize list gives its size each time it is chosen.
+    const QString times(QChar(0x00D7));
+    const int custom = w->CmbSizeCut->findText(u8("自定义"));
+    w->CmbSizeCut->setCurrentIndex(custom);
+    EXPECT_EQ(w->CmbSizeCut->currentText(), "1920" + times + "1080");
+    w->CmbSizeCut->setEditText("721" + times + "481");
+    leave(w->CmbSizeCut);
+    w->CmbSizeCut->setCurrentIndex(custom);
+    EXPECT_EQ(w->CmbSizeCut->currentText(), "1920" + times + "1080");
+}
+
 TEST_F(OptionFields, PositionOfTheWindow)
 {
     int x = 0, y = 0;
