@@ -115,4 +115,7 @@ void FPub::installOverlayFieldEvents()
     }
     fieldevents::onKeyPress(TTopSize, [this](int &key) { TTopSize_KeyPress(key); });
     fieldevents::onKeyPress(TBtmSize, [this](int &key) { TBtmSize_KeyPress(key); });
+    // Pasted and composed text keeps to the typed keys too.
+    for (QLineEdit *band : {TTopSize, TBtmSize})
+        fieldevents::guardText(band, fields::KeySet::Digits, 0);
 }

@@ -1,5 +1,7 @@
 // The top and bottom caption options and the caption preview label.
+#include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QToolButton>
 
@@ -300,6 +302,21 @@ TEST_F(Captions, BandBoxesFilterKeysAndCorrectTheirValueOnLeaving)
             focusTo(box == w->TTopSize ? w->TBtmSize : w->TTopSize);
             EXPECT_EQ(box->text(), QString::fromLatin1(c.left)) << c.typed;
         }
+    }
+    // Pasted or composed text is held to the same keys, with a beep.
+    for (QLineEdit *box : {w->TTopSize, w->TBtmSize}) {
+        focusTo(box);
+        box->setText(QStringLiteral("40"));
+        ui.beeps = 0;
+        box->insert(QStringLiteral("x-1"));
+        EXPECT_EQ(box->text(), QStringLiteral("40"));
+        EXPECT_EQ(ui.beeps, 1);
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8("五"));
+        QApplication::sendEvent(box, &composed);
+        EXPECT_EQ(box->text(), QStringLiteral("40"));
+        box->insert(QStringLiteral("5"));
+        EXPECT_EQ(box->text(), QStringLiteral("405"));
     }
     // Backspace and the arrow keys are editing, not typing.
     ui.beeps = 0;
