@@ -18,6 +18,8 @@ namespace {
 
 const QString kDefaultText = QStringLiteral("Tandemix");
 const QString kNicknamePrompt = QStringLiteral("在此输入你的账号昵称");
+// The program's title (the window's caption adds the version to it).
+const QString kProgramTitle = QStringLiteral("Tandemix");
 
 constexpr int kStyleCentredWatermark = 16;
 constexpr int kStyleTopBottom = 17;
@@ -186,7 +188,7 @@ void FPub::CmbZimuText_Validate(bool &Cancel)
         SetComboText(CmbZimuText, pair);
         if (missingBar)
             msgBox(QStringLiteral("请指定上部文字水印和下部文字水印的内容，用一个|进行分隔"),
-                   MsgButtons::Ok, MsgIcon::None, tagText());
+                   MsgButtons::Ok, MsgIcon::None, kProgramTitle);
     }
 }
 

@@ -352,7 +352,9 @@ TEST_F(Subtitles, LeavingTheTextBoxChecksTheText)
             ASSERT_EQ(ui.messages.size(), 1) << c.typed;
             EXPECT_EQ(ui.messages[0].text, kPairWarning);
             EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
-            EXPECT_EQ(ui.messages[0].title, QStringLiteral("TandemixV1.0"));
+            // The program's own title, not the window's caption.
+            EXPECT_EQ(ui.messages[0].title, QStringLiteral("Tandemix"));
+            EXPECT_EQ(ui.messages[0].icon, MsgIcon::None);
         } else {
             EXPECT_TRUE(ui.messages.isEmpty()) << c.typed;
         }
