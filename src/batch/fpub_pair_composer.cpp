@@ -164,11 +164,11 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     co.saturationText = TSaturation->text();
     co.balance = ChColorBalance->isChecked();
     co.dark = ChDark->isChecked();
-    co.darkValue = num::leadingNumber(TDark->text());
+    co.darkValue = qBound(-10.0, num::leadingNumber(TDark->text()), 10.0);
     co.mean = ChMean->isChecked();
-    co.meanValue = num::leadingNumber(TMean->text());
+    co.meanValue = qBound(-10.0, num::leadingNumber(TMean->text()), 10.0);
     co.bright = ChBrigh->isChecked();
-    co.brightValue = num::leadingNumber(TBright->text());
+    co.brightValue = qBound(-10.0, num::leadingNumber(TBright->text()), 10.0);
     const ColourPieces colours =
         colourPieces(co, randomMode, QTime(0, 0).secsTo(QTime::currentTime()));
 
@@ -293,7 +293,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     if (chromaKey && !stopped()) {
         in.chromaKey = true;
         in.similarity = keySimilarityText(num::leadingNumber(CmbKoutu->currentText()));
-        in.blend = keyBlendText(num::leadingNumber(TTouM->text()));
+        in.blend = keyBlendText(qBound(0.0, num::leadingNumber(TTouM->text()), 10.0));
         in.keyColour = namedKeyColour(CmbColorKT->currentText());
         if (in.keyColour.isEmpty()) {
             // The automatic key colour: the corner pixel of the frame at 1 s.
