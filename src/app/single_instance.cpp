@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSocketNotifier>
@@ -67,6 +68,42 @@ bool waitGone(qint64 pid, int ms)
     return fd >= 0 ? limit.isActive() || !exists(pid) : !exists(pid);
 }
 
+// The processes that `pid` started itself, read from /proc before it goes:
+// once it has ended they belong to nobody and would run on.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> out;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : entries) {
+        bool ok = false;
+        const qint64 p = name.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks.
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (close > 0 && fields.size() > 1 && fields[1].toLongLong() == pid)
+            out << p;
+    }
+    return out;
+}
+
+// Ends a process the other copy started, with everything in its process
+// group (the program starts each tool and worker as a group of its own).
+void endLeftover(qint64 pid)
+{
+    const QFileInfo proc(QStringLiteral("/proc/%1").arg(pid));
+    if (!proc.exists() || proc.ownerId() != ::getuid())
+        return;
+    if (::getpgid(static_cast<pid_t>(pid)) == static_cast<pid_t>(pid))
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 } // namespace
 
 QString lockPath()
@@ -111,11 +148,18 @@ bool endOtherCopy(qint64 pid, int graceMs)
 {
     if (!isOtherCopy(pid))
         return false;
+    // Its tools and workers go with it: a copy that is ended by a signal
+    // cannot end them itself.
+    const QList<qint64> children = childrenOf(pid);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    if (waitGone(pid, graceMs))
-        return true;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    return waitGone(pid, 2000);
+    bool gone = waitGone(pid, graceMs);
+    if (!gone) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        gone = waitGone(pid, 2000);
+    }
+    for (const qint64 child : children)
+        endLeftover(child);
+    return gone;
 }
 
 } // namespace instance

@@ -20,7 +20,8 @@ qint64 holderPid(const QString &path);
 // Whether `pid` is another running copy of this program of this user.
 bool isOtherCopy(qint64 pid);
 // Ends `pid` when it is another copy (SIGTERM, then SIGKILL after
-// `graceMs`), waiting in an event loop until it is gone. True when it ended.
+// `graceMs`), waiting in an event loop until it is gone, and then the
+// tools and workers it had started. True when it ended.
 bool endOtherCopy(qint64 pid, int graceMs = 3000);
 
 } // namespace instance

@@ -9,10 +9,12 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "app/fpub.h"
 #include "app/single_instance.h"
+#include "platform/process_registry.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -22,12 +24,15 @@ QString u8(const char *s)
     return QString::fromUtf8(s);
 }
 
-// Starts another copy that holds the lock at `path` until it is ended.
-std::unique_ptr<QProcess> startLockHolder(const QString &path)
+// Starts another copy that holds the lock at `path` until it is ended; it
+// has a tool of its own running, whose process id goes to `tool`.
+std::unique_ptr<QProcess> startLockHolder(const QString &path, qint64 *tool = nullptr)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TANDEMIX_HOLD_LOCK"), path);
+    if (tool)
+        env.insert(QStringLiteral("TANDEMIX_HOLD_TOOL"), QStringLiteral("1"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->start(QCoreApplication::applicationFilePath(),
@@ -39,7 +44,22 @@ std::unique_ptr<QProcess> startLockHolder(const QString &path)
         out += p->readAll();
     }
     EXPECT_TRUE(out.contains("LOCKED")) << out.toStdString();
+    if (tool) {
+        const qsizetype at = out.indexOf("TOOL ");
+        *tool = at < 0 ? 0 : out.mid(at + 5, out.indexOf('\n', at) - at - 5).trimmed().toLongLong();
+    }
     return p;
+}
+
+// Whether a process has ended (gone, or a zombie nobody has reaped yet).
+bool ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close < 0 || s.mid(close + 2, 1) == "Z";
 }
 
 } // namespace
@@ -52,6 +72,14 @@ TEST(SingleInstanceHelper, HoldLock)
         GTEST_SKIP() << "only run as the other copy";
     auto lock = instance::tryTake(path);
     ASSERT_TRUE(lock);
+    // When asked, a tool of this copy, in its own process group as the
+    // program starts its tools.
+    if (qEnvironmentVariableIsSet("TANDEMIX_HOLD_TOOL")) {
+        const qint64 tool = procs::start(QStringLiteral("RorIredi.exe"), QStringLiteral("sleep"),
+                                         {QStringLiteral("120")}, QString(), false)
+                                ->processId();
+        std::printf("TOOL %lld\n", tool);
+    }
     std::printf("LOCKED\n");
     std::fflush(stdout);
     QEventLoop loop;
@@ -104,7 +132,9 @@ TEST(SingleInstance, YesGivesUpThisCopy)
 TEST(SingleInstance, NoEndsTheOtherCopyAndGoesOn)
 {
     const QString path = instance::lockPath();
-    auto other = startLockHolder(path);
+    qint64 tool = 0;
+    auto other = startLockHolder(path, &tool);
+    ASSERT_GT(tool, 0);
     const qint64 otherPid = other->processId();
     EXPECT_EQ(instance::holderPid(path), otherPid);
     EXPECT_TRUE(instance::isOtherCopy(otherPid));
@@ -120,6 +150,9 @@ TEST(SingleInstance, NoEndsTheOtherCopyAndGoesOn)
         other->waitForFinished(5000);
     EXPECT_EQ(other->state(), QProcess::NotRunning);
     EXPECT_EQ(other->exitStatus(), QProcess::CrashExit); // ended by a signal
+    // Its tool does not run on without it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(tool); }, 5000));
+    ::kill(pid_t(tool), SIGKILL);
     // This copy now holds the lock and finished its start-up.
     ASSERT_TRUE(w.InstanceLock);
     EXPECT_TRUE(w.InstanceLock->isLocked());
