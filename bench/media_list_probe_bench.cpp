@@ -6,7 +6,8 @@
 //   build/media_list_probe_bench [--benchmark_filter=...]
 //
 // The counter "ms_per_file" is the figure to read; the goal for the probe
-// and for the drop is at most 10 ms per file.
+// and for the drop is at most 10 ms per file. "ms_per_row" of the long
+// lists should stay the same for 1000 and 4000 rows.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,35 @@ void BM_DropFolderOf200Clips(benchmark::State &state)
         state.counters["ms_per_file"] = double(nsecs) / 1e6 / double(n);
 }
 BENCHMARK(BM_DropFolderOf200Clips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The list's own share of adding files, without probing: 4000 rows
+// appended the way an add or a drop appends them (the row, the current
+// row, the view ten rows up). The cost per row must not grow with the
+// length of the list.
+void BM_AppendRowsToALongList(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    qint64 n = 0, nsecs = 0;
+    for (auto _ : state) {
+        FlexGrid grid(7);
+        QElapsedTimer one;
+        one.start();
+        for (int i = 0; i < rows; ++i) {
+            grid.addItem(QStringLiteral("clip%1\tmp4\t/media/\t320\t240\t2").arg(i));
+            const int r = grid.rows() - 1;
+            grid.setRow(r);
+            grid.setColSel(grid.cols() - 1);
+            if (r - 10 >= 1)
+                grid.setTopRow(r - 10);
+        }
+        nsecs += one.nsecsElapsed();
+        n += rows;
+    }
+    state.SetItemsProcessed(n);
+    if (n > 0)
+        state.counters["ms_per_row"] = double(nsecs) / 1e6 / double(n);
+}
+BENCHMARK(BM_AppendRowsToALongList)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For scale: a separate ffprobe process per file (20 of the clips).
 void BM_FfprobeProcessPerFile(benchmark::State &state)

@@ -71,6 +71,10 @@ void FlexGrid::setTextMatrix(int row, int col, const QString &text)
     if (!it) {
         it = new QTableWidgetItem(text);
         setItem(row - 1, col, it);
+        if (m_litLo >= 1 && row >= m_litLo && row <= m_litHi) {
+            it->setBackground(palette().highlight());
+            it->setForeground(palette().highlightedText());
+        }
     } else if (it->text() != text) {
         it->setText(text);
     }
@@ -94,6 +98,8 @@ void FlexGrid::removeItem(int row)
         m_row = rows() - 1;
     if (m_rowSel >= rows())
         m_rowSel = rows() - 1;
+    // The rows below moved up with their colours.
+    m_litLo = m_litHi = -1;
     applySelection();
 }
 
@@ -101,6 +107,7 @@ void FlexGrid::clearRows()
 {
     setRowCount(0);
     m_row = m_rowSel = 0;
+    m_litLo = m_litHi = 0;
 }
 
 int FlexGrid::row() const
@@ -158,23 +165,42 @@ void FlexGrid::setColWidthPx(int col, int px)
     setColumnWidth(col, px);
 }
 
+void FlexGrid::paintRow(int row, bool on)
+{
+    const QBrush back = on ? palette().highlight() : QBrush();
+    const QBrush fore = on ? palette().highlightedText() : QBrush();
+    for (int c = 0; c < columnCount(); ++c) {
+        if (QTableWidgetItem *it = item(row - 1, c)) {
+            if (it->background() != back)
+                it->setBackground(back);
+            if (it->foreground() != fore)
+                it->setForeground(fore);
+        }
+    }
+}
+
 void FlexGrid::applySelection()
 {
     // The highlighted block runs from the current row to the selection end.
-    const int lo = qMin(m_row, m_rowSel), hi = qMax(m_row, m_rowSel);
-    for (int r = 0; r < rowCount(); ++r) {
-        const bool on = r + 1 >= lo && r + 1 <= hi && lo >= 1;
-        for (int c = 0; c < columnCount(); ++c) {
-            if (QTableWidgetItem *it = item(r, c)) {
-                const QBrush want = on ? palette().highlight() : QBrush();
-                if (it->background() != want)
-                    it->setBackground(want);
-                const QBrush fg = on ? palette().highlightedText() : QBrush();
-                if (it->foreground() != fg)
-                    it->setForeground(fg);
-            }
-        }
+    // Only rows that enter or leave it are repainted: adding a row to a
+    // long list must not cost a pass over every row.
+    int lo = qMin(m_row, m_rowSel), hi = qMax(m_row, m_rowSel);
+    if (lo < 1)
+        lo = hi = 0;
+    const auto inside = [](int r, int a, int b) { return a >= 1 && r >= a && r <= b; };
+    if (m_litLo < 0) {
+        for (int r = 1; r <= rowCount(); ++r)
+            paintRow(r, inside(r, lo, hi));
+    } else {
+        for (int r = qMax(1, m_litLo); r <= qMin(m_litHi, rowCount()); ++r)
+            if (!inside(r, lo, hi))
+                paintRow(r, false);
+        for (int r = qMax(1, lo); r <= qMin(hi, rowCount()); ++r)
+            if (!inside(r, m_litLo, m_litHi))
+                paintRow(r, true);
     }
+    m_litLo = lo;
+    m_litHi = hi;
 }
 
 void FlexGrid::dragEnterEvent(QDragEnterEvent *e)

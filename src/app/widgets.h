@@ -68,10 +68,15 @@ protected:
 
 private:
     void applySelection();
+    void paintRow(int row, bool on);
     int m_row = 0;
     int m_rowSel = 0;
     int m_col = 0;
     int m_colSel = 0;
+    // The block of rows painted as selected (0, 0: none; -1: not known,
+    // every row is painted afresh).
+    int m_litLo = 0;
+    int m_litHi = 0;
 };
 
 // Tab control whose tabs can be switched off and on without the current
