@@ -248,7 +248,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
         FinishCmdLine(cmd, false, true);
         if (hardware)
-            cmd.replace(QStringLiteral("-vcodec libx264"), encoder);
+            cmd = encoderForLibx264(cmd, encoder);
         JobStatusText = QStringLiteral("背景预处理中...");
         cmd = ThreadsArg + cmd;
         RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
