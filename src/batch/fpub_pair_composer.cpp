@@ -142,9 +142,13 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         return false;
     };
     // A pair that does not end in a good output leaves none behind: a
-    // failed or cut-short file is not a result.
+    // failed or cut-short file is not a result. Until its encode starts the
+    // pair has written nothing there, so a file of the output's name (an
+    // earlier run's result) stays when the pair stops or fails before that.
+    bool encodeStarted = false;
     auto failOutput = [&] {
-        QFile::remove(outPath);
+        if (encodeStarted)
+            QFile::remove(outPath);
         return fail(pairFailedText(ElapsedText(pairStart)));
     };
 
@@ -318,6 +322,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
+        encodeStarted = true;
         RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
                                    captionPrefix, MSFF, 6, foreRow, 0, false);
     }

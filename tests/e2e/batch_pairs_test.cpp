@@ -459,6 +459,44 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
+TEST_F(BatchPairs, StopBeforeTheOverlayLeavesAnEarlierResultAlone)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    // An earlier run's result of this pair's name: the stop comes while the
+    // background is trimmed, before this pair writes anything there.
+    const QString o = output(fg, bg);
+    {
+        QFile f(o);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier result");
+    }
+    const QString sizeB = work + QStringLiteral("/SizeB.mp4");
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == sizeB && QFileInfo(sizeB).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped) << "the trim ended before the stop";
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    QFile f(o);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier result"));
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
 TEST_F(BatchPairs, ResumeContinuesFromTheSavedRows)
 {
     addFore(fgRed());
