@@ -138,7 +138,8 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                              wholeNumber(MSFB->textMatrix(BatchBackRow, 4), bh) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
-        if (blurFailed) {
+        const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, listedFiles(MSFF, MSFB));
+        if (blurFailed || refused) {
             MSFF->setTextMatrix(BatchForeRow, 6, pairFailedText(ElapsedText(pairStart)));
         } else if (sizesOk) {
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,

@@ -100,6 +100,12 @@ QStringList numbers(int from, int to, const QString &prefix = QString())
     return l;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -273,6 +279,50 @@ TEST_F(BatchPairs, JobMode1WrapsForegroundsAndDeletesUsedBackgrounds)
     EXPECT_FALSE(QFile::exists(b3.path));
     EXPECT_TRUE(QFile::exists(b4.path));
     EXPECT_TRUE(w->MSFB->isEmptyList());
+}
+
+TEST_F(BatchPairs, OutputNamedLikeAListedFileIsNotWritten)
+{
+    // The output folder is the folder of the inputs, and the second
+    // foreground is named like the first pair's output.
+    const QString mine = fixtures::freshDir(QStringLiteral("same"));
+    const QString second = mine + QStringLiteral("/fa_ba.mp4");
+    ASSERT_TRUE(QFile::copy(fgRed().path, mine + QStringLiteral("/fa.mp4")));
+    ASSERT_TRUE(QFile::copy(fgGreen().path, second));
+    ASSERT_TRUE(QFile::copy(bgBlue().path, mine + QStringLiteral("/ba.mp4")));
+    const QByteArray secondBytes = fileBytes(second);
+    w->LOutDir->setText(mine);
+    addRow(w->MSFF, mine + QStringLiteral("/fa.mp4"), 320, 240, QStringLiteral("2"));
+    addRow(w->MSFF, second, 320, 240, QStringLiteral("2"));
+    addRow(w->MSFB, mine + QStringLiteral("/ba.mp4"), 640, 360, QStringLiteral("2"));
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fileBytes(second), secondBytes);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(2, 6))) << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(mine + QStringLiteral("/fa_ba_ba.mp4")));
+}
+
+TEST_F(BatchPairs, OutputFolderWithADoubleQuoteWritesNowhereElse)
+{
+    // Read as a command text, the quoted name would lose its quotes and name
+    // the neighbouring folder "say hi", where a user's file of the output's
+    // name lies.
+    const QString base = fixtures::freshDir(QStringLiteral("quoted"));
+    const QString neighbour = base + QStringLiteral("/say hi");
+    QDir().mkpath(neighbour);
+    {
+        QFile f(neighbour + QStringLiteral("/fa_ba.mp4"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    w->LOutDir->setText(base + QStringLiteral("/say \"hi\""));
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fileBytes(neighbour + QStringLiteral("/fa_ba.mp4")), QByteArray("mine"));
 }
 
 TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
