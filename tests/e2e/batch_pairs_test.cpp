@@ -325,6 +325,45 @@ TEST_F(BatchPairs, OutputFolderWithADoubleQuoteWritesNowhereElse)
     EXPECT_EQ(fileBytes(neighbour + QStringLiteral("/fa_ba.mp4")), QByteArray("mine"));
 }
 
+TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
+{
+    // Blanks, Chinese, "'", "," and "%" in folders and names; each option
+    // set sends the paths through other tool steps (cover grab and attach,
+    // colour pre-pass, key-colour grab, background trim).
+    const QString mine = fixtures::freshDir(QStringLiteral("awkward")) + QStringLiteral("/素材 it's, 50%");
+    QDir().mkpath(mine);
+    const QString fore = mine + QStringLiteral("/前景 a'b,c% d.mp4");
+    const QString back = mine + QStringLiteral("/背景 x, y%'.mp4");
+    ASSERT_TRUE(QFile::copy(fgRed().path, fore));
+    ASSERT_TRUE(QFile::copy(bgBlue().path, back));
+    const QString outDir = fixtures::freshDir(QStringLiteral("awkward-out")) + QStringLiteral("/输出 o'k, 100%");
+    w->LOutDir->setText(outDir);
+    addRow(w->MSFF, fore, 320, 240, QStringLiteral("2"));
+    addRow(w->MSFB, back, 640, 360, QStringLiteral("2"));
+    const QString o = outDir + QStringLiteral("/前景 a'b,c% d_背景 x, y%'.mp4");
+    for (int set = 0; set < 2; ++set) {
+        SCOPED_TRACE(set);
+        w->ChRndCover->setChecked(set == 0);
+        w->ChAdjust->setChecked(set == 1);
+        w->ChKouTu->setChecked(set == 1);
+        fill(w->CmbPos, {}, 5);
+        select(w->CmbColorKT, QStringLiteral("自动"));
+        QFile::remove(o);
+        w->CmdDo_Click();
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+        EXPECT_EQ(filesIn(outDir), QStringList{QFileInfo(o).fileName()});
+        if (set == 0) {
+            const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
+                                                       QStringLiteral("stream_disposition=attached_pic"),
+                                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
+            EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(fore));
+    EXPECT_TRUE(QFileInfo::exists(back));
+}
+
 TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 {
     fill(w->CmbMatch, {}, 3);
