@@ -92,8 +92,11 @@ bool replaceFile(const QString &source, const QString &target)
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
+    // A free name of our own next to the target: a user's file is never
+    // taken for it.
+    QString part = target + QStringLiteral(".part");
+    for (int i = 1; QFileInfo::exists(part) || QFileInfo(part).isSymLink(); ++i)
+        part = target + QStringLiteral(".part") + QString::number(i);
     if (!QFile::copy(source, part))
         return false;
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -492,6 +493,35 @@ TEST_F(BatchPairs, RandomCoverIsAttached)
     ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(mineFile.readAll(), QByteArray("mine"));
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Cover.mp4"), QStringLiteral("fa_ba.mp4")}));
+}
+
+TEST_F(BatchPairs, CoverAttachedAcrossFileSystems)
+{
+    // The work folder on another file system than the output folder: the
+    // attached file is copied over, under a name that takes no user's file.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tandemix-work-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi.exe")));
+    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi64.exe")));
+    w->WorkDir = shm.path();
+    const QString o = output(fgRed(), bgBlue());
+    {
+        QFile f(o + QStringLiteral(".part"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    w->ChRndCover->setChecked(true);
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
+                                               QStringLiteral("stream_disposition=attached_pic"),
+                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
+    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_EQ(fileBytes(o + QStringLiteral(".part")), QByteArray("mine"));
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_ba.mp4"), QStringLiteral("fa_ba.mp4.part")}));
 }
 
 TEST_F(BatchPairs, SilentForegroundGivesSilentOutput)
