@@ -145,8 +145,10 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
                                  BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
         }
-        // 10. The hourly restart.
-        if (ChReboot->isChecked() && runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
+        // 10. The hourly restart. A batch that was stopped, or whose window
+        // was closed, ends here instead of coming back in a new instance.
+        if (ChReboot->isChecked() && !StopRequested && ownVisible(CmdStop) &&
+            runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
             RebootMe = true;
             Form_Unload();
             const QString program = QCoreApplication::applicationFilePath();

@@ -668,6 +668,40 @@ TEST_F(BatchPairs, HourlyRestartStartsANewInstance)
     EXPECT_EQ(w->MSFF->row(), 1); // the resume remakes this pair
 }
 
+TEST_F(BatchPairs, StoppedBatchIsNotRestarted)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addFore(fgRed());
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = -1; // the hour is over at once
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    const QString o = output(fg, bg);
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped) << "the encode ended before the stop";
+    EXPECT_EQ(g_restarts, 0);
+    EXPECT_FALSE(w->RebootMe);
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+}
+
 TEST_F(BatchPairs, ColourAdjustedForeground)
 {
     w->ChAdjust->setChecked(true);
