@@ -578,6 +578,42 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
+TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addFore(fgRed());
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    w->show();
+    const QString o = output(fg, bg);
+    bool closed = false;
+    qint64 toolPid = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!closed && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            closed = true;
+            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+            w->close();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok}; // "关闭程序？"
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(closed) << "the encode ended before the close";
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    EXPECT_TRUE(proccheck::gone(toolPid));
+    // The cut-short output is gone and the pair after it was never made.
+    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("关闭程序？"));
+}
+
 TEST_F(BatchPairs, StopBeforeTheOverlayLeavesAnEarlierResultAlone)
 {
     const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
