@@ -353,6 +353,7 @@ TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
         w->CmdDo_Click();
         EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
         EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+        EXPECT_TRUE(fixtures::hasAudio(o));
         EXPECT_EQ(filesIn(outDir), QStringList{QFileInfo(o).fileName()});
         if (set == 0) {
             const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
