@@ -92,8 +92,11 @@ bool replaceFile(const QString &source, const QString &target)
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
+    // A free name of our own next to the target: a user's file is never
+    // taken for it.
+    QString part = target + QStringLiteral(".part");
+    for (int i = 1; QFileInfo::exists(part) || QFileInfo(part).isSymLink(); ++i)
+        part = target + QStringLiteral(".part") + QString::number(i);
     if (!QFile::copy(source, part))
         return false;
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -142,9 +145,13 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         return false;
     };
     // A pair that does not end in a good output leaves none behind: a
-    // failed or cut-short file is not a result.
+    // failed or cut-short file is not a result. Until its encode starts the
+    // pair has written nothing there, so a file of the output's name (an
+    // earlier run's result) stays when the pair stops or fails before that.
+    bool encodeStarted = false;
     auto failOutput = [&] {
-        QFile::remove(outPath);
+        if (encodeStarted)
+            QFile::remove(outPath);
         return fail(pairFailedText(ElapsedText(pairStart)));
     };
 
@@ -248,7 +255,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
         FinishCmdLine(cmd, false, true);
         if (hardware)
-            cmd.replace(QStringLiteral("-vcodec libx264"), encoder);
+            cmd = encoderForLibx264(cmd, encoder);
         JobStatusText = QStringLiteral("背景预处理中...");
         cmd = ThreadsArg + cmd;
         RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
@@ -318,6 +325,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
+        encodeStarted = true;
         RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
                                    captionPrefix, MSFF, 6, foreRow, 0, false);
     }

@@ -138,14 +138,17 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                              wholeNumber(MSFB->textMatrix(BatchBackRow, 4), bh) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
-        if (blurFailed) {
+        const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, listedFiles(MSFF, MSFB));
+        if (blurFailed || refused) {
             MSFF->setTextMatrix(BatchForeRow, 6, pairFailedText(ElapsedText(pairStart)));
         } else if (sizesOk) {
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
                                  BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
         }
-        // 10. The hourly restart.
-        if (ChReboot->isChecked() && runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
+        // 10. The hourly restart. A batch that was stopped, or whose window
+        // was closed, ends here instead of coming back in a new instance.
+        if (ChReboot->isChecked() && !StopRequested && ownVisible(CmdStop) &&
+            runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
             RebootMe = true;
             Form_Unload();
             const QString program = QCoreApplication::applicationFilePath();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/numbers.h"
+#include "toolrun/command_finish.h"
 
 namespace batch {
 namespace {
@@ -40,8 +41,13 @@ QString pairToolName(bool hardwarePath)
 
 QString encoderAfterEachY(const QString &command, const QString &encoder)
 {
-    QString c = command;
-    return c.replace(QStringLiteral(" -y "), QStringLiteral(" -y ") + encoder);
+    // A " -y " inside a quoted path is part of a file name, not an option.
+    return cmdfinish::replaceOutsideQuotes(command, QStringLiteral(" -y "), QStringLiteral(" -y ") + encoder);
+}
+
+QString encoderForLibx264(const QString &command, const QString &encoder)
+{
+    return cmdfinish::replaceOutsideQuotes(command, QStringLiteral("-vcodec libx264"), encoder);
 }
 
 QString blurFilter(const QString &blursText, bool randomMode, double r1, double r2)
@@ -172,7 +178,7 @@ QString backgroundTrimCommand(const QString &backPath, const QString &durationTe
         c += QStringLiteral(" -vf ") + blur.mid(5);
     c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quoted(workFile(workDir, kSizeBMp4));
     if (!encoder.isEmpty())
-        c.replace(QStringLiteral("-vcodec libx264"), encoder);
+        c = encoderForLibx264(c, encoder);
     return c;
 }
 

@@ -22,8 +22,10 @@ bool isHardwarePath(bool speedTicked, int speedIndex);
 QString hardwareEncoderText(int speedIndex);
 // "RorIredi64.exe" on the hardware path, "RorIredi.exe" otherwise.
 QString pairToolName(bool hardwarePath);
-// Every " -y " followed by the encoder options.
+// Every " -y " followed by the encoder options; quoted paths keep theirs.
 QString encoderAfterEachY(const QString &command, const QString &encoder);
+// "-vcodec libx264" replaced by the encoder options, outside quoted paths.
+QString encoderForLibx264(const QString &command, const QString &encoder);
 
 // ---------------------------------------------------------------------------
 // Pieces

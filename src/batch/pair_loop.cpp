@@ -6,6 +6,7 @@
 
 #include "batch/pair_commands.h"
 #include "platform/numbers.h"
+#include "toolrun/media_list_rules.h"
 
 namespace batch {
 
@@ -194,6 +195,21 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
             removed << path;
     }
     return removed;
+}
+
+bool pairPathsRefused(const QString &outPath, const QStringList &inputPaths,
+                      const QSet<QString> &listedPaths)
+{
+    if (!medialist::isUsablePath(outPath))
+        return true;
+    for (const QString &p : inputPaths)
+        if (!medialist::isUsablePath(p))
+            return true;
+    const QString out = canonicalOrClean(outPath);
+    for (const QString &p : listedPaths)
+        if (canonicalOrClean(p) == out)
+            return true;
+    return false;
 }
 
 QString folderToOpen(const QString &outputDir)

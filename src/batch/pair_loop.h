@@ -91,6 +91,13 @@ bool sweepRemovesName(const QString &fileName);
 QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
                             const QSet<QString> &keepPaths);
 
+// Whether a pair must not be made because of its paths: a path that holds a
+// double quote, tab or line break cannot be carried by a command text (it
+// would name another file), and an output that is one of `listedPaths`
+// (the lists' own files) would overwrite a user's input.
+bool pairPathsRefused(const QString &outPath, const QStringList &inputPaths,
+                      const QSet<QString> &listedPaths);
+
 // The folder to show after a batch: the output folder without a trailing "/".
 QString folderToOpen(const QString &outputDir);
 

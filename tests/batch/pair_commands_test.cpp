@@ -21,6 +21,16 @@ TEST(PairHardware, PathToolAndEncoder)
     EXPECT_EQ(pairToolName(false), QStringLiteral("RorIredi.exe"));
     EXPECT_EQ(encoderAfterEachY(QStringLiteral("a -y b -y c"), QStringLiteral(" -c:v h264_nvenc ")),
               QStringLiteral("a -y  -c:v h264_nvenc b -y  -c:v h264_nvenc c"));
+    // File names may hold the option texts themselves: they stay as named.
+    const QString odd = QStringLiteral("-i \"/v/a -y b -vcodec libx264 c.mp4\" -q:v 0 -vcodec libx264 -y \"/o/x -y .mp4\"");
+    EXPECT_EQ(encoderAfterEachY(odd, QStringLiteral(" -c:v h264_nvenc ")),
+              QStringLiteral("-i \"/v/a -y b -vcodec libx264 c.mp4\" -q:v 0 -vcodec libx264 -y  -c:v h264_nvenc "
+                             "\"/o/x -y .mp4\""));
+    EXPECT_EQ(encoderForLibx264(odd, QStringLiteral("  -c:v h264_qsv ")),
+              QStringLiteral("-i \"/v/a -y b -vcodec libx264 c.mp4\" -q:v 0   -c:v h264_qsv  -y \"/o/x -y .mp4\""));
+    EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/v/-vcodec libx264.mp4"), QStringLiteral("2"), QString(), W,
+                                    QStringLiteral(" -c:v h264_nvenc ")),
+              QStringLiteral("-i \"/v/-vcodec libx264.mp4\" -t 2 -q:v 0  -c:v h264_nvenc  -y \"/w/SizeB.mp4\""));
 }
 
 TEST(PairPieces, BlurFilter)

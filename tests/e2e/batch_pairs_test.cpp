@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -98,6 +99,12 @@ QStringList numbers(int from, int to, const QString &prefix = QString())
     for (int i = from; i <= to; ++i)
         l << prefix + QString::number(i);
     return l;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList filesIn(const QString &dir)
@@ -275,6 +282,90 @@ TEST_F(BatchPairs, JobMode1WrapsForegroundsAndDeletesUsedBackgrounds)
     EXPECT_TRUE(w->MSFB->isEmptyList());
 }
 
+TEST_F(BatchPairs, OutputNamedLikeAListedFileIsNotWritten)
+{
+    // The output folder is the folder of the inputs, and the second
+    // foreground is named like the first pair's output.
+    const QString mine = fixtures::freshDir(QStringLiteral("same"));
+    const QString second = mine + QStringLiteral("/fa_ba.mp4");
+    ASSERT_TRUE(QFile::copy(fgRed().path, mine + QStringLiteral("/fa.mp4")));
+    ASSERT_TRUE(QFile::copy(fgGreen().path, second));
+    ASSERT_TRUE(QFile::copy(bgBlue().path, mine + QStringLiteral("/ba.mp4")));
+    const QByteArray secondBytes = fileBytes(second);
+    w->LOutDir->setText(mine);
+    addRow(w->MSFF, mine + QStringLiteral("/fa.mp4"), 320, 240, QStringLiteral("2"));
+    addRow(w->MSFF, second, 320, 240, QStringLiteral("2"));
+    addRow(w->MSFB, mine + QStringLiteral("/ba.mp4"), 640, 360, QStringLiteral("2"));
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fileBytes(second), secondBytes);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(2, 6))) << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(mine + QStringLiteral("/fa_ba_ba.mp4")));
+}
+
+TEST_F(BatchPairs, OutputFolderWithADoubleQuoteWritesNowhereElse)
+{
+    // Read as a command text, the quoted name would lose its quotes and name
+    // the neighbouring folder "say hi", where a user's file of the output's
+    // name lies.
+    const QString base = fixtures::freshDir(QStringLiteral("quoted"));
+    const QString neighbour = base + QStringLiteral("/say hi");
+    QDir().mkpath(neighbour);
+    {
+        QFile f(neighbour + QStringLiteral("/fa_ba.mp4"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    w->LOutDir->setText(base + QStringLiteral("/say \"hi\""));
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fileBytes(neighbour + QStringLiteral("/fa_ba.mp4")), QByteArray("mine"));
+}
+
+TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
+{
+    // Blanks, Chinese, "'", "," and "%" in folders and names; each option
+    // set sends the paths through other tool steps (cover grab and attach,
+    // colour pre-pass, key-colour grab, background trim).
+    const QString mine = fixtures::freshDir(QStringLiteral("awkward")) + QStringLiteral("/素材 it's, 50%");
+    QDir().mkpath(mine);
+    const QString fore = mine + QStringLiteral("/前景 a'b,c% d.mp4");
+    const QString back = mine + QStringLiteral("/背景 x, y%'.mp4");
+    ASSERT_TRUE(QFile::copy(fgRed().path, fore));
+    ASSERT_TRUE(QFile::copy(bgBlue().path, back));
+    const QString outDir = fixtures::freshDir(QStringLiteral("awkward-out")) + QStringLiteral("/输出 o'k, 100%");
+    w->LOutDir->setText(outDir);
+    addRow(w->MSFF, fore, 320, 240, QStringLiteral("2"));
+    addRow(w->MSFB, back, 640, 360, QStringLiteral("2"));
+    const QString o = outDir + QStringLiteral("/前景 a'b,c% d_背景 x, y%'.mp4");
+    for (int set = 0; set < 2; ++set) {
+        SCOPED_TRACE(set);
+        w->ChRndCover->setChecked(set == 0);
+        w->ChAdjust->setChecked(set == 1);
+        w->ChKouTu->setChecked(set == 1);
+        fill(w->CmbPos, {}, 5);
+        select(w->CmbColorKT, QStringLiteral("自动"));
+        QFile::remove(o);
+        w->CmdDo_Click();
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+        EXPECT_TRUE(fixtures::hasAudio(o));
+        EXPECT_EQ(filesIn(outDir), QStringList{QFileInfo(o).fileName()});
+        if (set == 0) {
+            const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
+                                                       QStringLiteral("stream_disposition=attached_pic"),
+                                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
+            EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(fore));
+    EXPECT_TRUE(QFileInfo::exists(back));
+}
+
 TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 {
     fill(w->CmbMatch, {}, 3);
@@ -405,6 +496,35 @@ TEST_F(BatchPairs, RandomCoverIsAttached)
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Cover.mp4"), QStringLiteral("fa_ba.mp4")}));
 }
 
+TEST_F(BatchPairs, CoverAttachedAcrossFileSystems)
+{
+    // The work folder on another file system than the output folder: the
+    // attached file is copied over, under a name that takes no user's file.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tandemix-work-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi.exe")));
+    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi64.exe")));
+    w->WorkDir = shm.path();
+    const QString o = output(fgRed(), bgBlue());
+    {
+        QFile f(o + QStringLiteral(".part"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    w->ChRndCover->setChecked(true);
+    addFore(fgRed());
+    addBack(bgBlue());
+    w->CmdDo_Click();
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
+                                               QStringLiteral("stream_disposition=attached_pic"),
+                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
+    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_EQ(fileBytes(o + QStringLiteral(".part")), QByteArray("mine"));
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_ba.mp4"), QStringLiteral("fa_ba.mp4.part")}));
+}
+
 TEST_F(BatchPairs, SilentForegroundGivesSilentOutput)
 {
     addFore(fgSilent());
@@ -459,6 +579,80 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
+TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addFore(fgRed());
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    w->show();
+    const QString o = output(fg, bg);
+    bool closed = false;
+    qint64 toolPid = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!closed && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            closed = true;
+            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+            w->close();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok}; // "关闭程序？"
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(closed) << "the encode ended before the close";
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    EXPECT_TRUE(proccheck::gone(toolPid));
+    // The cut-short output is gone and the pair after it was never made.
+    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("关闭程序？"));
+}
+
+TEST_F(BatchPairs, StopBeforeTheOverlayLeavesAnEarlierResultAlone)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    // An earlier run's result of this pair's name: the stop comes while the
+    // background is trimmed, before this pair writes anything there.
+    const QString o = output(fg, bg);
+    {
+        QFile f(o);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier result");
+    }
+    const QString sizeB = work + QStringLiteral("/SizeB.mp4");
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == sizeB && QFileInfo(sizeB).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped) << "the trim ended before the stop";
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+    QFile f(o);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier result"));
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
 TEST_F(BatchPairs, ResumeContinuesFromTheSavedRows)
 {
     addFore(fgRed());
@@ -509,6 +703,40 @@ TEST_F(BatchPairs, HourlyRestartStartsANewInstance)
     EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
     EXPECT_TRUE(sui.ui.messages.isEmpty());
     EXPECT_EQ(w->MSFF->row(), 1); // the resume remakes this pair
+}
+
+TEST_F(BatchPairs, StoppedBatchIsNotRestarted)
+{
+    const Clip fg = makeClip(QStringLiteral("flong"), 320, 240, 12, QStringLiteral("red"), Qt::red, 500);
+    const Clip bg = makeClip(QStringLiteral("blong"), 640, 360, 12, QStringLiteral("blue"), Qt::blue, 200);
+    addFore(fg);
+    addFore(fgRed());
+    addBack(bg);
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = -1; // the hour is over at once
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    const QString o = output(fg, bg);
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped) << "the encode ended before the stop";
+    EXPECT_EQ(g_restarts, 0);
+    EXPECT_FALSE(w->RebootMe);
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
 TEST_F(BatchPairs, ColourAdjustedForeground)
