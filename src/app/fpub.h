@@ -220,7 +220,8 @@ public:
     void UpdateCheck();
     // Writes both lists into the resume files and the rows being worked on
     // into "DoFi"/"DoBi"; reads the files back into the lists.
-    void SaveResumeLists();
+    // False when a list could not be written.
+    bool SaveResumeLists();
     void LoadResumeLists();
     // Set by start-up when the user chose not to run a second copy: the
     // program ends without showing the window and without any shutdown.

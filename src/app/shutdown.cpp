@@ -11,21 +11,27 @@
 
 // Closing the window, and the resume lists a restarted copy reads back.
 
-void FPub::SaveResumeLists()
+bool FPub::SaveResumeLists()
 {
     const QString temp = folders::tempDir();
     folders::makePath(temp);
-    resume::save(MSFF, temp + u'/' + resume::kForeFile);
-    resume::save(MSFB, temp + u'/' + resume::kBackFile);
+    const bool fore = resume::save(MSFF, temp + u'/' + resume::kForeFile);
+    const bool back = resume::save(MSFB, temp + u'/' + resume::kBackFile);
     settings::set(QStringLiteral("DoFi"), QString::number(MSFF->row()));
     settings::set(QStringLiteral("DoBi"), QString::number(MSFB->row()));
+    return fore && back;
 }
 
 bool FPub::Form_Unload()
 {
     // 1. A restart to continue the batch saves the lists without asking.
     if (RebootMe) {
-        SaveResumeLists();
+        // A restart that resumed from older lists would make the wrong
+        // pairs; without the lists this copy keeps the window instead.
+        if (!SaveResumeLists()) {
+            RebootMe = false;
+            return false;
+        }
     } else {
         MsgAnswer = int(msgBox(QStringLiteral("关闭程序？"), MsgButtons::OkCancel,
                                MsgIcon::Information));

@@ -150,17 +150,22 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         if (ChReboot->isChecked() && !StopRequested && ownVisible(CmdStop) &&
             runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
             RebootMe = true;
-            Form_Unload();
-            const QString program = QCoreApplication::applicationFilePath();
-            const QString folder = folders::programDir();
-            if (RestartInstance) {
-                RestartInstance(program, {QStringLiteral("1")}, folder);
-                return false;
+            // Without the resume lists there is nothing to restart into:
+            // the batch goes on in this copy.
+            if (!Form_Unload()) {
+                RebootMe = false;
+            } else {
+                const QString program = QCoreApplication::applicationFilePath();
+                const QString folder = folders::programDir();
+                if (RestartInstance) {
+                    RestartInstance(program, {QStringLiteral("1")}, folder);
+                    return false;
+                }
+                QProcess::startDetached(program, {QStringLiteral("1")}, folder);
+                // Nothing of this run may outlive it.
+                procs::killEverything();
+                ::_exit(0);
             }
-            QProcess::startDetached(program, {QStringLiteral("1")}, folder);
-            // Nothing of this run may outlive it.
-            procs::killEverything();
-            ::_exit(0);
         }
         // 11.
         bool more = true;

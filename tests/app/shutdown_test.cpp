@@ -96,6 +96,24 @@ TEST(Shutdown, RebootMeSavesTheListsWithoutAskingAndTheyReadBack)
     EXPECT_EQ(again.LFor->text(), tagOf(again.LFor) + "3");
 }
 
+TEST(Shutdown, ListsThatCannotBeSavedKeepTheWindowForAResume)
+{
+    // A restart would resume from whatever older lists lie in the temp
+    // folder; without fresh ones the window stays and RebootMe is dropped.
+    const QByteArray oldTemp = qgetenv("TEMP");
+    qputenv("TEMP", "/proc/tandemix-no-such-folder");
+    ScopedScriptedUi ui;
+    FPub w;
+    w.MSFF->addItem(QStringLiteral("a\tmp4\t/v/\t320\t240\t2"));
+    w.RebootMe = true;
+    const bool closed = w.Form_Unload();
+    qputenv("TEMP", oldTemp);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(w.RebootMe);
+    EXPECT_FALSE(w.StopRequested);
+    EXPECT_TRUE(ui.ui.messages.isEmpty());
+}
+
 TEST(Shutdown, ResumeFormatKeepsColumnsInPlace)
 {
     struct Case
