@@ -19,6 +19,7 @@
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"
+#include "platform/process_registry.h"
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/tool_start.h"
@@ -77,13 +78,8 @@ void runDirect(FPub &w, const QString &imageName, const QString &args, int limit
     }
     if (p->state() != QProcess::NotRunning)
         loop.exec();
-    if (p && p->state() != QProcess::NotRunning) {
-        p->terminate();
-        if (!p->waitForFinished(1500) && p) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-    }
+    if (p && p->state() != QProcess::NotRunning)
+        procs::end(p);
 }
 
 // Replaces `target` by `source` in one step: a rename where both lie on one
