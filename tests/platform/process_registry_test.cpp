@@ -119,6 +119,7 @@ TEST(ProcessRegistryDeathTest, ChildrenDoNotOutliveTheProgram)
     QFile f(pidFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const qint64 pid = f.readAll().toLongLong();
+    f.remove();
     ASSERT_GT(pid, 0);
     const bool gone = proccheck::gone(pid, 3000);
     if (!gone)
