@@ -1,16 +1,16 @@
 #include <QApplication>
-#include <clocale>
 
 #include "app/fpub.h"
 #include "app/ui_services_qt.h"
+#include "toolrun/media_probe.h"
 
 int main(int argc, char **argv)
 {
-    // libmediainfo opens non-ASCII paths only under an UTF-8 character type.
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-        std::setlocale(LC_CTYPE, "");
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
+    // libmediainfo opens non-ASCII paths only under an UTF-8 character
+    // type; the application object has just taken the environment's.
+    ensureUtf8CharacterType();
     QApplication::setApplicationName(QStringLiteral("Tandemix"));
     QtUiServices ui;
     UiServices::install(&ui);

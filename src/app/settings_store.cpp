@@ -182,8 +182,10 @@ void FPub::LoadSaveParam(bool load)
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             e->setText(stored);
         } else if (w == LOutDir) {
-            // No folder at all would put outputs at the file-system root.
-            setOutDir(withoutTrailingSlashes(stored).isEmpty() ? fallback : stored);
+            // No folder at all would put outputs at the file-system root, a
+            // relative one wherever the program was started from.
+            const QString folder = withoutTrailingSlashes(stored);
+            setOutDir(folder.isEmpty() || QDir::isRelativePath(folder) ? fallback : stored);
         }
     }
 }

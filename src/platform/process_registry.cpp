@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -94,7 +95,16 @@ QProcess *start(const QString &imageName, const QString &program, const QStringL
     if (!piped)
         p->setStandardErrorFile(QProcess::nullDevice());
     p->setStandardInputFile(QProcess::nullDevice());
-    p->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own group keeps a Ctrl+C meant for the program away from it, so
+    // it must end with the program instead: a crash or a kill of the
+    // program would otherwise leave a tool writing into the user's folders.
+    const pid_t parent = ::getpid();
+    p->setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
     p->start();
     if (!p->waitForStarted(10000)) {

@@ -4,7 +4,7 @@
 // "Is one of that name running" and "end the one of that name" look only at
 // these children: a user's own ffmpeg or another program is never touched.
 // Each child runs in a process group of its own, so ending it also ends the
-// processes it started itself.
+// processes it started itself; a child is killed when the program dies.
 #include <QList>
 #include <QProcess>
 #include <QString>

@@ -52,8 +52,10 @@ void FPub::CmdTest_Click()
         if (!(accs.isEmpty() || (accelerate.isEmpty() && !HwAccelProbed)))
             return;
 
-        // The probe encodes the selected foreground file; with none there is
-        // nothing to learn, and storing a result would lock the option.
+        // The probe encodes the selected foreground file. Without a video
+        // longer than the one second a test must reach (a picture, a short
+        // clip, no row) every test fails whatever the machine can do, and
+        // storing that would lock the option for good.
         QString input;
         if (!MSFF->isEmptyList()) {
             int r = MSFF->row();
@@ -62,9 +64,9 @@ void FPub::CmdTest_Click()
             input = MSFF->textMatrix(r, 2) + MSFF->textMatrix(r, 0) + u'.'
                     + MSFF->textMatrix(r, 1);
         }
-        if (input.isEmpty() || !QFileInfo(input).isFile()) {
+        if (input.isEmpty() || !QFileInfo(input).isFile() || !(GetMediaDuration(input) > 1)) {
             msgBox(QStringLiteral("请先添加前景视频文件入列表！"), MsgButtons::Ok,
-                   MsgIcon::Information, kMsgTitle);
+                   MsgIcon::Critical, kMsgTitle);
             return;
         }
 

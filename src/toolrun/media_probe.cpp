@@ -1,6 +1,8 @@
 #include "toolrun/media_probe.h"
 
 #include <QFileInfo>
+#include <clocale>
+#include <langinfo.h>
 #include <string>
 
 #include "platform/numbers.h"
@@ -11,6 +13,16 @@
 #define UNICODE
 #endif
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
+
+void ensureUtf8CharacterType()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0))
+        return;
+    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name))
+            return;
+}
 
 namespace {
 
@@ -26,6 +38,7 @@ public:
         // Keep the probe local and quick: no network look-ups, and the
         // first part of the file is enough for these fields.
         MediaInfo_Option(m_handle, L"Internet", L"No");
+        ensureUtf8CharacterType();
         const std::wstring wide = path.toStdWString();
         m_open = MediaInfo_Open(m_handle, wide.c_str()) != 0;
     }

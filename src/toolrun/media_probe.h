@@ -2,7 +2,7 @@
 // Media probing through libmediainfo: width, height, frame rate and
 // duration of a video, a picture or a sound file. Each probe opens the file
 // once and keeps nothing afterwards. Paths with non-ASCII characters need
-// an UTF-8 LC_CTYPE, which the program sets at start.
+// an UTF-8 LC_CTYPE (see ensureUtf8CharacterType).
 #include <QString>
 
 struct MediaProbe
@@ -16,6 +16,13 @@ struct MediaProbe
     int audioStreams = 0;
     int videoStreams = 0;
 };
+
+// The library turns a path into bytes through the C character type, and
+// the application object takes that from the environment, which may be a
+// plain "C" (LANG unset, a service, a bare session): then no file whose
+// name is not ASCII could be opened. Switches the character type to UTF-8
+// (the encoding of names here) unless it is already; every probe does.
+void ensureUtf8CharacterType();
 
 // Everything in one open of the file; a missing file is not opened at all.
 MediaProbe probeMedia(const QString &path);

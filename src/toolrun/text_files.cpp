@@ -163,13 +163,16 @@ Decoded read(const QString &path)
         return d;
     }
     d.status = Status::Unreadable;
-    if (info.isDir())
+    // Only plain files: a pipe or a device would never end (or never
+    // start) its reading.
+    if (!info.isFile() || info.size() > kMaxTextFileBytes)
         return d;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return d;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    // Bounded, in case the file grows while it is read.
+    const QByteArray bytes = f.read(kMaxTextFileBytes + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > kMaxTextFileBytes)
         return d;
     return decode(bytes);
 }

@@ -13,7 +13,7 @@ namespace textfiles {
 enum class Status {
     Ok,
     Missing,    // no such file
-    Unreadable, // exists but cannot be read (a folder, no permission)
+    Unreadable, // exists but cannot be read (a folder, a pipe, no permission, too large)
     NotText,    // its bytes are no clean text in the encoding they name
 };
 
@@ -35,7 +35,9 @@ struct Decoded
 // give NotText.
 Decoded decode(const QByteArray &bytes);
 
-// Reads and decodes a whole file; never writes to it.
+// Reads and decodes a whole file; never writes to it. A file larger than
+// kMaxTextFileBytes is Unreadable without being read.
+constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 Decoded read(const QString &path);
 
 } // namespace textfiles

@@ -281,6 +281,21 @@ TEST_F(SettingsStore, TheWorkFolderNeverBecomesTheOutputFolder)
     EXPECT_EQ(bare.LOutDir->text(), folders::workDir() + QStringLiteral("/输出"));
 }
 
+TEST_F(SettingsStore, AStoredOutputFolderMustBeAFullPath)
+{
+    // A relative folder would put outputs wherever the program was started
+    // from; the label's design caption saved before start-up set a folder
+    // is one such text.
+    auto w = freshWindow(work);
+    for (const QString &stored : {QStringLiteral("输出目录未指定"), QStringLiteral("out/videos"),
+                                  QStringLiteral("./out"), QStringLiteral("~/out")}) {
+        settings::set("LOutDir", stored);
+        w->setOutDir("/x");
+        w->LoadSaveParam(true);
+        EXPECT_EQ(w->LOutDir->text(), work + QStringLiteral("/输出")) << stored.toStdString();
+    }
+}
+
 TEST_F(SettingsStore, OutputFolderButton)
 {
     const QString good = fixtures::freshDir(QStringLiteral("目标 文件夹"));

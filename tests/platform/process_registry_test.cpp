@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 
 #include "platform/process_registry.h"
 #include "support/process_checks.h"
@@ -79,4 +86,43 @@ TEST(ProcessRegistry, WaitsForTheEndWithoutSpinning)
                            QString(), false),
               nullptr);
     EXPECT_FALSE(procs::isRunning(QStringLiteral("x.exe")));
+}
+
+TEST(ProcessRegistryDeathTest, ChildrenDoNotOutliveTheProgram)
+{
+    // The program ends abruptly (a crash, a kill, Ctrl+C in its terminal)
+    // while a tool runs: the tool must not go on by itself. The dying
+    // program is a re-run of this test, which inherits the file name.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *kVar = "TANDEMIX_ORPHAN_PID_FILE";
+    if (qEnvironmentVariableIsEmpty(kVar))
+        qputenv(kVar, (QDir::tempPath() + QStringLiteral("/orphan-%1.pid")
+                                              .arg(QCoreApplication::applicationPid()))
+                          .toUtf8());
+    const QString pidFile = qEnvironmentVariable(kVar);
+    QFile::remove(pidFile);
+    EXPECT_EXIT(
+        {
+            // The test framework's own pipes must not reach the tool, or
+            // the framework would wait for the tool instead of this program.
+            for (int fd = 3; fd < 1024; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            QProcess *p = startBash(QStringLiteral("RorIredi.exe"), QStringLiteral("exec sleep 1000"));
+            QFile f(pidFile);
+            if (p && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::number(p->processId()));
+            f.close();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv(kVar);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().toLongLong();
+    f.remove();
+    ASSERT_GT(pid, 0);
+    const bool gone = proccheck::gone(pid, 3000);
+    if (!gone)
+        ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(gone);
 }

@@ -204,19 +204,46 @@ TEST_F(AccelerationProbe, AnOverlongTestIsEndedBeforeTheNext)
     EXPECT_FALSE(QFileInfo::exists(w->WorkDir + "/Acc.mp4"));
 }
 
-TEST_F(AccelerationProbe, WithoutAForegroundRowNothingRuns)
+TEST_F(AccelerationProbe, WithoutAForegroundVideoNothingRuns)
 {
+    // A test encode of three seconds can only pass on a video longer than
+    // one second; anything else would be stored as "no acceleration here"
+    // for good.
+    const QString still = dir + QStringLiteral("/静止 图片.jpg");
+    ASSERT_TRUE(fixtures::makePicture(still, 160, 120, Qt::red));
+    const QString shortClip = dir + QStringLiteral("/短 片.mp4");
+    ASSERT_TRUE(fixtures::makeClip(shortClip, 160, 120, 0.8, QStringLiteral("red"), 0));
+    const struct
+    {
+        const char *what;
+        QString row; // "": no row at all
+    } cases[] = {
+        {"empty list", QString()},
+        {"file gone", QStringLiteral("不见了\tmp4\t") + dir + QStringLiteral("/\t160\t120\t2\t")},
+        {"a still picture", QStringLiteral("静止 图片\tjpg\t") + dir + QStringLiteral("/\t160\t120\t0\t")},
+        {"a clip too short", QStringLiteral("短 片\tmp4\t") + dir + QStringLiteral("/\t160\t120\t0.8\t")},
+    };
     qputenv("FAKE_MODE", "qsv nvenc");
-    w->MSFF->clearRows();
-    press();
-    EXPECT_TRUE(runs().isEmpty());
-    EXPECT_FALSE(w->HwAccelProbed);
-    EXPECT_FALSE(settings::contains("CanAcc"));
-    EXPECT_FALSE(settings::contains("AccIndex"));
-    EXPECT_EQ(scripted.ui.texts(), QStringList{"请先添加前景视频文件入列表！"});
-    EXPECT_EQ(w->windowTitle(), w->tagText());
-    EXPECT_TRUE(w->isEnabled());
-    EXPECT_TRUE(ownEnabled(w->CmdTest));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted.ui.clear();
+        w->MSFF->clearRows();
+        if (!c.row.isEmpty()) {
+            w->MSFF->addItem(c.row);
+            w->MSFF->setRow(1);
+        }
+        press();
+        EXPECT_TRUE(runs().isEmpty());
+        EXPECT_FALSE(w->HwAccelProbed);
+        EXPECT_FALSE(settings::contains("CanAcc"));
+        EXPECT_FALSE(settings::contains("AccIndex"));
+        ASSERT_EQ(scripted.ui.texts(), QStringList{"请先添加前景视频文件入列表！"});
+        EXPECT_EQ(scripted.ui.messages.first().icon, MsgIcon::Critical);
+        EXPECT_EQ(scripted.ui.messages.first().title, kMsgTitle);
+        EXPECT_EQ(w->windowTitle(), w->tagText());
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(ownEnabled(w->CmdTest));
+    }
 }
 
 TEST_F(AccelerationProbe, StoredSwitchOffMakesItDoNothing)

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <clocale>
+#include <string>
+
 #include "support/media_fixtures.h"
 #include "toolrun/media_probe.h"
 
@@ -121,4 +124,22 @@ TEST_F(MediaProbeTest, OneProbeGivesEverything)
     EXPECT_FALSE(none.opened);
     EXPECT_EQ(none.duration, 0);
     EXPECT_FALSE(probeMedia(*dir).opened); // a folder is no media file
+}
+
+TEST_F(MediaProbeTest, ChinesePathsUnderAPlainCharacterType)
+{
+    // Started without a UTF-8 locale (LANG=C, a service, a bare session):
+    // the application object takes the environment's "C", and the library
+    // would no longer find a file whose name is not plain ASCII.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    QString w, h;
+    int fps = 0;
+    const bool ok = GetVideoInfo(path("视频 文件夹/前景 片段 一.mp4"), w, h, fps);
+    const double seconds = GetMediaDuration(path("视频 文件夹/前景 片段 一.mp4"));
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(w, "240");
+    EXPECT_EQ(h, "160");
+    EXPECT_NEAR(seconds, 1.0, 0.1);
 }

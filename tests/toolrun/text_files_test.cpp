@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 #include "support/media_fixtures.h"
 #include "toolrun/text_files.h"
 
@@ -180,4 +182,28 @@ TEST(TextFiles, StrictDecodingRefusesBytesThatAreNoText)
     };
     for (const auto &[name, bytes] : cases)
         EXPECT_EQ(textfiles::decode(bytes).status, textfiles::Status::NotText) << name;
+}
+
+TEST(TextFiles, HugeFilesAndPipesAreRefusedUnread)
+{
+    // A log or a video picked by mistake must not be pulled into memory
+    // whole; a text file of this program's kind is a few kilobytes.
+    const QString dir = fixtures::freshDir(QStringLiteral("huge"));
+    const QString path = dir + QStringLiteral("/大 文件.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("line\n");
+    ASSERT_TRUE(f.resize(textfiles::kMaxTextFileBytes + 1)); // sparse: no disk used
+    f.close();
+    EXPECT_EQ(textfiles::read(path).status, textfiles::Status::Unreadable);
+    bool ok = true;
+    EXPECT_EQ(ReadTextFile(path, QString(), &ok), QString());
+    EXPECT_FALSE(ok);
+    // A named pipe would block the reading until someone writes to it.
+    const QString pipe = dir + QStringLiteral("/管道.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(textfiles::read(pipe).status, textfiles::Status::Unreadable);
+    // Cut back to its text, the same file reads as ever.
+    ASSERT_TRUE(QFile::resize(path, 5));
+    EXPECT_EQ(ReadTextFile(path), QStringLiteral("line\n"));
 }
