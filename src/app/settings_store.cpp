@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "toolrun/media_list_rules.h"
 
 namespace {
 
@@ -232,6 +233,13 @@ void FPub::CmdOutDir_Click()
                           || (!WinDir.isEmpty() && picked.contains(WinDir)));
     if (systemFolder) {
         msgBox(QStringLiteral("Win7及以上操作系统，禁止指定只读目录作为输出目录！"),
+               MsgButtons::Ok, MsgIcon::Critical, kMsgTitle);
+        return;
+    }
+    // The output paths travel inside double-quoted command texts.
+    if (!medialist::isUsablePath(picked)) {
+        msgBox(QStringLiteral("输出目录名中不能含有双引号、制表符或换行符，请指定其他输出目录！\n") +
+                   picked,
                MsgButtons::Ok, MsgIcon::Critical, kMsgTitle);
         return;
     }

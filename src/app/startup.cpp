@@ -297,9 +297,13 @@ void FPub::Form_Load()
     emptyWorkFolder(WorkDir);
 
     // 30. Stage the video tool under the names the jobs start it by.
-    stageVideoTool(WorkDir, QStringLiteral("RorIredi.exe"));
+    bool staged = stageVideoTool(WorkDir, QStringLiteral("RorIredi.exe"));
     if (Is64BitOS)
-        stageVideoTool(WorkDir, QStringLiteral("RorIredi64.exe"));
+        staged = stageVideoTool(WorkDir, QStringLiteral("RorIredi64.exe")) && staged;
+    // Without the tool every job would only end in "失败"; say why at once.
+    if (!staged)
+        msgBox(QStringLiteral("未找到视频处理程序ffmpeg，请先安装ffmpeg（或用环境变量TANDEMIX_FFMPEG指定其路径）！"),
+               MsgButtons::Ok, MsgIcon::Critical);
 
     // 31.
     select(CmbZimu, 0);

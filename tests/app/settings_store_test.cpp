@@ -300,6 +300,7 @@ TEST_F(SettingsStore, OutputFolderButton)
 {
     const QString good = fixtures::freshDir(QStringLiteral("目标 文件夹"));
     const QString sys = fixtures::freshDir(QStringLiteral("Windows"));
+    const QString quoted = fixtures::freshDir(QStringLiteral("say \"hi\""));
     const QString kSystem = QStringLiteral("Win7及以上操作系统，禁止指定只读目录作为输出目录！");
     struct Case
     {
@@ -323,6 +324,8 @@ TEST_F(SettingsStore, OutputFolderButton)
         {"older system: no system test", good, good, good, false, good, false},
         {"the work folder", work + "/", QString(), QString(), true, QString(), true},
         {"a folder that cannot be written", "/proc/1/", QString(), QString(), true, QString(), true},
+        {"a double quote cannot travel in a command text", quoted, QString(), QString(), true,
+         QString(), true},
     };
     for (const Case &c : cases) {
         auto w = freshWindow(work);

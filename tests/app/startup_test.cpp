@@ -63,6 +63,24 @@ TEST(Startup, EmptiesTheWorkFolderOfFilesAndStagesTheTool)
     EXPECT_FALSE(w.RebootMe);
 }
 
+TEST(Startup, AMissingVideoToolIsReportedAtOnce)
+{
+    const QByteArray old = qgetenv("TANDEMIX_FFMPEG");
+    qputenv("TANDEMIX_FFMPEG", "/nonexistent/ffmpeg");
+    ScopedScriptedUi ui;
+    {
+        FPub w;
+        w.Form_Load();
+    }
+    if (old.isNull())
+        qunsetenv("TANDEMIX_FFMPEG");
+    else
+        qputenv("TANDEMIX_FFMPEG", old);
+    ASSERT_EQ(ui.ui.messages.size(), 1);
+    EXPECT_TRUE(ui.ui.messages[0].text.contains(QStringLiteral("ffmpeg")));
+    EXPECT_EQ(ui.ui.messages[0].icon, MsgIcon::Critical);
+}
+
 TEST(Startup, CombosHoldTheirRangesAndFirstChoices)
 {
     ScopedScriptedUi ui;
