@@ -19,7 +19,7 @@ QString u8(const char *s)
 }
 
 // Where a double click on the first or fifth status-bar panel leads.
-const QString kMakerWebPage = QStringLiteral("https://www.tandemix.app/");
+const QString kMakerWebPage = QStringLiteral("https://www.tandemix.example/");
 
 void filterKey(const QString &boxName, int &KeyAscii)
 {
