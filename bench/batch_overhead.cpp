@@ -26,27 +26,12 @@
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/window_setup.h"
 #include "toolrun/tool_start.h"
 
 namespace {
 
 QString g_root;
-
-void fillIfEmpty(QComboBox *c, const QStringList &items, int index)
-{
-    const QSignalBlocker b(c);
-    if (c->count() == 0)
-        c->addItems(items);
-    c->setCurrentIndex(index);
-}
-
-QStringList numbers(int from, int to)
-{
-    QStringList l;
-    for (int i = from; i <= to; ++i)
-        l << QString::number(i);
-    return l;
-}
 
 struct Lists
 {
@@ -58,33 +43,25 @@ double runBatch(const Lists &lists, const QString &work, const QString &out)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")})
-        if (!stageVideoTool(work, img))
-            std::fprintf(stderr, "cannot stage the tool\n");
     ScopedScriptedUi ui;
     ui.ui.answers = {MsgResult::Cancel};
     auto w = std::make_unique<FPub>();
-    w->WorkDir = work;
-    w->LOutDir->setText(out);
+    if (!winsetup::stageWindow(*w, work, out))
+        std::fprintf(stderr, "cannot stage the tool\n");
     w->CmdUpdate->setEnabled(false);
-    fillIfEmpty(w->CmbMatch, numbers(1, 10), 0);
-    fillIfEmpty(w->CmbPos, numbers(0, 9), 5);
-    fillIfEmpty(w->CmbTouM, {QStringLiteral(" 0")}, 0);
-    fillIfEmpty(w->CmbThreaads, numbers(1, 30), 0);
+    winsetup::fillIfEmpty(w->CmbMatch, winsetup::numbers(1, 10), 0);
+    winsetup::fillIfEmpty(w->CmbPos, winsetup::numbers(0, 9), 5);
+    winsetup::fillIfEmpty(w->CmbTouM, {QStringLiteral(" 0")}, 0);
+    winsetup::fillIfEmpty(w->CmbThreaads, winsetup::numbers(1, 30), 0);
     w->TFSize->setText(QStringLiteral("50"));
     w->TSize2->setText(QStringLiteral("50"));
     w->ThreadsArg.clear();
     w->CrfArg.clear();
     w->ChBat->setChecked(true);
-    auto add = [](FlexGrid *g, const QString &path, int wd, int ht) {
-        const QFileInfo fi(path);
-        g->addItem(fi.completeBaseName() + u'\t' + fi.suffix() + u'\t' + fi.absolutePath() + u'/' + u'\t' +
-                   QString::number(wd) + u'\t' + QString::number(ht) + QStringLiteral("\t2\t"));
-    };
     for (const QString &f : lists.fores)
-        add(w->MSFF, f, 320, 240);
+        winsetup::addMediaRow(w->MSFF, f, 320, 240, QStringLiteral("2"));
     for (const QString &b : lists.backs)
-        add(w->MSFB, b, 640, 360);
+        winsetup::addMediaRow(w->MSFB, b, 640, 360, QStringLiteral("2"));
     QElapsedTimer t;
     t.start();
     w->CmdDo_Click();

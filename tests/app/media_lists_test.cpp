@@ -51,13 +51,10 @@ const Media &media()
     static const Media m = [] {
         Media x;
         x.dir = fixtures::freshDir(QStringLiteral("lists-media"));
-        x.clip = x.dir + QStringLiteral("/clip.mp4");
-        fixtures::makeClip(x.clip, 160, 120, 2.5, QStringLiteral("blue"), 0, 20);
+        fixtures::makeListSamples(x.dir, x.clip, x.still);
         x.wide = x.dir + QStringLiteral("/wide.mp4");
         fixtures::makeClip(x.wide, 320, 240, 1.0, QStringLiteral("green"), 0, 25);
         x.upper = x.copyOfClip(QStringLiteral("UPPER.MP4"));
-        x.still = x.dir + QStringLiteral("/still.jpg");
-        fixtures::makePicture(x.still, 64, 48, Qt::red);
         x.png = x.dir + QStringLiteral("/mark.png");
         fixtures::makePicture(x.png, 32, 16, Qt::yellow);
         x.fake = x.dir + QStringLiteral("/fake.mp4");

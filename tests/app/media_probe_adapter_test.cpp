@@ -19,10 +19,7 @@ const ProbeFiles &probeFiles()
     static const ProbeFiles f = [] {
         ProbeFiles p;
         p.dir = fixtures::freshDir(QStringLiteral("probe"));
-        p.clip = p.dir + QStringLiteral("/clip.mp4");
-        fixtures::makeClip(p.clip, 160, 120, 2.5, QStringLiteral("blue"), 0, 20);
-        p.picture = p.dir + QStringLiteral("/still.jpg");
-        fixtures::makePicture(p.picture, 64, 48, Qt::red);
+        fixtures::makeListSamples(p.dir, p.clip, p.picture);
         p.text = p.dir + QStringLiteral("/notes.mp4");
         QFile t(p.text);
         if (t.open(QIODevice::WriteOnly))

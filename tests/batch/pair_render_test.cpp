@@ -35,14 +35,7 @@ const Clips &clips()
         fixtures::makeClip(k.fg, 320, 240, 2, QStringLiteral("red"), 880);
         fixtures::makeClip(k.fgSilent, 320, 240, 2, QStringLiteral("red"), 0);
         // Green with a red box in the middle, with sound.
-        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:"
-                                            "h=80:color=red:t=fill"),
-                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=880:duration=2"), QStringLiteral("-c:v"),
-                             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                             QStringLiteral("aac"), QStringLiteral("-shortest"), k.fgKey});
+        fixtures::makeKeyedClip(k.fgKey, 880);
         fixtures::makePicture(k.still, 640, 360, QColor(0, 0, 255));
         return k;
     }();

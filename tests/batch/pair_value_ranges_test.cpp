@@ -12,25 +12,9 @@
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
-#include "toolrun/tool_start.h"
+#include "support/window_setup.h"
 
 namespace {
-
-void fill(QComboBox *c, const QStringList &items, int index)
-{
-    const QSignalBlocker block(c);
-    if (c->count() == 0)
-        c->addItems(items);
-    c->setCurrentIndex(index);
-}
-
-QStringList numbers(int from, int to)
-{
-    QStringList l;
-    for (int i = from; i <= to; ++i)
-        l << QString::number(i);
-    return l;
-}
 
 class PairValueRanges : public ::testing::Test
 {
@@ -44,33 +28,16 @@ protected:
         fixtures::makeClip(back, 320, 240, 1, QStringLiteral("blue"), 300);
         work = fixtures::freshDir(QStringLiteral("ranges-work"));
         out = fixtures::freshDir(QStringLiteral("ranges-out"));
-        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
-        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi64.exe")));
         w = std::make_unique<FPub>();
-        w->WorkDir = work;
-        w->LOutDir->setText(out);
-        fill(w->CmbMatch, numbers(1, 10), 0);
-        fill(w->CmbPos, numbers(0, 9), 5);
-        QStringList opacity;
-        for (int i = 0; i <= 10; ++i)
-            opacity << u' ' + QString::number(i);
-        fill(w->CmbTouM, opacity, 0);
-        fill(w->CmbBlurs, numbers(1, 50), 19);
-        fill(w->CmbKoutu, numbers(1, 100), 19);
-        fill(w->CmbMove, numbers(1, 30), 19);
-        fill(w->CmbColorKT, {QStringLiteral("绿色")}, 0);
-        fill(w->CmbSpeed, {QStringLiteral("不加速")}, 0);
-        fill(w->CmbThreaads, numbers(1, 30), 0);
+        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
+        winsetup::fillPairCombos(*w);
+        winsetup::fillIfEmpty(w->CmbColorKT, {QStringLiteral("绿色")}, 0);
+        winsetup::fillIfEmpty(w->CmbSpeed, {QStringLiteral("不加速")}, 0);
         w->TFSize->setText(QStringLiteral("50"));
         w->TSize2->setText(QStringLiteral("50"));
         w->ChBat->setChecked(true);
-        for (auto [grid, path, width, height] :
-             {std::tuple{w->MSFF, fore, 160, 120}, std::tuple{w->MSFB, back, 320, 240}}) {
-            QString folder, name, ext;
-            FPub::SplitPath(path, folder, name, ext);
-            grid->addItem(name + u'\t' + ext + u'\t' + folder + u'\t' + QString::number(width) +
-                          u'\t' + QString::number(height) + QStringLiteral("\t1\t"));
-        }
+        winsetup::addMediaRow(w->MSFF, fore, 160, 120, QStringLiteral("1"));
+        winsetup::addMediaRow(w->MSFB, back, 320, 240, QStringLiteral("1"));
     }
 
     void TearDown() override

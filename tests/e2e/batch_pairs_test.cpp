@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/fpub.h"
@@ -21,6 +22,7 @@
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/process_checks.h"
+#include "support/window_setup.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -61,14 +63,7 @@ const Clip &fgKeyed()
 {
     static Clip c = [] {
         Clip k{QStringLiteral("fk"), clipDir() + QStringLiteral("/fk.mp4"), 320, 240, 2, QColor(255, 0, 0), 800};
-        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:h=80:"
-                                            "color=red:t=fill"),
-                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=800:duration=2"), QStringLiteral("-c:v"),
-                             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                             QStringLiteral("aac"), QStringLiteral("-shortest"), k.path});
+        fixtures::makeKeyedClip(k.path, 800);
         return k;
     }();
     return c;
@@ -79,26 +74,10 @@ bool near(const QColor &c, const QColor &want, int tol = 45)
     return fixtures::nearColor(c, want, tol);
 }
 
-void fill(QComboBox *c, const QStringList &items, int index)
-{
-    const QSignalBlocker block(c);
-    if (c->count() == 0)
-        c->addItems(items);
-    c->setCurrentIndex(index);
-}
-
 void select(QComboBox *c, const QString &text)
 {
     const QSignalBlocker block(c);
     c->setCurrentIndex(c->findText(text));
-}
-
-QStringList numbers(int from, int to, const QString &prefix = QString())
-{
-    QStringList l;
-    for (int i = from; i <= to; ++i)
-        l << prefix + QString::number(i);
-    return l;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -119,27 +98,16 @@ protected:
     {
         work = fixtures::freshDir(QStringLiteral("work"));
         out = fixtures::freshDir(QStringLiteral("out"));
-        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
-        ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi64.exe")));
         w = std::make_unique<FPub>();
-        w->WorkDir = work;
-        w->LOutDir->setText(out);
+        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
         w->CmdUpdate->setEnabled(false);
-        fill(w->CmbMatch, numbers(1, 10), 0);
-        fill(w->CmbPos, numbers(0, 9), 5); // bottom-right
-        QStringList opacity;
-        for (int i = 0; i <= 10; ++i)
-            opacity << u' ' + QString::number(i);
-        fill(w->CmbTouM, opacity, 0);
-        fill(w->CmbBlurs, numbers(1, 50), 19);
-        fill(w->CmbKoutu, numbers(1, 100), 19);
-        fill(w->CmbMove, numbers(1, 30), 19);
-        fill(w->CmbColorKT,
+        winsetup::fillPairCombos(*w);
+        winsetup::fillIfEmpty(w->CmbColorKT,
              {QStringLiteral("自动"), QStringLiteral("绿色"), QStringLiteral("蓝色"), QStringLiteral("红色"),
               QStringLiteral("黄色"), QStringLiteral("白色"), QStringLiteral("黑色")},
              1);
-        fill(w->CmbSpeed, {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
-        fill(w->CmbThreaads, numbers(1, 30, QString()), 0);
+        winsetup::fillIfEmpty(w->CmbSpeed,
+                              {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
         w->TFSize->setText(QStringLiteral("50"));
         w->TSize2->setText(QStringLiteral("50"));
         w->TPX->setText(QStringLiteral("0"));
@@ -156,15 +124,28 @@ protected:
         procs::killEverything();
     }
 
-    static void addRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
+    void addFore(const Clip &c) { winsetup::addMediaRow(w->MSFF, c.path, c.w, c.h, QString::number(c.seconds)); }
+    void addBack(const Clip &c) { winsetup::addMediaRow(w->MSFB, c.path, c.w, c.h, QString::number(c.seconds)); }
+
+    // Runs the batch and calls `act` once, as soon as the tool is writing
+    // `file` as the window's current output; false when the batch ended
+    // before that.
+    bool runBatchActingWhileWriting(const QString &file, const std::function<void()> &act)
     {
-        QString folder, name, ext;
-        FPub::SplitPath(path, folder, name, ext);
-        g->addItem(name + u'\t' + ext + u'\t' + folder + u'\t' + QString::number(width) + u'\t' +
-                   QString::number(height) + u'\t' + duration + u'\t');
+        bool acted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!acted && w->CurOutFile == file && QFileInfo(file).size() > 0 &&
+                procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+                acted = true;
+                act();
+            }
+        });
+        poll.start(10);
+        w->CmdDo_Click();
+        poll.stop();
+        return acted;
     }
-    void addFore(const Clip &c) { addRow(w->MSFF, c.path, c.w, c.h, QString::number(c.seconds)); }
-    void addBack(const Clip &c) { addRow(w->MSFB, c.path, c.w, c.h, QString::number(c.seconds)); }
 
     QString output(const Clip &f, const Clip &b) const { return out + u'/' + f.name + u'_' + b.name + QStringLiteral(".mp4"); }
 
@@ -259,7 +240,7 @@ TEST_F(BatchPairs, JobMode1WrapsForegroundsAndDeletesUsedBackgrounds)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a video");
     }
-    fill(w->CmbMatch, {}, 1);
+    winsetup::fillIfEmpty(w->CmbMatch, {}, 1);
     w->ChDelBack->setChecked(true);
     addFore(fgRed());
     addFore(fgGreen());
@@ -293,9 +274,9 @@ TEST_F(BatchPairs, OutputNamedLikeAListedFileIsNotWritten)
     ASSERT_TRUE(QFile::copy(bgBlue().path, mine + QStringLiteral("/ba.mp4")));
     const QByteArray secondBytes = fileBytes(second);
     w->LOutDir->setText(mine);
-    addRow(w->MSFF, mine + QStringLiteral("/fa.mp4"), 320, 240, QStringLiteral("2"));
-    addRow(w->MSFF, second, 320, 240, QStringLiteral("2"));
-    addRow(w->MSFB, mine + QStringLiteral("/ba.mp4"), 640, 360, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, mine + QStringLiteral("/fa.mp4"), 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, second, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFB, mine + QStringLiteral("/ba.mp4"), 640, 360, QStringLiteral("2"));
     w->CmdDo_Click();
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
         << w->MSFF->textMatrix(1, 6).toStdString();
@@ -339,15 +320,15 @@ TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
     ASSERT_TRUE(QFile::copy(bgBlue().path, back));
     const QString outDir = fixtures::freshDir(QStringLiteral("awkward-out")) + QStringLiteral("/输出 o'k, 100%");
     w->LOutDir->setText(outDir);
-    addRow(w->MSFF, fore, 320, 240, QStringLiteral("2"));
-    addRow(w->MSFB, back, 640, 360, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, fore, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFB, back, 640, 360, QStringLiteral("2"));
     const QString o = outDir + QStringLiteral("/前景 a'b,c% d_背景 x, y%'.mp4");
     for (int set = 0; set < 2; ++set) {
         SCOPED_TRACE(set);
         w->ChRndCover->setChecked(set == 0);
         w->ChAdjust->setChecked(set == 1);
         w->ChKouTu->setChecked(set == 1);
-        fill(w->CmbPos, {}, 5);
+        winsetup::fillIfEmpty(w->CmbPos, {}, 5);
         select(w->CmbColorKT, QStringLiteral("自动"));
         QFile::remove(o);
         w->CmdDo_Click();
@@ -368,7 +349,7 @@ TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
 
 TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 {
-    fill(w->CmbMatch, {}, 3);
+    winsetup::fillIfEmpty(w->CmbMatch, {}, 3);
     for (const Clip *c : {&fgRed(), &fgGreen(), &fgYellow()})
         addFore(*c);
     addBack(bgBlue());
@@ -390,7 +371,7 @@ TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
 {
     w->ChKouTu->setChecked(true); // its rule centres the overlay ...
-    fill(w->CmbPos, {}, 5);       // ... which is put back in the corner
+    winsetup::fillIfEmpty(w->CmbPos, {}, 5);       // ... which is put back in the corner
     addFore(fgKeyed());
     addBack(bgBlue());
     for (const QString &key : {QStringLiteral("绿色"), QStringLiteral("自动")}) {
@@ -413,7 +394,7 @@ TEST_F(BatchPairs, ChromaKeyNamedAndAutomatic)
 
 TEST_F(BatchPairs, OpacityFiveBlendsBothColours)
 {
-    fill(w->CmbTouM, {}, 5);
+    winsetup::fillIfEmpty(w->CmbTouM, {}, 5);
     addFore(fgRed());
     addBack(bgBlue());
     w->CmdDo_Click();
@@ -433,9 +414,9 @@ TEST_F(BatchPairs, StillBackgroundIsBlurredInProcess)
             img.setPixelColor(x, y, Qt::white);
     ASSERT_TRUE(img.save(pic));
     w->ChBlur->setChecked(true);
-    fill(w->CmbPos, {}, 0); // top-left, away from the edge row checked below
+    winsetup::fillIfEmpty(w->CmbPos, {}, 0); // top-left, away from the edge row checked below
     addFore(fgRed());
-    addRow(w->MSFB, pic, 640, 360, QStringLiteral("0"));
+    winsetup::addMediaRow(w->MSFB, pic, 640, 360, QStringLiteral("0"));
     w->CmdDo_Click();
     const QString o = out + QStringLiteral("/fa_edge.mp4");
     ASSERT_TRUE(QFileInfo::exists(o));
@@ -462,7 +443,7 @@ TEST_F(BatchPairs, StillBackgroundThatCannotBeBlurredFailsThePair)
     }
     w->ChBlur->setChecked(true);
     addFore(fgRed());
-    addRow(w->MSFB, bad, 640, 360, QStringLiteral("0"));
+    winsetup::addMediaRow(w->MSFB, bad, 640, 360, QStringLiteral("0"));
     w->CmdDo_Click();
     EXPECT_TRUE(filesIn(out).isEmpty());
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
@@ -503,9 +484,7 @@ TEST_F(BatchPairs, CoverAttachedAcrossFileSystems)
     QTemporaryDir shm(QStringLiteral("/dev/shm/tandemix-work-XXXXXX"));
     if (!shm.isValid())
         GTEST_SKIP() << "no /dev/shm";
-    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi.exe")));
-    ASSERT_TRUE(stageVideoTool(shm.path(), QStringLiteral("RorIredi64.exe")));
-    w->WorkDir = shm.path();
+    ASSERT_TRUE(winsetup::stageWindow(*w, shm.path(), out));
     const QString o = output(fgRed(), bgBlue());
     {
         QFile f(o + QStringLiteral(".part"));
@@ -545,23 +524,14 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     addBack(bg);
     w->ThreadsArg = QStringLiteral(" -threads 1 ");
     const QString o = output(fg, bg);
-    bool stopped = false;
     qint64 toolPid = 0;
     QString panelWhileRunning;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
-            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            stopped = true;
-            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
-            panelWhileRunning = w->Stb->panelText(5);
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(10);
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
-    w->CmdDo_Click();
-    poll.stop();
+    const bool stopped = runBatchActingWhileWriting(o, [&] {
+        toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+        panelWhileRunning = w->Stb->panelText(5);
+        w->CmdStop_Click();
+    });
     ASSERT_TRUE(stopped) << "the encode ended before the stop";
     EXPECT_EQ(panelWhileRunning, QStringLiteral("正在画中画中...flong←→blong"));
     EXPECT_FALSE(QFileInfo::exists(o));
@@ -589,21 +559,12 @@ TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)
     w->ThreadsArg = QStringLiteral(" -threads 1 ");
     w->show();
     const QString o = output(fg, bg);
-    bool closed = false;
     qint64 toolPid = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!closed && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
-            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            closed = true;
-            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
-            w->close();
-        }
-    });
-    poll.start(10);
     sui.ui.answers = {MsgResult::Ok}; // "关闭程序？"
-    w->CmdDo_Click();
-    poll.stop();
+    const bool closed = runBatchActingWhileWriting(o, [&] {
+        toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+        w->close();
+    });
     ASSERT_TRUE(closed) << "the encode ended before the close";
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
@@ -631,19 +592,10 @@ TEST_F(BatchPairs, StopBeforeTheOverlayLeavesAnEarlierResultAlone)
         f.write("earlier result");
     }
     const QString sizeB = work + QStringLiteral("/SizeB.mp4");
-    bool stopped = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stopped && w->CurOutFile == sizeB && QFileInfo(sizeB).size() > 0 &&
-            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            stopped = true;
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(10);
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
-    w->CmdDo_Click();
-    poll.stop();
+    const bool stopped = runBatchActingWhileWriting(sizeB, [&] {
+        w->CmdStop_Click();
+    });
     ASSERT_TRUE(stopped) << "the trim ended before the stop";
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
         << w->MSFF->textMatrix(1, 6).toStdString();
@@ -718,19 +670,10 @@ TEST_F(BatchPairs, StoppedBatchIsNotRestarted)
     g_restarts = 0;
     w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
     const QString o = output(fg, bg);
-    bool stopped = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stopped && w->CurOutFile == o && QFileInfo(o).size() > 0 &&
-            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            stopped = true;
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(10);
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
-    w->CmdDo_Click();
-    poll.stop();
+    const bool stopped = runBatchActingWhileWriting(o, [&] {
+        w->CmdStop_Click();
+    });
     ASSERT_TRUE(stopped) << "the encode ended before the stop";
     EXPECT_EQ(g_restarts, 0);
     EXPECT_FALSE(w->RebootMe);

@@ -54,6 +54,26 @@ bool makeClip(const QString &path, int width, int height, double seconds, const 
     return runFfmpeg(a);
 }
 
+bool makeKeyedClip(const QString &path, int toneHz)
+{
+    return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:h=80:"
+                                     "color=red:t=fill"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=%1:duration=2").arg(toneHz), QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                      QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+}
+
+void makeListSamples(const QString &dir, QString &clip, QString &still)
+{
+    clip = dir + QStringLiteral("/clip.mp4");
+    makeClip(clip, 160, 120, 2.5, QStringLiteral("blue"), 0, 20);
+    still = dir + QStringLiteral("/still.jpg");
+    makePicture(still, 64, 48, Qt::red);
+}
+
 bool makePicture(const QString &path, int width, int height, const QColor &color)
 {
     QImage img(width, height, QImage::Format_RGB32);

@@ -14,6 +14,13 @@ QString runFfprobe(const QStringList &args);
 // A video of one colour with a sine tone (frequency 0: no audio stream).
 bool makeClip(const QString &path, int width, int height, double seconds,
               const QString &color = QStringLiteral("blue"), int toneHz = 440, int fps = 25);
+// A 320x240, 2 s keying test clip: pure green with a red 120x80 box at
+// (100,80), with a sine tone.
+bool makeKeyedClip(const QString &path, int toneHz);
+// The sample pair the media list tests probe, made in `dir`: "clip.mp4"
+// (160x120, 2.5 s, 20 frames a second, no sound) and "still.jpg" (64x48,
+// red). Returns the two paths through `clip` and `still`.
+void makeListSamples(const QString &dir, QString &clip, QString &still);
 // A still picture of one colour (format from the suffix).
 bool makePicture(const QString &path, int width, int height, const QColor &color);
 

@@ -1,0 +1,61 @@
+#include "support/window_setup.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include "app/fpub.h"
+#include "toolrun/tool_start.h"
+
+namespace winsetup {
+
+QStringList numbers(int from, int to, const QString &prefix)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << prefix + QString::number(i);
+    return l;
+}
+
+void fillIfEmpty(QComboBox *c, const QStringList &items, int index)
+{
+    const QSignalBlocker block(c);
+    if (c->count() == 0)
+        c->addItems(items);
+    c->setCurrentIndex(index);
+}
+
+void fillPairCombos(FPub &w)
+{
+    fillIfEmpty(w.CmbMatch, numbers(1, 10), 0);
+    fillIfEmpty(w.CmbPos, numbers(0, 9), 5); // bottom-right
+    fillIfEmpty(w.CmbTouM, numbers(0, 10, QStringLiteral(" ")), 0);
+    fillIfEmpty(w.CmbBlurs, numbers(1, 50), 19);
+    fillIfEmpty(w.CmbKoutu, numbers(1, 100), 19);
+    fillIfEmpty(w.CmbMove, numbers(1, 30), 19);
+    fillIfEmpty(w.CmbThreaads, numbers(1, 30), 0);
+}
+
+bool stageWindow(FPub &w, const QString &work, const QString &out)
+{
+    bool staged = true;
+    for (const QString &image : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")})
+        staged = stageVideoTool(work, image) && staged;
+    w.WorkDir = work;
+    w.LOutDir->setText(out);
+    return staged;
+}
+
+QString mediaRow(const QString &path, int width, int height, const QString &duration)
+{
+    QString folder, name, ext;
+    FPub::SplitPath(path, folder, name, ext);
+    return name + u'\t' + ext + u'\t' + folder + u'\t' + QString::number(width) + u'\t' +
+           QString::number(height) + u'\t' + duration + u'\t';
+}
+
+void addMediaRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
+{
+    g->addItem(mediaRow(path, width, height, duration));
+}
+
+} // namespace winsetup

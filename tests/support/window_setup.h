@@ -1,0 +1,31 @@
+#pragma once
+// Set-up shared by the window tests and benchmarks: filling combos the way
+// start-up would, staging the video tool into a work folder and adding
+// media rows to the lists.
+#include <QString>
+#include <QStringList>
+
+class FPub;
+class FlexGrid;
+class QComboBox;
+
+namespace winsetup {
+
+// "from" .. "to" as texts, each behind `prefix`.
+QStringList numbers(int from, int to, const QString &prefix = QString());
+// Fills the combo with `items` when it is still empty and selects `index`,
+// without running its handler.
+void fillIfEmpty(QComboBox *c, const QStringList &items, int index);
+// The option combos a pair batch reads (match, position, opacity, blur,
+// key tolerance, move, threads), filled and set like a fresh start.
+void fillPairCombos(FPub &w);
+// Stages the tool under both of its image names into `work`, points the
+// window's work folder at `work` and its output folder at `out`; false
+// when the tool could not be staged.
+bool stageWindow(FPub &w, const QString &work, const QString &out);
+// A media list row for the file at `path`: name, extension, folder, size
+// and duration.
+QString mediaRow(const QString &path, int width, int height, const QString &duration);
+void addMediaRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration);
+
+} // namespace winsetup
