@@ -1,4 +1,5 @@
 #include "app/fpub.h"
+#include "app/utf8_text.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -24,11 +25,6 @@ T *make(T *&slot, const char *name, QWidget *parent)
     slot = new T(parent);
     slot->setObjectName(QString::fromLatin1(name));
     return slot;
-}
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
 }
 
 QLabel *text(const char *s, QWidget *parent)

@@ -5,6 +5,7 @@
 #include <QMediaPlayer>
 
 #include "app/back_color.h"
+#include "app/utf8_text.h"
 #include "app/options_common.h"
 #include "platform/ui_services.h"
 #include "toolrun/field_rules.h"
@@ -12,11 +13,6 @@
 using opt::jobMode;
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Where a double click on the first or fifth status-bar panel leads.
 const QString kMakerWebPage = QStringLiteral("https://www.tandemix.example/");

@@ -3,19 +3,13 @@
 // from code runs that control's own rule when the value changes; each step
 // below is finished, with every rule it sets off, before the next begins.
 #include "app/media_lists_internal.h"
+#include "app/utf8_text.h"
 #include "app/options_common.h"
 #include "toolrun/media_list_rules.h"
 
 using opt::enable;
 using opt::jobMode;
 using opt::setTitle;
-
-namespace {
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
 
 void FPub::ApplyReadinessRule()
 {

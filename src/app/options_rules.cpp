@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/media_lists_internal.h"
+#include "app/utf8_text.h"
 #include "app/options_common.h"
 #include "platform/ui_services.h"
 #include "toolrun/field_rules.h"
@@ -15,11 +16,6 @@ using opt::jobMode;
 using opt::setTitle;
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QString kOnly64Bit = QStringLiteral(
     "本功能仅支持64位操作系统，请更换操作系统、或在64位系统的计算机上使用。");

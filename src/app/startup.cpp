@@ -1,4 +1,5 @@
 #include "app/fpub.h"
+#include "app/utf8_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,11 +32,6 @@
 // over and the next one runs.
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Adds items without a handler running; the selection is left as it was
 // (none, for the combos start-up fills).

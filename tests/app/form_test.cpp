@@ -5,16 +5,10 @@
 #include <QVideoWidget>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "platform/ui_services.h"
-
-namespace {
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
 
 TEST(Form, EveryControlCarriesItsNameAndComboStartsWithoutSelection)
 {

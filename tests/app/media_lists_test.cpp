@@ -9,17 +9,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "app/fpub.h"
 #include "app/media_probe_adapter.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Media shared by every test of this file, made once.
 struct Media

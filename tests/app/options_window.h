@@ -11,15 +11,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/utf8_text.h"
 #include "app/fpub.h"
 #include "platform/ui_services.h"
 
 namespace optiontest {
-
-inline QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 inline void fillNumbers(QComboBox *c, int from, int to)
 {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "app/fpub.h"
 #include "app/resume_lists.h"
 #include "platform/folders.h"
@@ -12,11 +13,6 @@
 #include "platform/ui_services.h"
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QByteArray readAll(const QString &path)
 {

@@ -12,17 +12,13 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "app/utf8_text.h"
 #include "app/fpub.h"
 #include "app/single_instance.h"
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Starts another copy that holds the lock at `path` until it is ended; it
 // has a tool of its own running, whose process id goes to `tool`.

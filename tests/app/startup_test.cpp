@@ -6,6 +6,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "app/font_table.h"
 #include "app/fpub.h"
 #include "app/resume_lists.h"
@@ -13,11 +14,6 @@
 #include "platform/ui_services.h"
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

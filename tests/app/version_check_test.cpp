@@ -7,17 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "platform/ui_services.h"
 #include "update/download.h"
 
 namespace {
-
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Answers every request with one fixed response, or not at all.
 class TinyHttp : public QObject

@@ -1,16 +1,10 @@
 // The pure rules of the caption and subtitle settings.
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "textoverlay/caption_rules.h"
 
 using namespace captions;
-
-namespace {
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
 
 TEST(CaptionLine, PicksAmongTheLinesBeforeTheLastAndNeverBelowZero)
 {

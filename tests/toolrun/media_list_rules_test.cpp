@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "app/utf8_text.h"
 #include "platform/numbers.h"
 #include "toolrun/media_list_rules.h"
 
 using namespace medialist;
-
-namespace {
-QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
 
 TEST(MediaListRules, AddDialogTitleAndFilterOfEveryJobMode)
 {
