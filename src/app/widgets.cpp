@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -228,6 +229,37 @@ void FlexGrid::dropEvent(QDropEvent *e)
     e->acceptProposedAction();
     if (!paths.isEmpty())
         Q_EMIT filesDropped(paths);
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (rowCount() == 0) {
+        QTableWidget::keyPressEvent(e);
+        return;
+    }
+    const bool extend = e->modifiers() & Qt::ShiftModifier;
+    const int from = extend ? rowSel() : row();
+    const int page = qMax(1, viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()) - 1);
+    int to = from;
+    switch (e->key()) {
+    case Qt::Key_Up: to = from - 1; break;
+    case Qt::Key_Down: to = from + 1; break;
+    case Qt::Key_PageUp: to = from - page; break;
+    case Qt::Key_PageDown: to = from + page; break;
+    case Qt::Key_Home: to = 1; break;
+    case Qt::Key_End: to = rowCount(); break;
+    default:
+        QTableWidget::keyPressEvent(e);
+        return;
+    }
+    to = qBound(1, to, rowCount());
+    if (extend)
+        setRowSel(to);
+    else
+        setRow(to);
+    if (QTableWidgetItem *it = item(to - 1, 0))
+        scrollToItem(it);
+    e->accept();
 }
 
 // -------------------------------------------------------------- TabControl

@@ -65,6 +65,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+    // Arrow, page and Home/End keys move the current row (with Shift they
+    // move the selection end), as a click does.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void applySelection();
