@@ -237,6 +237,20 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     const QString tool = pairToolName(hardware);
     const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
 
+    // ffmpeg reads a picture path holding "%" as a numbered series and
+    // would lay another file under the foreground; a link under a plain
+    // name in the work folder keeps the user's picture the one that is read.
+    if (!backIsVideo && back.contains(u'%')) {
+        const QString suffix = QFileInfo(back).suffix();
+        const QString plain = workFile(work, QStringLiteral("StillBack") +
+                                                 (suffix.contains(u'%') ? QString() : u'.' + suffix));
+        QFile::remove(plain);
+        if (QFile::link(back, plain) || QFile::copy(back, plain))
+            back = plain;
+        else
+            return fail(kPrePassFailed);
+    }
+
     // 8. Background trim.
     if (backIsVideo && !stopped()) {
         const QString sizeB = workFile(work, kSizeBMp4);

@@ -431,6 +431,26 @@ TEST_F(BatchPairs, StillBackgroundIsBlurredInProcess)
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
 }
 
+TEST_F(BatchPairs, StillBackgroundNamedLikeAFramePattern)
+{
+    // ffmpeg reads "%d" in a picture's name as a numbered series; the
+    // user's own picture must still be the one laid under the foreground.
+    const QString dir = fixtures::freshDir(QStringLiteral("pattern"));
+    const QString pic = dir + QStringLiteral("/pic%d.png");
+    ASSERT_TRUE(fixtures::makePicture(pic, 640, 360, Qt::blue));
+    // A decoy the pattern would pick instead.
+    ASSERT_TRUE(fixtures::makePicture(dir + QStringLiteral("/pic1.png"), 640, 360, Qt::green));
+    winsetup::fillIfEmpty(w->CmbPos, {}, 0);
+    addFore(fgRed());
+    winsetup::addMediaRow(w->MSFB, pic, 640, 360, QStringLiteral("0"));
+    w->CmdDo_Click();
+    const QString o = out + QStringLiteral("/fa_pic%d.mp4");
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 640);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 600, 300), QColor(0, 0, 255)));
+    EXPECT_TRUE(QFileInfo::exists(pic));
+}
+
 TEST_F(BatchPairs, StillBackgroundThatCannotBeBlurredFailsThePair)
 {
     // An earlier pair's picture must not stand in for this one.
