@@ -207,10 +207,7 @@ TEST(PairRender, BackgroundTrimAndCoverAttach)
     ASSERT_GT(QFileInfo(workFile(work, kCoverPng)).size(), 0);
     const QString target = workFile(work, kCoverAttachMp4);
     ASSERT_TRUE(runText(coverAttachCommand(QString(), out, workFile(work, kCoverPng), target)));
-    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
-                                               QStringLiteral("stream_disposition=attached_pic"),
-                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), target});
-    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_TRUE(fixtures::hasAttachedPicture(target));
     EXPECT_NEAR(fixtures::probeDuration(target), 2.0, 0.25);
 }
 

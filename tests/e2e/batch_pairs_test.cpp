@@ -337,10 +337,7 @@ TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
         EXPECT_TRUE(fixtures::hasAudio(o));
         EXPECT_EQ(filesIn(outDir), QStringList{QFileInfo(o).fileName()});
         if (set == 0) {
-            const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
-                                                       QStringLiteral("stream_disposition=attached_pic"),
-                                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
-            EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+            EXPECT_TRUE(fixtures::hasAttachedPicture(o));
         }
     }
     EXPECT_TRUE(QFileInfo::exists(fore));
@@ -484,10 +481,7 @@ TEST_F(BatchPairs, RandomCoverIsAttached)
     w->CmdDo_Click();
     const QString o = output(fgRed(), bgBlue());
     ASSERT_TRUE(QFileInfo::exists(o));
-    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
-                                               QStringLiteral("stream_disposition=attached_pic"),
-                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
-    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_TRUE(fixtures::hasAttachedPicture(o));
     EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
     EXPECT_NEAR(fixtures::toneHz(o), fgRed().tone, 40);
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6)));
@@ -516,10 +510,7 @@ TEST_F(BatchPairs, CoverAttachedAcrossFileSystems)
     addBack(bgBlue());
     w->CmdDo_Click();
     EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
-    const QString disp = fixtures::runFfprobe({QStringLiteral("-show_entries"),
-                                               QStringLiteral("stream_disposition=attached_pic"),
-                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), o});
-    EXPECT_TRUE(disp.contains(u'1')) << disp.toStdString();
+    EXPECT_TRUE(fixtures::hasAttachedPicture(o));
     EXPECT_EQ(fileBytes(o + QStringLiteral(".part")), QByteArray("mine"));
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("fa_ba.mp4"), QStringLiteral("fa_ba.mp4.part")}));
 }

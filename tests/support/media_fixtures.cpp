@@ -107,6 +107,14 @@ bool hasAudio(const QString &path)
                 .isEmpty();
 }
 
+bool hasAttachedPicture(const QString &path)
+{
+    return runFfprobe({QStringLiteral("-show_entries"),
+                       QStringLiteral("stream_disposition=attached_pic"), QStringLiteral("-of"),
+                       QStringLiteral("csv=p=0"), path})
+        .contains(u'1');
+}
+
 QColor framePixel(const QString &path, double atSeconds, int x, int y)
 {
     const QString png = QDir::tempPath() + QStringLiteral("/px-") +

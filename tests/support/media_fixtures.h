@@ -29,6 +29,8 @@ double probeDuration(const QString &path);
 int probeWidth(const QString &path);
 int probeHeight(const QString &path);
 bool hasAudio(const QString &path);
+// Whether the file carries a cover picture (an attached-picture stream).
+bool hasAttachedPicture(const QString &path);
 // Colour of one pixel of the frame at `atSeconds`.
 QColor framePixel(const QString &path, double atSeconds, int x, int y);
 
