@@ -26,6 +26,15 @@ public:
     std::function<void()> run;
     std::function<void(int &)> key;
 
+    Kind kind() const { return m_kind; }
+    void leave()
+    {
+        if (m_running || !run)
+            return;
+        QScopedValueRollback<bool> guard(m_running, true);
+        run();
+    }
+
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
@@ -34,10 +43,9 @@ protected:
             if (e->type() == QEvent::FocusOut) {
                 const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
                 if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
-                    || why == Qt::MenuBarFocusReason || m_running)
+                    || why == Qt::MenuBarFocusReason)
                     return false;
-                QScopedValueRollback<bool> guard(m_running, true);
-                run();
+                leave();
             }
             return false;
         case Key:
@@ -104,6 +112,15 @@ private:
 void onLeave(QWidget *w, std::function<void()> handler)
 {
     (new Hook(w, Hook::Leave))->run = std::move(handler);
+}
+
+void leaveNow(QWidget *w)
+{
+    if (!w)
+        return;
+    for (QObject *o : w->children())
+        if (auto *h = dynamic_cast<Hook *>(o); h && h->kind() == Hook::Leave)
+            h->leave();
 }
 
 void onKeyPress(QWidget *w, std::function<void(int &)> handler)

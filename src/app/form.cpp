@@ -873,15 +873,24 @@ void buildPlayerTab(FPub &f, QWidget *page)
 {
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(4, 4, 4, 4);
-    f.wmp = new QMediaPlayer(&f);
-    f.wmp->setObjectName(QStringLiteral("wmp"));
+    // The player itself is made when it is first used (Player()): making
+    // it loads the media library, which talks on the standard streams.
     f.wmpVideo = new QVideoWidget(page);
     f.wmpVideo->setObjectName(QStringLiteral("wmpVideo"));
-    f.wmp->setVideoOutput(f.wmpVideo);
     v->addWidget(f.wmpVideo);
 }
 
 } // namespace
+
+QMediaPlayer *FPub::Player()
+{
+    if (!wmp) {
+        wmp = new QMediaPlayer(this);
+        wmp->setObjectName(QStringLiteral("wmp"));
+        wmp->setVideoOutput(wmpVideo);
+    }
+    return wmp;
+}
 
 void FPub::createForm()
 {

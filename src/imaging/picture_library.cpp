@@ -111,15 +111,20 @@ bool ImageWizardShutDown()
     return true;
 }
 
-bool LoadImageFromFile(const QString &path, int &handle, int flags)
+QImage readPicture(const QString &path)
 {
-    Q_UNUSED(flags);
-    handle = 0;
     if (QImageReader::allocationLimit() < kAllocationLimitMb)
         QImageReader::setAllocationLimit(kAllocationLimitMb);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    QImage img = reader.read();
+    return reader.read();
+}
+
+bool LoadImageFromFile(const QString &path, int &handle, int flags)
+{
+    Q_UNUSED(flags);
+    handle = 0;
+    QImage img = readPicture(path);
     if (img.isNull())
         return false;
     img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied

@@ -19,6 +19,11 @@ bool ImageWizardStartUp();
 // Releases every image still held.
 bool ImageWizardShutDown();
 
+// The one way the program reads a picture file: its format told by its
+// content, not its suffix, with the reader's size limit raised so that
+// large photographs load. A null image when the file cannot be read.
+QImage readPicture(const QString &path);
+
 // Loads a picture (its format told by its content, not its suffix) into a
 // new image; `handle` gets its number, or 0 when the file cannot be read.
 // `flags` is accepted for the callers' sake and has no meaning here.

@@ -44,4 +44,12 @@ bool waitWhileRunning(const QString &imageName, int timeoutMs);
 // Image names of all running children.
 QStringList runningNames();
 
+// Starts a program that is not the program's child to look after (the new
+// copy of the hourly restart), in `workDir`; true when it started. Like
+// every child it gets none of the program's open files.
+bool startDetachedClean(const QString &program, const QStringList &args, const QString &workDir);
+// Called in a child between its start and the exec of its program: every
+// descriptor above the standard streams is closed by the exec.
+void closeOnExecInChild();
+
 } // namespace procs

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <langinfo.h>
 #include <string>
+#include <utility>
 
 #include "platform/numbers.h"
 
@@ -73,11 +74,11 @@ private:
 
 // A field as a number; false when the library gives none.
 bool numberField(const InfoHandle &mi, MediaInfo_stream_C kind, const wchar_t *field,
-                 double *value)
+                 double *value, int number = 0)
 {
-    if (mi.count(kind) <= 0)
+    if (mi.count(kind) <= number)
         return false;
-    const QString text = mi.get(kind, field);
+    const QString text = mi.get(kind, field, number);
     if (text.isEmpty())
         return false;
     bool ok = false;
@@ -113,6 +114,21 @@ MediaProbe probeMedia(const QString &path)
             break;
         }
     }
+    // The tool turns such a video upright while decoding it, so every size
+    // and position is worked out on the turned picture.
+    double turn = 0;
+    if (p.videoStreams > 0 && numberField(mi, MediaInfo_Stream_Video, L"Rotation", &turn)) {
+        p.rotation = ((int(num::roundEven(turn)) % 360) + 360) % 360;
+        if (p.rotation == 90 || p.rotation == 270)
+            std::swap(p.width, p.height);
+    }
+    for (int i = 0; i < p.videoStreams; ++i) {
+        double ms = 0;
+        if (numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms, i))
+            p.videoDuration = qMax(p.videoDuration, ms / 1000.0);
+    }
+    for (int i = 0; i < p.audioStreams; ++i)
+        p.audioFormats << mi.get(MediaInfo_Stream_Audio, L"Format", i);
 
     double fps = 0;
     if (numberField(mi, MediaInfo_Stream_Video, L"FrameRate", &fps) ||
@@ -129,6 +145,13 @@ MediaProbe probeMedia(const QString &path)
         numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms) ||
         numberField(mi, MediaInfo_Stream_Audio, L"Duration", &ms))
         p.duration = ms / 1000.0;
+    // A video stream that states no length of its own but holds frames
+    // lasts as long as the file.
+    if (p.videoDuration <= 0 && p.videoStreams > 0) {
+        double frames = 0;
+        if (numberField(mi, MediaInfo_Stream_Video, L"FrameCount", &frames) && frames > 0)
+            p.videoDuration = p.duration;
+    }
     return p;
 }
 
@@ -156,7 +179,11 @@ double GetMediaDuration(const QString &path)
 
 bool mediaHasAudio(const QString &path)
 {
-    const MediaProbe p = probeMedia(path);
+    return probeHasAudio(probeMedia(path));
+}
+
+bool probeHasAudio(const MediaProbe &p)
+{
     if (!p.opened || (p.audioStreams == 0 && p.videoStreams == 0))
         return true;
     return p.audioStreams > 0;

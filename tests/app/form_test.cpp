@@ -14,6 +14,9 @@ TEST(Form, EveryControlCarriesItsNameAndComboStartsWithoutSelection)
 {
     ScopedScriptedUi ui;
     FPub w;
+    // The player is made on its first use; until then there is none.
+    EXPECT_EQ(w.wmp, nullptr);
+    EXPECT_EQ(w.Player(), w.Player());
     const QStringList names = {
         "SSTab1", "Stb", "MSFF", "MSFB", "wmp", "Frame1", "Frame2", "Frame3", "Frame4", "Frame5",
         "Frame6", "Frame7", "ChVedio", "CmdAbout", "CmdAddBack", "CmdAddFor", "CmdAudio", "CmdBackColor",

@@ -775,8 +775,11 @@ TEST_F(BatchPairs, FailingCoverAttachIsTriedThreeTimesAndKeepsTheOutput)
     EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
 }
 
-TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
+TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoderThenFallsBack)
 {
+    // The stand-in writes nothing, so every encode fails: the hardware
+    // attempt of the first pair, its software remake, and then only
+    // software for the rest of the batch.
     fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("fakehw")));
     for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
         QFile::remove(work + u'/' + img);
@@ -789,33 +792,52 @@ TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
         w->ChSpeed->setChecked(true);
         w->CmbSpeed->setCurrentIndex(1);
     }
+    const QString still = fixtures::freshDir(QStringLiteral("hwstill")) + QStringLiteral("/st.png");
+    ASSERT_TRUE(fixtures::makePicture(still, 640, 360, Qt::blue));
     addFore(fgRed());
-    addBack(bgBlue());
-    w->CmdDo_Click();
-    // The stand-in writes nothing: the pair fails and leaves no file.
-    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
-    EXPECT_TRUE(filesIn(out).isEmpty());
-    const QList<fakes::ToolStart> starts = fake.starts();
-    ASSERT_FALSE(starts.isEmpty());
-    bool trim = false, overlay = false;
-    for (const fakes::ToolStart &s : starts) {
-        const QString text = s.args.join(u' ');
-        EXPECT_EQ(s.name, QStringLiteral("RorIredi64.exe")) << text.toStdString();
-        if (text.endsWith(work + QStringLiteral("/SizeB.mp4"))) {
-            trim = true;
-            EXPECT_TRUE(text.startsWith(QStringLiteral("-c:v h264_qsv -noautorotate -i"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("-q:v 0 -c:v h264_qsv -y"))) << text.toStdString();
-            EXPECT_FALSE(text.contains(QStringLiteral("libx264")));
+    addFore(fgGreen());
+
+    struct Run { bool stillBack; QString hardwareStart; QString hardwareEncoder; };
+    const Run runs[] = {
+        {false, QStringLiteral("-c:v h264_qsv -i"), QStringLiteral("-q:v 0 -c:v h264_qsv -y")},
+        {true, QStringLiteral("-ss 0 -t 2 -c:v h264_qsv -loop 1 -t 2 -i"), QStringLiteral("-y -c:v h264_qsv -q:v 0")},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.stillBack);
+        w->MSFB->clearRows();
+        if (run.stillBack)
+            winsetup::addMediaRow(w->MSFB, still, 640, 360, QStringLiteral("0"));
+        else
+            addBack(bgBlue());
+        fake.clearLog();
+        w->CmdDo_Click();
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_TRUE(w->MSFF->textMatrix(r, 6).startsWith(QStringLiteral("失败；")));
+        EXPECT_TRUE(filesIn(out).isEmpty());
+        const QList<fakes::ToolStart> starts = fake.starts();
+        ASSERT_FALSE(starts.isEmpty());
+        // The first pair's first step runs on the hardware path, with the
+        // displayed picture (no "-noautorotate").
+        const QString first = starts.first().args.join(u' ');
+        EXPECT_EQ(starts.first().name, QStringLiteral("RorIredi64.exe"));
+        EXPECT_TRUE(first.startsWith(run.hardwareStart)) << first.toStdString();
+        EXPECT_TRUE(first.contains(run.hardwareEncoder)) << first.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("noautorotate")));
+        EXPECT_FALSE(first.contains(QStringLiteral("libx264")));
+        // Once the hardware failed, everything after it is software.
+        bool software = false;
+        for (const fakes::ToolStart &s : starts) {
+            const QString text = s.args.join(u' ');
+            if (s.name == QStringLiteral("RorIredi.exe"))
+                software = true;
+            else if (software)
+                ADD_FAILURE() << "hardware after the fall-back: " << text.toStdString();
+            if (software)
+                EXPECT_FALSE(text.contains(QStringLiteral("h264_qsv"))) << text.toStdString();
         }
-        if (text.endsWith(output(fgRed(), bgBlue()))) {
-            overlay = true;
-            EXPECT_TRUE(text.startsWith(QStringLiteral("-ss 0 -t 2 -c:v h264_qsv -noautorotate -i")))
-                << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("-y -c:v h264_qsv -q:v 0"))) << text.toStdString();
-        }
+        EXPECT_TRUE(software);
+        EXPECT_TRUE(w->HwFellBack);
     }
-    EXPECT_TRUE(trim);
-    EXPECT_TRUE(overlay);
 }
 
 TEST_F(BatchPairs, WithoutBatchOptionOnlyTheFirstPairIsMade)

@@ -1,0 +1,22 @@
+#include "toolrun/output_verdict.h"
+
+#include <QImage>
+
+#include "imaging/picture_library.h"
+#include "toolrun/media_probe.h"
+
+namespace verdict {
+
+bool videoOutputGood(const QString &path)
+{
+    const MediaProbe p = probeMedia(path);
+    return p.opened && p.videoStreams > 0 && p.videoDuration > 0;
+}
+
+bool pictureOutputGood(const QString &path, int width, int height)
+{
+    const QImage img = readPicture(path);
+    return !img.isNull() && img.width() == width && img.height() == height;
+}
+
+} // namespace verdict
