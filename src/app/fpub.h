@@ -113,6 +113,9 @@ public:
     int ListLoads = 0;
     QSet<QString> ScannedFolders;
     QStringList RefusedFiles;
+    // Files a load left out because nothing could be read from them as a
+    // picture or video (empty, damaged, no index, sound only).
+    QStringList UnreadableFiles;
 
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)

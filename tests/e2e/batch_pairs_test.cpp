@@ -99,23 +99,7 @@ protected:
         work = fixtures::freshDir(QStringLiteral("work"));
         out = fixtures::freshDir(QStringLiteral("out"));
         w = std::make_unique<FPub>();
-        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
-        w->CmdUpdate->setEnabled(false);
-        winsetup::fillPairCombos(*w);
-        winsetup::fillIfEmpty(w->CmbColorKT,
-             {QStringLiteral("自动"), QStringLiteral("绿色"), QStringLiteral("蓝色"), QStringLiteral("红色"),
-              QStringLiteral("黄色"), QStringLiteral("白色"), QStringLiteral("黑色")},
-             1);
-        winsetup::fillIfEmpty(w->CmbSpeed,
-                              {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
-        w->TFSize->setText(QStringLiteral("50"));
-        w->TSize2->setText(QStringLiteral("50"));
-        w->TPX->setText(QStringLiteral("0"));
-        w->TPy->setText(QStringLiteral("0"));
-        w->TTouM->setText(QStringLiteral("0"));
-        w->ThreadsArg.clear();
-        w->CrfArg.clear();
-        w->ChBat->setChecked(true);
+        ASSERT_TRUE(winsetup::preparePairBatch(*w, work, out));
     }
 
     void TearDown() override
@@ -747,6 +731,58 @@ TEST_F(BatchPairs, RestartedProgramContinuesTheBatch)
         EXPECT_TRUE(isOk(again->MSFF->textMatrix(r, 6))) << again->MSFF->textMatrix(r, 6).toStdString();
     ASSERT_FALSE(sui.ui.messages.isEmpty());
     EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    again->RebootMe = false;
+    sui.ui.answers = {MsgResult::Ok};
+    again.reset();
+}
+
+TEST_F(BatchPairs, ResumedBatchRestartsAgainAfterItsOwnHour)
+{
+    // Two foregrounds of one base name: the resumed copy must not write
+    // over the first one's output when it makes the second again.
+    const QString dir = fixtures::freshDir(QStringLiteral("again"));
+    const QString a = dir + QStringLiteral("/same.mp4"), b = dir + QStringLiteral("/same.mkv");
+    ASSERT_TRUE(QFile::copy(fgRed().path, a));
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-i"), fgGreen().path, QStringLiteral("-c"),
+                                     QStringLiteral("copy"), b}));
+    winsetup::addMediaRow(w->MSFF, a, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, b, 320, 240, QStringLiteral("2"));
+    addBack(bgBlue());
+    addBack(bgWhite());
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = 3600;
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    // The hour ends while the second pair is made.
+    QTimer hour;
+    QObject::connect(&hour, &QTimer::timeout, [&] {
+        if (w->BatchForeRow == 2)
+            w->RebootAfterSeconds = -1;
+    });
+    hour.start(5);
+    w->CmdDo_Click();
+    hour.stop();
+    ASSERT_EQ(g_restarts, 1);
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
+    EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("2"));
+    w.reset();
+
+    // The new copy: it takes the option over and, after its own (short)
+    // hour, restarts again.
+    sui.ui.clear();
+    auto again = std::make_unique<FPub>();
+    again->StartArgument = QStringLiteral("1");
+    again->RebootAfterSeconds = -1;
+    again->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    again->Form_Load();
+    EXPECT_TRUE(again->ChReboot->isChecked());
+    EXPECT_EQ(g_restarts, 2);
+    EXPECT_TRUE(again->RebootMe);
+    // It made the second pair again under its own name, the first one's
+    // output untouched.
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
+    EXPECT_NEAR(fixtures::toneHz(out + QStringLiteral("/same_ba.mp4")), fgRed().tone, 40);
+    EXPECT_NEAR(fixtures::toneHz(out + QStringLiteral("/same_ba(2).mp4")), fgGreen().tone, 40);
     again->RebootMe = false;
     sui.ui.answers = {MsgResult::Ok};
     again.reset();

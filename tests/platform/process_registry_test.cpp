@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/process_registry.h"
 #include "support/process_checks.h"
@@ -125,4 +126,24 @@ TEST(ProcessRegistryDeathTest, ChildrenDoNotOutliveTheProgram)
     if (!gone)
         ::kill(pid_t(pid), SIGKILL);
     EXPECT_TRUE(gone);
+}
+
+TEST(ProcessRegistry, ChildrenGetNoneOfTheProgramsOpenFiles)
+{
+    // A descriptor opened the plain way (inheritable), as libraries do.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const int high = ::dup2(fd, 250);
+    ASSERT_EQ(high, 250);
+    QProcess *p = procs::start(QStringLiteral("Lister.exe"), QStringLiteral("/bin/ls"),
+                               {QStringLiteral("/proc/self/fd")}, QString(), true);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->waitForFinished(10000));
+    const QStringList fds = QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ::close(high);
+    ::close(fd);
+    EXPECT_TRUE(fds.contains(QStringLiteral("0")));
+    EXPECT_TRUE(fds.contains(QStringLiteral("2")));
+    EXPECT_FALSE(fds.contains(QStringLiteral("250"))) << fds.join(u' ').toStdString();
+    EXPECT_FALSE(fds.contains(QString::number(fd))) << fds.join(u' ').toStdString();
 }
