@@ -1,7 +1,10 @@
 #include "toolrun/media_probe.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <clocale>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <string>
 #include <utility>
@@ -31,7 +34,7 @@ namespace {
 class InfoHandle
 {
 public:
-    explicit InfoHandle(const QString &path)
+    InfoHandle(const QString &path, ProbeDepth depth)
     {
         m_handle = MediaInfo_New();
         if (!m_handle)
@@ -39,6 +42,12 @@ public:
         // Keep the probe local and quick: no network look-ups, and the
         // first part of the file is enough for these fields.
         MediaInfo_Option(m_handle, L"Internet", L"No");
+        // Only the plain values are read (numbers, format names): the texts
+        // for people, which take as long to make as the file to read, are
+        // left out.
+        MediaInfo_Option(m_handle, L"ReadByHuman", L"0");
+        if (depth == ProbeDepth::Quick)
+            MediaInfo_Option(m_handle, L"ParseSpeed", L"0");
         ensureUtf8CharacterType();
         const std::wstring wide = path.toStdWString();
         m_open = MediaInfo_Open(m_handle, wide.c_str()) != 0;
@@ -91,15 +100,72 @@ bool numberField(const InfoHandle &mi, MediaInfo_stream_C kind, const wchar_t *f
     return true;
 }
 
+// What tells one state of a file from another.
+struct FileState
+{
+    QString path;
+    ProbeDepth depth = ProbeDepth::Full;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileState &o) const
+    {
+        return path == o.path && depth == o.depth && device == o.device && inode == o.inode &&
+               size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+struct Remembered
+{
+    FileState state;
+    MediaProbe probe;
+};
+
+QList<Remembered> &remembered()
+{
+    static QList<Remembered> list;
+    return list;
+}
+
+constexpr int kRemembered = 32;
+
+MediaProbe probeFile(const QString &absolute, ProbeDepth depth);
+
 } // namespace
 
-MediaProbe probeMedia(const QString &path)
+MediaProbe probeMedia(const QString &path, ProbeDepth depth)
 {
     MediaProbe p;
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile())
+    if (path.isEmpty())
         return p;
-    InfoHandle mi(fi.absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return p;
+    FileState state{absolute, depth, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    QList<Remembered> &known = remembered();
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        if (known[i].state == state) {
+            Remembered hit = known.takeAt(i);
+            known.prepend(hit);
+            return hit.probe;
+        }
+    }
+    p = probeFile(absolute, depth);
+    known.prepend({state, p});
+    if (known.size() > kRemembered)
+        known.removeLast();
+    return p;
+}
+
+namespace {
+
+MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
+{
+    MediaProbe p;
+    InfoHandle mi(absolute, depth);
     if (!mi.isOpen())
         return p;
     p.opened = true;
@@ -154,6 +220,8 @@ MediaProbe probeMedia(const QString &path)
     }
     return p;
 }
+
+} // namespace
 
 bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate)
 {

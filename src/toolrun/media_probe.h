@@ -37,8 +37,17 @@ struct MediaProbe
 // (the encoding of names here) unless it is already; every probe does.
 void ensureUtf8CharacterType();
 
+// How far the library reads into a file. A file the program has just
+// written (an MP4 with its index) needs only its headers; a user's file is
+// read the library's usual way, which also finds the durations of
+// streams without an index.
+enum class ProbeDepth { Full, Quick };
+
 // Everything in one open of the file; a missing file is not opened at all.
-MediaProbe probeMedia(const QString &path);
+// The last few results are kept with the file's identity, size and
+// modification time, so a file asked about again unchanged (the output a
+// step was just judged by) is not read twice.
+MediaProbe probeMedia(const QString &path, ProbeDepth depth = ProbeDepth::Full);
 
 // Width and height as whole-number texts ("1920"), "0" when the file has
 // no picture size or cannot be read. The frame rate is rounded to a whole

@@ -9,7 +9,7 @@ namespace verdict {
 
 bool videoOutputGood(const QString &path)
 {
-    const MediaProbe p = probeMedia(path);
+    const MediaProbe p = probeMedia(path, ProbeDepth::Quick);
     return p.opened && p.videoStreams > 0 && p.videoDuration > 0;
 }
 
