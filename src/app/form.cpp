@@ -873,11 +873,10 @@ void buildPlayerTab(FPub &f, QWidget *page)
 {
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(4, 4, 4, 4);
-    // The player itself is made when it is first used (Player()): making
-    // it loads the media library, which talks on the standard streams.
-    f.wmpVideo = new QVideoWidget(page);
-    f.wmpVideo->setObjectName(QStringLiteral("wmpVideo"));
-    v->addWidget(f.wmpVideo);
+    // The player and its picture are made when they are first used
+    // (Player()): making either loads the media library, which talks on
+    // the standard streams and takes time at every start.
+    f.wmpPage = page;
 }
 
 } // namespace
@@ -885,6 +884,10 @@ void buildPlayerTab(FPub &f, QWidget *page)
 QMediaPlayer *FPub::Player()
 {
     if (!wmp) {
+        wmpVideo = new QVideoWidget(wmpPage);
+        wmpVideo->setObjectName(QStringLiteral("wmpVideo"));
+        if (wmpPage && wmpPage->layout())
+            wmpPage->layout()->addWidget(wmpVideo);
         wmp = new QMediaPlayer(this);
         wmp->setObjectName(QStringLiteral("wmp"));
         wmp->setVideoOutput(wmpVideo);

@@ -128,6 +128,7 @@ public:
     // The preview player: null until Player() first makes it.
     QMediaPlayer *wmp = nullptr;
     QVideoWidget *wmpVideo = nullptr;
+    QWidget *wmpPage = nullptr; // the page the player's picture goes on
 
     QGroupBox *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr, *Frame4 = nullptr,
               *Frame5 = nullptr, *Frame6 = nullptr, *Frame7 = nullptr;
