@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
 
 namespace {
 
@@ -79,10 +80,7 @@ TEST_F(BatchChecks, MissingInputIsRefusedPerJobMode)
         sui.ui.clear();
         settings::set(QStringLiteral("Abrt"), QStringLiteral("x"));
         w->CmdDo_Click();
-        ASSERT_EQ(sui.ui.messages.size(), 1);
-        EXPECT_EQ(sui.ui.messages[0].text, c.message);
-        EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
-        EXPECT_EQ(sui.ui.messages[0].title, QStringLiteral("消息"));
+        expectOneCriticalMessage(sui.ui, c.message);
         // Refused: nothing was set up.
         EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("x"));
         EXPECT_FALSE(ownVisible(w->CmdStop));

@@ -21,6 +21,7 @@
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
 #include "toolrun/tool_start.h"
@@ -91,23 +92,9 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-class BatchPairs : public ::testing::Test
+class BatchPairs : public PairBatchTest
 {
 protected:
-    void SetUp() override
-    {
-        work = fixtures::freshDir(QStringLiteral("work"));
-        out = fixtures::freshDir(QStringLiteral("out"));
-        w = std::make_unique<FPub>();
-        ASSERT_TRUE(winsetup::preparePairBatch(*w, work, out));
-    }
-
-    void TearDown() override
-    {
-        w.reset();
-        procs::killEverything();
-    }
-
     void addFore(const Clip &c) { winsetup::addMediaRow(w->MSFF, c.path, c.w, c.h, QString::number(c.seconds)); }
     void addBack(const Clip &c) { winsetup::addMediaRow(w->MSFB, c.path, c.w, c.h, QString::number(c.seconds)); }
 
@@ -156,9 +143,6 @@ protected:
         return cell.startsWith(QStringLiteral("Ok！")) && cell.contains(QStringLiteral("Mb；"));
     }
 
-    ScopedScriptedUi sui;
-    QString work, out;
-    std::unique_ptr<FPub> w;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
 #include "support/window_setup.h"
 
 namespace {
@@ -61,26 +62,17 @@ QString videoStreamEntry(const QString &path, const QString &entry)
 // The foreground's red as it sits in an output frame.
 const QColor kRed(253, 0, 0);
 
-class RealInputs : public ::testing::Test
+class RealInputs : public PairBatchTest
 {
 protected:
     void SetUp() override
     {
-        work = fixtures::freshDir(QStringLiteral("work"));
-        out = fixtures::freshDir(QStringLiteral("out"));
-        w = std::make_unique<FPub>();
-        ASSERT_TRUE(winsetup::preparePairBatch(*w, work, out));
+        PairBatchTest::SetUp();
         // The job mode's own rules (which boxes are in use) as a user gets
         // them.
         setJobMode(0);
         w->ChBackPic->setChecked(true); // stills among the backgrounds
     }
-    void TearDown() override
-    {
-        w.reset();
-        procs::killEverything();
-    }
-
     void setJobMode(int mode)
     {
         w->CmbMatch->setCurrentIndex(mode);
@@ -110,10 +102,6 @@ protected:
     }
     QString cell(int row) const { return w->MSFF->textMatrix(row, 6); }
     QString finishPanel() const { return w->Stb->panelText(5); }
-
-    ScopedScriptedUi sui;
-    QString work, out;
-    std::unique_ptr<FPub> w;
 };
 
 } // namespace
@@ -443,10 +431,7 @@ TEST_F(RealInputs, ANameTooLongOrAnOutputFolderThatCannotBeMadeIsRefusedBeforeAn
         sui.ui.clear();
         settings::set(QStringLiteral("Abrt"), QStringLiteral("x"));
         w->CmdDo_Click();
-        ASSERT_EQ(sui.ui.messages.size(), 1);
-        EXPECT_EQ(sui.ui.messages[0].text, c.message);
-        EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
-        EXPECT_EQ(sui.ui.messages[0].title, QStringLiteral("消息"));
+        expectOneCriticalMessage(sui.ui, c.message);
         // Nothing ran and nothing was set up.
         EXPECT_EQ(cell(1), QString());
         EXPECT_TRUE(filesIn(out).isEmpty());
