@@ -26,12 +26,7 @@ qint16 le16(const uchar *p)
     return qint16(quint16(p[0] | (p[1] << 8)));
 }
 
-struct Header
-{
-    qint32 fileType, sizeFileHeader, bitOffset, sizeInfoHeader, width, height, planes, bitCount,
-        compression, sizeImage, xppm, yppm, clrUsed, clrImportant;
-    qint64 bitsSize;
-};
+using Header = RecDIB::Fields;
 
 // The header fields of the first 54 bytes, when they describe a picture
 // that lies wholly within `length` bytes.
@@ -87,7 +82,7 @@ std::optional<Header> parseHeader(const uchar *p, qint64 length)
     const qint64 bits = stride * rows;
     if (offset + bits > length)
         return std::nullopt;
-    h.bitsSize = bits;
+    h.sizeImage = qint32(bits);
     return h;
 }
 
@@ -168,27 +163,14 @@ bool RecDIB::CreateFromFile(const QString &filename)
         return fail(Failure::Unsupported, lineWithPath("文件格式不支持：", filename));
 
     QByteArray info(qsizetype(h->bitOffset - kFileHeader), Qt::Uninitialized);
-    QByteArray bits(qsizetype(h->bitsSize), Qt::Uninitialized);
+    QByteArray bits(qsizetype(h->sizeImage), Qt::Uninitialized);
     if (!readAt(fd, kFileHeader, info.data(), info.size()) ||
         !readAt(fd, h->bitOffset, bits.data(), bits.size()))
         return fail(Failure::Unsupported, lineWithPath("文件格式不支持：", filename));
 
     m_info = std::move(info);
     m_bits = std::move(bits);
-    m_fileType = h->fileType;
-    m_sizeFileHeader = h->sizeFileHeader;
-    m_bitOffset = h->bitOffset;
-    m_sizeInfoHeader = h->sizeInfoHeader;
-    m_width = h->width;
-    m_height = h->height;
-    m_planes = h->planes;
-    m_bitCount = h->bitCount;
-    m_compression = h->compression;
-    m_sizeImage = qint32(h->bitsSize);
-    m_xppm = h->xppm;
-    m_yppm = h->yppm;
-    m_clrUsed = h->clrUsed;
-    m_clrImportant = h->clrImportant;
+    m_f = *h;
     return true;
 }
 
@@ -223,21 +205,9 @@ bool RecDIB::CreateFromPackedDIBPointer(const void *pDIB, qint64 length)
         return false;
     }
     m_info = QByteArray(reinterpret_cast<const char *>(p), qsizetype(infoSize));
-    m_bits = QByteArray(reinterpret_cast<const char *>(p + infoSize), qsizetype(h->bitsSize));
-    m_fileType = h->fileType;
-    m_bitOffset = h->bitOffset;
-    m_sizeFileHeader = qint32(kFileHeader + infoSize + h->bitsSize);
-    m_sizeInfoHeader = h->sizeInfoHeader;
-    m_width = h->width;
-    m_height = h->height;
-    m_planes = h->planes;
-    m_bitCount = h->bitCount;
-    m_compression = h->compression;
-    m_sizeImage = qint32(h->bitsSize);
-    m_xppm = h->xppm;
-    m_yppm = h->yppm;
-    m_clrUsed = h->clrUsed;
-    m_clrImportant = h->clrImportant;
+    m_bits = QByteArray(reinterpret_cast<const char *>(p + infoSize), qsizetype(h->sizeImage));
+    m_f = *h;
+    m_f.sizeFileHeader = qint32(kFileHeader + infoSize + h->sizeImage);
     return true;
 }
 

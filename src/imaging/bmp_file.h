@@ -20,6 +20,13 @@ class RecDIB
 {
 public:
     enum class Failure { None, Missing, InUse, Error, Unsupported };
+    // The header fields; sizeImage is the size of the bits as read.
+    struct Fields
+    {
+        qint32 fileType = 0, sizeFileHeader = 0, bitOffset = 0, sizeInfoHeader = 0, width = 0, height = 0,
+               planes = 0, bitCount = 0, compression = 0, sizeImage = 0, xppm = 0, yppm = 0, clrUsed = 0,
+               clrImportant = 0;
+    };
 
     // Reads a BMP file; true when read. Failures show their message
     // ("文件不存在：", "文件正在使用中：", the system's description of
@@ -34,22 +41,22 @@ public:
     // the shared atomic writer).
     bool writeToFile(const QString &filename) const;
 
-    qint32 BitCount() const { return m_bitCount; }
-    qint32 Height() const { return m_height; }
-    qint32 Width() const { return m_width; }
-    qint32 Compression() const { return m_compression; }
-    qint32 SizeInfoHeader() const { return m_sizeInfoHeader; }
+    qint32 BitCount() const { return m_f.bitCount; }
+    qint32 Height() const { return m_f.height; }
+    qint32 Width() const { return m_f.width; }
+    qint32 Compression() const { return m_f.compression; }
+    qint32 SizeInfoHeader() const { return m_f.sizeInfoHeader; }
     // Bytes of pixel bits: stride x |height|.
-    qint32 SizeImage() const { return m_sizeImage; }
-    qint32 Planes() const { return m_planes; }
-    qint32 ClrImportant() const { return m_clrImportant; }
-    qint32 ClrUsed() const { return m_clrUsed; }
-    qint32 XPPM() const { return m_xppm; }
-    qint32 YPPM() const { return m_yppm; }
-    qint32 FileType() const { return m_fileType; }
+    qint32 SizeImage() const { return m_f.sizeImage; }
+    qint32 Planes() const { return m_f.planes; }
+    qint32 ClrImportant() const { return m_f.clrImportant; }
+    qint32 ClrUsed() const { return m_f.clrUsed; }
+    qint32 XPPM() const { return m_f.xppm; }
+    qint32 YPPM() const { return m_f.yppm; }
+    qint32 FileType() const { return m_f.fileType; }
     // The file-size field of the file header.
-    qint32 SizeFileHeader() const { return m_sizeFileHeader; }
-    qint32 BitOffset() const { return m_bitOffset; }
+    qint32 SizeFileHeader() const { return m_f.sizeFileHeader; }
+    qint32 BitOffset() const { return m_f.bitOffset; }
     const quint8 *PointerToBits() const;
     const quint8 *PointerToBitmapInfo() const;
     qint32 SizeBitmapInfo() const { return qint32(m_info.size()); }
@@ -66,9 +73,7 @@ private:
 
     QByteArray m_bits;
     QByteArray m_info;
-    qint32 m_bitCount = 0, m_height = 0, m_width = 0, m_compression = 0, m_sizeInfoHeader = 0,
-           m_sizeImage = 0, m_planes = 0, m_clrImportant = 0, m_clrUsed = 0, m_xppm = 0, m_yppm = 0,
-           m_fileType = 0, m_sizeFileHeader = 0, m_bitOffset = 0;
+    Fields m_f;
     bool m_showMessages = true;
     Failure m_failure = Failure::None;
     QString m_message;

@@ -32,14 +32,10 @@ QColor at(const Cimage &c, int x, int y)
     return QColor(p[2], p[1], p[0]);
 }
 
-// Stripes across the picture: every column a different colour.
+// Black and white stripes 4 pixels wide.
 QImage stripes(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            img.setPixel(x, y, (x / 4) % 2 ? qRgb(250, 250, 250) : qRgb(0, 0, 0));
-    return img;
+    return pics::bars(w, h, 4, qRgb(0, 0, 0), qRgb(250, 250, 250));
 }
 
 } // namespace

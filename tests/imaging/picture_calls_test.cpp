@@ -43,14 +43,10 @@ protected:
     int counter = 0;
 };
 
-// Vertical bars 8 pixels wide.
+// Blue and yellow bars 8 pixels wide.
 QImage bars(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, (x / 8) % 2 ? qRgb(230, 200, 40) : qRgb(20, 40, 180));
-    return img;
+    return pics::bars(w, h, 8, qRgb(20, 40, 180), qRgb(230, 200, 40));
 }
 
 // Sum of squared horizontal neighbour differences (a blur lowers it).
