@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <fontconfig/fontconfig.h>
@@ -54,15 +55,21 @@ FontMatch matchUncached(const QString &name, bool preferChinese)
     return m;
 }
 
-bool hasChineseGlyphsUncached(const QString &file)
+// The first face of a font file as fontconfig reads it; nullptr when the
+// file is no font. The caller destroys it.
+FcPattern *queryFace(const QString &file)
 {
     if (file.isEmpty() || !FcInit())
-        return false;
+        return nullptr;
     const QByteArray path = QFile::encodeName(file);
     int count = 0;
-    FcBlanks *blanks = nullptr;
-    FcPattern *p = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(path.constData()), 0,
-                                   blanks, &count);
+    return FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(path.constData()), 0, nullptr,
+                           &count);
+}
+
+bool hasChineseGlyphsUncached(const QString &file)
+{
+    FcPattern *p = queryFace(file);
     if (!p)
         return false;
     bool has = false;
@@ -72,6 +79,16 @@ bool hasChineseGlyphsUncached(const QString &file)
         has = FcCharSetHasChar(cs, 0x4E2D) && FcCharSetHasChar(cs, 0x6587);
     FcPatternDestroy(p);
     return has;
+}
+
+QString familyOfFileUncached(const QString &file)
+{
+    FcPattern *p = queryFace(file);
+    if (!p)
+        return {};
+    const QString family = fcString(p, FC_FAMILY, 0);
+    FcPatternDestroy(p);
+    return family;
 }
 
 QMutex &cacheMutex()
@@ -105,6 +122,25 @@ bool hasChineseGlyphs(const QString &file)
     const bool has = hasChineseGlyphsUncached(file);
     cache.insert(file, has);
     return has;
+}
+
+QString familyOfFile(const QString &file)
+{
+    static QHash<QString, QString> cache;
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache.constFind(file);
+    if (it != cache.constEnd())
+        return *it;
+    const QString family = familyOfFileUncached(file);
+    cache.insert(file, family);
+    return family;
+}
+
+QString drawableFontFile(const QString &file, const QString &shownName)
+{
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        return QFileInfo(file).absoluteFilePath();
+    return matchFont(shownName).file;
 }
 
 } // namespace fonts
