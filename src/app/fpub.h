@@ -11,12 +11,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFont>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -523,6 +527,11 @@ public:
     // with "下方" gets the marker picture in front of it. Returns the top
     // band's height Tb (0 when the top caption is off).
     int PaintCaptions(int fgH, int Hb);
+    // Lays the marker picture, h x h with its top-left corner at (x, y),
+    // into `canvas` through the picture composer, from the marker staged
+    // as WorkDir + "/down.png" (staged again for every marked line: the
+    // composer deletes its overlay file).
+    void LayCaptionMarker(QImage &canvas, int x, int y, int h);
 
     // Shared by these handlers (fpub_overlay_support.cpp).
     // Whether the value of the window's active control (the control that

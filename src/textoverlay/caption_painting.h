@@ -74,7 +74,9 @@ void paintLines(QImage &canvas, const QList<PlacedLine> &lines, const QFont &fon
                 const QColor &colour,
                 const std::function<void(QImage &canvas, const PlacedLine &line)> &beforeMarked);
 
-// The marker picture (48 x 47) and where it is staged in the work folder.
+// The marker picture and where it is staged in the work folder.
+constexpr int kMarkerWidth = 48;
+constexpr int kMarkerHeight = 47;
 QImage markerPicture();
 QString markerPath(const QString &workDir);
 // Writes the marker into the work folder unless it is there already;

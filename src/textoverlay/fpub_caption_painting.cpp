@@ -2,11 +2,14 @@
 // picture-background outputs: the line each output gets, and the printing
 // in the caption's font, size, weight and colour. The layout itself is
 // done by the plain functions of caption_painting.h.
+#include <QFile>
 #include <QPixmap>
 
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "app/options_common.h"
+#include "imaging/picture_composer.h"
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "textoverlay/caption_painting.h"
@@ -85,4 +88,18 @@ int FPub::PaintCaptions(int fgH, int Hb)
         paint(bottom, false);
     PCanvas->setPixmap(QPixmap::fromImage(canvas));
     return Tb;
+}
+
+void FPub::LayCaptionMarker(QImage &canvas, int x, int y, int h)
+{
+    if (WorkDir.isEmpty() || canvas.isNull() || !captions::stageMarker(WorkDir))
+        return;
+    const QString composed = WorkDir + QStringLiteral("/CaptionMark.png");
+    ComposePicture(composed, x, y, captions::markerPath(WorkDir), 0, 0, QString(), QString(),
+                   canvas.width(), canvas.height(), 2, canvas.width(), canvas.height(), &canvas, h, h,
+                   captions::kMarkerWidth, captions::kMarkerHeight);
+    const QImage picture = pictureio::readPicture(composed);
+    QFile::remove(composed);
+    if (picture.size() == canvas.size())
+        canvas = picture.convertToFormat(canvas.format());
 }

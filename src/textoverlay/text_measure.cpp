@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -53,8 +54,8 @@ QFont captionFont(const QString &name, double points, bool bold)
     const QString family = fonts::matchFont(name).family;
     if (!family.isEmpty())
         f.setFamily(family);
-    const double px = points * 96.0 / 72.0;
-    f.setPixelSize(int(qBound<int64_t>(1, num::roundEven(std::isfinite(px) ? px : 1.0), 4000)));
+    const double px = std::clamp(points * 96.0 / 72.0, 1.0, 4000.0);
+    f.setPixelSize(int(num::roundEven(std::isfinite(px) ? px : 1.0)));
     f.setBold(bold);
     return f;
 }
