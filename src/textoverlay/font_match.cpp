@@ -97,43 +97,39 @@ QMutex &cacheMutex()
     return mutex;
 }
 
+// A lookup made once per key: fontconfig's answers do not change while the
+// program runs.
+template <typename T, typename Compute>
+T remembered(QHash<QString, T> &cache, const QString &key, Compute compute)
+{
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const T value = compute();
+    cache.insert(key, value);
+    return value;
+}
+
 } // namespace
 
 FontMatch matchFont(const QString &name, bool preferChinese)
 {
     static QHash<QString, FontMatch> cache;
     const QString key = (preferChinese ? QStringLiteral("zh:") : QStringLiteral("any:")) + name;
-    QMutexLocker lock(&cacheMutex());
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    const FontMatch m = matchUncached(name, preferChinese);
-    cache.insert(key, m);
-    return m;
+    return remembered(cache, key, [&] { return matchUncached(name, preferChinese); });
 }
 
 bool hasChineseGlyphs(const QString &file)
 {
     static QHash<QString, bool> cache;
-    QMutexLocker lock(&cacheMutex());
-    auto it = cache.constFind(file);
-    if (it != cache.constEnd())
-        return *it;
-    const bool has = hasChineseGlyphsUncached(file);
-    cache.insert(file, has);
-    return has;
+    return remembered(cache, file, [&] { return hasChineseGlyphsUncached(file); });
 }
 
 QString familyOfFile(const QString &file)
 {
     static QHash<QString, QString> cache;
-    QMutexLocker lock(&cacheMutex());
-    auto it = cache.constFind(file);
-    if (it != cache.constEnd())
-        return *it;
-    const QString family = familyOfFileUncached(file);
-    cache.insert(file, family);
-    return family;
+    return remembered(cache, file, [&] { return familyOfFileUncached(file); });
 }
 
 QString drawableFontFile(const QString &file, const QString &shownName)
