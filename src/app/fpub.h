@@ -514,6 +514,9 @@ public:
     // italic as ChZimuB and ChZimuI say.
     QSize MeasureZimu(const QString &text, int pixelSize, const QString &fontFile,
                       const QString &fontName);
+    // The same with the subtitle settings in force: the size of
+    // CmbZimuSize, the font of ZimuFontFile and CmbZimuFont.
+    QSize MeasureZimu(const QString &text);
 
     // The captions printed on the canvas of the picture-background outputs
     // (fpub_caption_painting.cpp).

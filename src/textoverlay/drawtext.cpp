@@ -125,7 +125,7 @@ QString lineBreaks(const QString &text)
     return t;
 }
 
-QString zimuPosExpr(int style, bool randomise, int W, int H, int textW, int textH,
+QString ZimuPosExpr(int style, bool randomise, int W, int H, int textW, int textH,
                     const QString &timing, const Random &rnd)
 {
     const auto r = [&](double a) {
@@ -205,7 +205,7 @@ QString zimuPosExpr(int style, bool randomise, int W, int H, int textW, int text
 QString makeDrawText(const Settings &s, const QString &text, const QString &timing, int W, int H,
                      int textW, int textH, const Random &rnd)
 {
-    const QString pos = zimuPosExpr(s.style, s.randomise, W, H, textW, textH, timing, rnd);
+    const QString pos = ZimuPosExpr(s.style, s.randomise, W, H, textW, textH, timing, rnd);
     return rebuilt(s.fontFile, text, pos, fontSizeValue(s.fontSize), s.colour, s.opacity);
 }
 

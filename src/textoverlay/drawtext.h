@@ -60,7 +60,7 @@ QString lineBreaks(const QString &text);
 // a timing with "*" (a moving coordinate) takes the place of x (of y for
 // style 15). Randomised coordinates are a x r rounded half to even, y
 // drawn before x.
-QString zimuPosExpr(int style, bool randomise, int W, int H, int textW, int textH,
+QString ZimuPosExpr(int style, bool randomise, int W, int H, int textW, int textH,
                     const QString &timing, const Random &rnd);
 
 // The subtitle settings the filter is made of.

@@ -149,3 +149,9 @@ QSize FPub::MeasureZimu(const QString &text, int pixelSize, const QString &fontF
                                                  ChZimuI && ChZimuI->isChecked());
     return MeasureText(text, font);
 }
+
+QSize FPub::MeasureZimu(const QString &text)
+{
+    return MeasureZimu(text, drawtext::fontSizeValue(CmbZimuSize ? CmbZimuSize->currentText() : QString()),
+                       ZimuFontFile(), CmbZimuFont ? CmbZimuFont->currentText() : QString());
+}

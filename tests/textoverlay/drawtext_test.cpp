@@ -116,53 +116,53 @@ TEST(Drawtext, PositionPartOfEveryStyleNotRandomised)
     };
     for (int style = 0; style < 18; ++style) {
         SCOPED_TRACE(style);
-        EXPECT_EQ(drawtext::zimuPosExpr(style, false, 540, 960, 100, 40, T, sequence({0.9})),
+        EXPECT_EQ(drawtext::ZimuPosExpr(style, false, 540, 960, 100, 40, T, sequence({0.9})),
                   expected[style]);
     }
-    EXPECT_EQ(drawtext::zimuPosExpr(18, false, 540, 960, 100, 40, T, {}), "");
-    EXPECT_EQ(drawtext::zimuPosExpr(-1, true, 540, 960, 100, 40, T, {}), "");
+    EXPECT_EQ(drawtext::ZimuPosExpr(18, false, 540, 960, 100, 40, T, {}), "");
+    EXPECT_EQ(drawtext::ZimuPosExpr(-1, true, 540, 960, 100, 40, T, {}), "");
 }
 
 TEST(Drawtext, RandomisedPositionsDrawYBeforeX)
 {
     // W 720, H 1280, text 200 x 40; r 0.5 gives y = [1240 x 0.5] = 620.
-    const QString f = drawtext::zimuPosExpr(0, true, 720, 1280, 200, 40, QString(),
+    const QString f = drawtext::ZimuPosExpr(0, true, 720, 1280, 200, 40, QString(),
                                             sequence({0.5}));
     EXPECT_EQ(f, "y=620:x=" + kScrollLeft);
-    EXPECT_EQ(drawtext::zimuPosExpr(8, true, 720, 1280, 200, 40, QString(), sequence({0.25})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(8, true, 720, 1280, 200, 40, QString(), sequence({0.25})),
               "y=310:x=" + kScrollLeft);
-    EXPECT_EQ(drawtext::zimuPosExpr(6, true, 720, 1280, 200, 40, QString(), sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(6, true, 720, 1280, 200, 40, QString(), sequence({0.5})),
               "y=" + kScrollUp + ":x=260");
     // Two draws: y first, then x; 0.5 x 1240 = 620, 0.25 x 520 = 130.
     const QString T = QStringLiteral(":enable='gte(t\\,5)'");
-    EXPECT_EQ(drawtext::zimuPosExpr(13, true, 720, 1280, 200, 40, T, sequence({0.5, 0.25})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(13, true, 720, 1280, 200, 40, T, sequence({0.5, 0.25})),
               "y=620:x=130" + T);
     // The corner styles 14 and 15 draw over the whole picture.
-    EXPECT_EQ(drawtext::zimuPosExpr(14, true, 720, 1280, 200, 40, T, sequence({0.5, 0.25})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(14, true, 720, 1280, 200, 40, T, sequence({0.5, 0.25})),
               "y=640:x=180" + T);
-    EXPECT_EQ(drawtext::zimuPosExpr(16, true, 720, 1280, 200, 40, T, sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(16, true, 720, 1280, 200, 40, T, sequence({0.5})),
               "y=620:x=(w-text_w)/2" + T);
     // Halves go to the even neighbour: 0.5 x 5 = 2.5 -> 2; a text larger
     // than the video gives a coordinate at most 0.
-    EXPECT_EQ(drawtext::zimuPosExpr(12, true, 100, 45, 10, 40, QString(), sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(12, true, 100, 45, 10, 40, QString(), sequence({0.5})),
               "y=2:x=10");
-    EXPECT_EQ(drawtext::zimuPosExpr(12, true, 100, 40, 10, 80, QString(), sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(12, true, 100, 40, 10, 80, QString(), sequence({0.5})),
               "y=-20:x=10");
 }
 
 TEST(Drawtext, MovingTimingTakesThePlaceOfACoordinate)
 {
     const QString T = QStringLiteral("5+n*3");
-    EXPECT_EQ(drawtext::zimuPosExpr(12, false, 540, 960, 100, 40, T, {}), "y=h-line_h-10:x=5+n*3");
-    EXPECT_EQ(drawtext::zimuPosExpr(13, false, 540, 960, 100, 40, T, {}), "y=h-line_h-10:x=5+n*3");
-    EXPECT_EQ(drawtext::zimuPosExpr(14, false, 540, 960, 100, 40, T, {}), "y=10:x=5+n*3");
-    EXPECT_EQ(drawtext::zimuPosExpr(15, false, 540, 960, 100, 40, T, {}), "y=5+n*3:x=w-text_w-10");
-    EXPECT_EQ(drawtext::zimuPosExpr(15, true, 540, 960, 100, 40, T, sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(12, false, 540, 960, 100, 40, T, {}), "y=h-line_h-10:x=5+n*3");
+    EXPECT_EQ(drawtext::ZimuPosExpr(13, false, 540, 960, 100, 40, T, {}), "y=h-line_h-10:x=5+n*3");
+    EXPECT_EQ(drawtext::ZimuPosExpr(14, false, 540, 960, 100, 40, T, {}), "y=10:x=5+n*3");
+    EXPECT_EQ(drawtext::ZimuPosExpr(15, false, 540, 960, 100, 40, T, {}), "y=5+n*3:x=w-text_w-10");
+    EXPECT_EQ(drawtext::ZimuPosExpr(15, true, 540, 960, 100, 40, T, sequence({0.5})),
               "y=5+n*3:x=270");
     // The centred style moves along x too, instead of fusing the step into
     // the centring's divisor ("(w-text_w)/25+n*3").
-    EXPECT_EQ(drawtext::zimuPosExpr(16, false, 540, 960, 100, 40, T, {}), "y=10:x=5+n*3");
-    EXPECT_EQ(drawtext::zimuPosExpr(16, true, 540, 960, 100, 40, T, sequence({0.5})),
+    EXPECT_EQ(drawtext::ZimuPosExpr(16, false, 540, 960, 100, 40, T, {}), "y=10:x=5+n*3");
+    EXPECT_EQ(drawtext::ZimuPosExpr(16, true, 540, 960, 100, 40, T, sequence({0.5})),
               "y=460:x=5+n*3");
 }
 

@@ -198,6 +198,14 @@ TEST_F(DrawtextWindow, CentredWatermarkMeasuresOnTheLabel)
     EXPECT_EQ(w->LZimu->font().pixelSize(), 50);
     EXPECT_EQ(w->MeasureZimu(u8("国国"), 50, QString(), u8("黑体")).height(),
               w->MeasureZimu(u8("国"), 50, QString(), u8("黑体")).height());
+
+    // Measured at the pixel size drawtext draws: the size of CmbZimuSize
+    // in pixels, whatever the screen's resolution.
+    const QSize one = w->MeasureZimu(u8("国"));
+    EXPECT_EQ(w->LZimu->font().pixelSize(), 40);
+    EXPECT_NEAR(one.width(), 40, 2);
+    EXPECT_EQ(w->MeasureZimu(u8("国国国")).width(), 3 * one.width());
+    EXPECT_EQ(w->LZimu->text(), u8("国国国"));
 }
 
 TEST_F(DrawtextWindow, CaptionsArePrintedOnTheCanvasWithTheMarkerInJobModeTwo)
