@@ -1,9 +1,9 @@
 #include "imaging/picture_library.h"
 
-#include <QFile>
+#include "imaging/picture_io.h"
+#include "imaging/picture_saving.h"
+
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Pictures of tens of megapixels are ordinary backgrounds; the reader's
-// default limit (128 MB) would refuse them.
-constexpr int kAllocationLimitMb = 2048;
 
 std::map<int, QImage> &images()
 {
@@ -101,7 +97,7 @@ void boxColumns(const QImage &src, QImage &dst, int radius)
 
 bool ImageWizardStartUp()
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    QImageReader::setAllocationLimit(pictureio::kAllocationLimitMb);
     return true;
 }
 
@@ -115,11 +111,7 @@ bool LoadImageFromFile(const QString &path, int &handle, int flags)
 {
     Q_UNUSED(flags);
     handle = 0;
-    if (QImageReader::allocationLimit() < kAllocationLimitMb)
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage img = reader.read();
+    QImage img = pictureio::readPicture(path);
     if (img.isNull())
         return false;
     img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
@@ -177,20 +169,11 @@ bool SaveImageToJpgFile(int handle, const QString &path, int quality, int flags)
 {
     Q_UNUSED(flags);
     const QImage *img = imageOfHandle(handle);
-    bool ok = false;
-    if (img && !img->isNull() && !path.isEmpty()) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            QImageWriter writer(&out, "jpg");
-            writer.setQuality(std::clamp(quality, 0, 100));
-            ok = writer.write(img->convertToFormat(QImage::Format_RGB32)) && out.commit();
-            if (!ok)
-                out.cancelWriting();
-        }
+    if (!img || img->isNull()) {
+        pictureio::dropStaleOutput(path);
+        return false;
     }
-    if (!ok && !path.isEmpty())
-        QFile::remove(path);
-    return ok;
+    return savePictureAsking(*img, path, pictureio::Jpeg, quality, DiskFullAsk::Never);
 }
 
 bool GetPixelColor(int handle, int x, int y, quint8 bytes[4])
