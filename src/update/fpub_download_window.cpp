@@ -96,8 +96,10 @@ frmDnLoad::frmDnLoad(FPub *main) : QWidget(nullptr, Qt::Window | Qt::WindowStays
 
 frmDnLoad::~frmDnLoad()
 {
-    if (percentDone() < 98)
-        QFile::remove(downloadState().SavePath);
+    // A download that completed is never taken back here.
+    const DownloadState &state = downloadState();
+    if (percentDone() < 98 && state.Percent <= 99 && !state.SavePath.isEmpty())
+        QFile::remove(state.SavePath);
     if (m_demo)
         delete m_demo;
 }
@@ -289,7 +291,7 @@ void frmDemo::CmdCancel_Click()
     // The download itself leaves no partial file behind; a file already
     // complete at the save path stays.
     const float percent = m_window ? m_window->ProgressBar1->fraction() * 100.0f / FractionBar::Max : 0;
-    if (percent < 98)
+    if (percent < 98 && !downloadState().SavePath.isEmpty())
         QFile::remove(downloadState().SavePath);
     FPub *main = m_main;
     if (self)

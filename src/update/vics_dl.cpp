@@ -137,6 +137,7 @@ std::optional<bool> VicsDL::StartTheStinkinDownLoad(const QString &File2DownLoad
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     m_written = 0;
+    m_lastReported = -1;
     m_aborted = m_failedHere = m_stopPending = false;
     m_result = false;
     m_running = true;
@@ -200,6 +201,7 @@ void VicsDL::OnProgress(qint64 ulProgress, qint64 ulProgressMax)
             m_view->setLabel1(progressLabelText(ulProgress, ulProgressMax));
         }
         DownLoadPrg = double(ulProgress) * 100.0 / double(ulProgressMax);
+        m_lastReported = ulProgress;
     } else {
         if (m_view)
             m_view->setLabel1(connectingLabelText(ulProgressMax));
@@ -264,6 +266,17 @@ void VicsDL::replyFinished()
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (m_failedHere || status < 200 || status > 299)
             code = hr::DownloadFailure;
+    }
+    if (code == hr::S_Ok && m_lastReported != m_written && m_written > 0) {
+        // The closing report may have come while an earlier one was still
+        // being handled; the window must not be left short of 100 %.
+        const QPointer<VicsDL> self(this);
+        OnProgress(m_written, m_written);
+        if (!self)
+            return;
+        // A cancel pressed during that report still counts.
+        if (m_aborted)
+            code = hr::E_Abort;
     }
     m_reply = nullptr;
     reply->deleteLater();

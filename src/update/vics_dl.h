@@ -155,6 +155,7 @@ private:
     QFile m_part;
     QString m_saveAs;
     qint64 m_written = 0;
+    qint64 m_lastReported = -1;
     QEventLoop *m_loop = nullptr;
     bool m_running = false;
     bool m_inProgress = false;
