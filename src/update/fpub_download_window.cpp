@@ -145,28 +145,22 @@ void frmDnLoad::CmdDL_Click()
 
 void frmDnLoad::ShowDownLoad(const QString &FileList, QObject *, QObject *)
 {
-    // 1. A downloader of its own for every download; an earlier one goes
-    // once its own end has been handled.
+    // A downloader of its own for every download; an earlier one goes once
+    // its own end has been handled.
     if (mydl)
         mydl->deleteLater();
     mydl = new VicsDL(this, this);
     wireDownloader();
-    // 2.
     FPub::pumpEvents();
-    // 3.
     CmdDL->setEnabled(false);
     CmdCancel->setEnabled(true);
-    // 4.
     const update::DownloadListEntry entry = update::parseDownloadList(FileList);
     DLUrl = entry.url;
-    // 5.
     ProgressBar1->setFraction(0);
     if (!mydl)
         return;
-    // 6.
     if (entry.flag == u"1")
         mydl->DeleteVicCache(DLUrl);
-    // 7.
     mydl->SizeLimit = downloadState().SizeLimit;
     mydl->StartTheStinkinDownLoad(DLUrl, entry.file);
 }
@@ -225,14 +219,12 @@ void frmDnLoad::mydl_VicDLCancelled()
 
 void frmDnLoad::mydl_VicDLProg(qint64 VicBytesIn, qint64 VicTotalBytes)
 {
-    // 1.
     if (VicBytesIn < 0 || VicBytesIn > VicTotalBytes)
         return;
-    // 2.
     const int percent = update::progressPercent(VicBytesIn, VicTotalBytes);
     if (percent == 0) {
-        // 3, 4. A download stuck at 0 % gives the window a little air now
-        // and then.
+        // A download stuck at 0 % gives the window a little air now and
+        // then.
         if (SamePrgCount < 1000) {
             ++SamePrgCount;
             if (SamePrgCount % 50 == 0)
@@ -242,10 +234,8 @@ void frmDnLoad::mydl_VicDLProg(qint64 VicBytesIn, qint64 VicTotalBytes)
             return;
         }
     } else {
-        // 5.
         SamePrgCount = 0;
     }
-    // 6.
     FPub::pumpEvents();
 }
 

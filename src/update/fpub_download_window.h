@@ -53,8 +53,8 @@ class frmDnLoad : public QWidget, public update::DownloadView
     Q_OBJECT
 public:
     explicit frmDnLoad(FPub *main);
-    // Like the window's end in the original: below 98 % the file at the
-    // save path goes.
+    // Below 98 % (and unless the download completed) the file at the save
+    // path goes with the window.
     ~frmDnLoad() override;
 
     QLabel *Label1 = nullptr;

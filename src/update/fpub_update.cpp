@@ -27,11 +27,10 @@ void FPub::EndNow()
 
 void FPub::CmdUpdate_Click()
 {
-    // 1.
+    // The download window is the only window while the package comes.
     hide();
     const QString caption = windowTitle();
     setWindowTitle(tagText());
-    // 2.
     const bool underProgramFiles =
         update::installedUnderProgramFiles(ProgramDir, ProgramFilesDir, IsWin7OrLater);
     const QString package = update::packagePath(ProgramDir, WorkDir, underProgramFiles);
@@ -44,7 +43,6 @@ void FPub::CmdUpdate_Click()
         setWindowTitle(caption);
         show();
     };
-    // 3.
     QFile::remove(package);
     // Only the package published with the current version text is taken:
     // its hash and size come with that text.
@@ -56,28 +54,24 @@ void FPub::CmdUpdate_Click()
         failed();
         return;
     }
-    // 4.
     const bool arrived = DownloadWithProgress(
         *this, update::fileUrl(QStringLiteral("Tandemix"), QStringLiteral(".rar")), package,
         facts->size);
     // The user's cancel has ended the program.
     if (ProgramEnding)
         return;
-    // 5.
     if (!arrived || !update::fileMatches(package, *facts)) {
         failed();
         return;
     }
-    // 6, 7. The file manager shows the package (and the program folder when
+    // The file manager shows the package (and the program folder when
     // the package had to go elsewhere).
     UiServices::get().shellOpen(QFileInfo(package).absolutePath());
     if (update::installedUnderProgramFiles(ProgramDir, ProgramFilesDir, IsWin7OrLater))
         UiServices::get().shellOpen(ProgramDir);
-    // 8.
     DelaySeconds(UpdatePauseSeconds);
-    // 9.
     msgBox(update::completionMessage(underProgramFiles), MsgButtons::Ok, MsgIcon::Information);
-    // 10.
+    // The user may have taken the package away meanwhile.
     if (!QFileInfo::exists(package)) {
         show();
         return;
@@ -86,7 +80,6 @@ void FPub::CmdUpdate_Click()
     // until the new program runs, every step can be taken back.
     update::PackageInstall install(ProgramDir, ProgramFile);
     bool done = install.unpack(package) && install.swap();
-    // 20.
     if (done) {
         const QString program = ProgramDir + u'/' + ProgramFile;
         const QStringList args{QStringLiteral("reboot")};
@@ -101,6 +94,5 @@ void FPub::CmdUpdate_Click()
         return;
     }
     install.commit();
-    // 21.
     EndNow();
 }

@@ -36,8 +36,8 @@ public:
     virtual void traceText3(const QString &entry) = 0;
 };
 
-// Result codes of a download's end, as the URL service of the original
-// platform names them; 0 is success.
+// Result codes of a download's end, numbered as the Windows URL service
+// numbers them (the messages are keyed by them); 0 is success.
 namespace hr {
 constexpr qint32 code(quint32 v) { return static_cast<qint32>(v); }
 inline constexpr qint32 S_Ok = 0;
