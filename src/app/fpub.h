@@ -111,6 +111,20 @@ public:
     void (*RestartInstance)(const QString &program, const QStringList &args,
                             const QString &folder) = nullptr;
 
+    // The program's own folder and file name; the update replaces files
+    // there (tests point them at a folder of their own).
+    QString ProgramDir, ProgramFile;
+    // How long the update waits for the file manager to show the package
+    // before its message comes.
+    double UpdatePauseSeconds = 2;
+    // Ends the program at once, no window's unload running; when set
+    // (tests), it is called instead and the handler that ended the program
+    // returns.
+    void (*EndProgram)() = nullptr;
+    // Set once the program has been ended (only seen with EndProgram set).
+    bool ProgramEnding = false;
+    void EndNow();
+
     // Settings store, output folder and acceleration probe
     int AccProbeLimitMs = 5000; // how long one probe encode may run
     bool AccProbeRunning = false;
@@ -228,6 +242,9 @@ public:
     void CmdAbout_Click();
     // Start-up's version check (src/update/fpub_version_check.cpp).
     void UpdateCheck();
+    // Fetches the version text from the update server through the work
+    // folder's "Info.txt" (deleted again); false when it did not arrive.
+    bool FetchVersionText(QByteArray &text);
     // Writes both lists into the resume files and the rows being worked on
     // into "DoFi"/"DoBi"; reads the files back into the lists.
     // False when a list could not be written.
@@ -561,6 +578,13 @@ public:
     // source arrangement; asks to tick ChSame when not. The argument is
     // not used.
     bool CheckSampleCount(int kind);
+
+    // ------------------------------------------------------------------
+    // Section: update (src/update/)
+    // ------------------------------------------------------------------
+    // Downloads the published package with the download window, checks it,
+    // installs it and restarts the program.
+    void CmdUpdate_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
