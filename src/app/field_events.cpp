@@ -20,7 +20,7 @@ namespace {
 class Hook : public QObject
 {
 public:
-    enum Kind { Leave, Key, DoubleClick, Click };
+    enum Kind { Leave, Enter, Key, DoubleClick, Click };
     Hook(QWidget *w, Kind kind) : QObject(w), m_kind(kind) { w->installEventFilter(this); }
 
     std::function<void()> run;
@@ -31,14 +31,10 @@ protected:
     {
         switch (m_kind) {
         case Leave:
-            if (e->type() == QEvent::FocusOut) {
-                const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
-                if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
-                    || why == Qt::MenuBarFocusReason || m_running)
-                    return false;
-                QScopedValueRollback<bool> guard(m_running, true);
-                run();
-            }
+            runOnFocus(e, QEvent::FocusOut);
+            return false;
+        case Enter:
+            runOnFocus(e, QEvent::FocusIn);
             return false;
         case Key:
             if (e->type() == QEvent::KeyPress)
@@ -61,6 +57,20 @@ protected:
     }
 
 private:
+    // A focus change from one control of the window to another runs the
+    // handler; one caused by a popup, a menu or another window does not.
+    void runOnFocus(QEvent *e, QEvent::Type type)
+    {
+        if (e->type() != type)
+            return;
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+        if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
+            || why == Qt::MenuBarFocusReason || m_running)
+            return;
+        QScopedValueRollback<bool> guard(m_running, true);
+        run();
+    }
+
     // True drops the key.
     bool filterKey(QKeyEvent *ke)
     {
@@ -104,6 +114,11 @@ private:
 void onLeave(QWidget *w, std::function<void()> handler)
 {
     (new Hook(w, Hook::Leave))->run = std::move(handler);
+}
+
+void onEnter(QWidget *w, std::function<void()> handler)
+{
+    (new Hook(w, Hook::Enter))->run = std::move(handler);
 }
 
 void onKeyPress(QWidget *w, std::function<void(int &)> handler)

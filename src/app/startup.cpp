@@ -25,6 +25,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/system_utils.h"
 #include "toolrun/tool_start.h"
+#include "update/package_facts.h"
 
 // Start-up: everything a job needs before the window first shows, in a
 // fixed order, because each selection below runs its control's handler and
@@ -83,9 +84,8 @@ void retryFor(int limitMs, const std::function<bool()> &attempt)
 QStringList oldProgramFiles()
 {
     const QString dir = folders::programDir();
-    const QString own = QFileInfo(folders::programFileName()).completeBaseName();
-    QStringList files = {dir + u'/' + own + QStringLiteral(".exe.bak"),
-                         dir + QStringLiteral("/Tandemix.exe.bak")};
+    QStringList files = {dir + u'/' + update::backupFileName(folders::programFileName()),
+                         dir + u'/' + update::backupFileName(QStringLiteral("Tandemix"))};
     files.removeDuplicates();
     return files;
 }

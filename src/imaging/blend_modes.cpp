@@ -42,7 +42,7 @@ int entry(int mode, int f, int b)
     case 2:
         return N(f * b / 255.0);
     case 3:
-        return rnd::next() > 0.5 ? f : b;
+        return rng::uniform() > 0.5 ? f : b;
     case 4:
         return b < f ? b : f;
     case 5:

@@ -256,8 +256,8 @@ QImage splash(const QImage &img, int radius, int smooth)
         for (int y = 0; y < h; ++y) {
             auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const int sx = std::clamp(x + int(std::lround((rnd::next() * 2 - 1) * radius)), 0, w - 1);
-                const int sy = std::clamp(y + int(std::lround((rnd::next() * 2 - 1) * radius)), 0, h - 1);
+                const int sx = std::clamp(x + int(std::lround((rng::uniform() * 2 - 1) * radius)), 0, w - 1);
+                const int sy = std::clamp(y + int(std::lround((rng::uniform() * 2 - 1) * radius)), 0, h - 1);
                 o[x] = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
             }
         }

@@ -2,39 +2,27 @@
 
 #include <QRandomGenerator>
 
-namespace rnd {
-
+namespace rng {
 namespace {
 
-QRandomGenerator &generator()
+std::function<double()> &source()
 {
-    static QRandomGenerator g(QRandomGenerator::global()->generate());
-    return g;
-}
-
-std::function<double()> &override()
-{
-    static std::function<double()> f;
-    return f;
+    static std::function<double()> s;
+    return s;
 }
 
 } // namespace
 
-double next()
+double uniform()
 {
-    if (override())
-        return override()();
-    return generator().generateDouble();
+    if (const auto &s = source())
+        return s();
+    return QRandomGenerator::global()->generateDouble();
 }
 
-void seed(quint32 value)
+void setSource(std::function<double()> s)
 {
-    generator().seed(value);
+    source() = std::move(s);
 }
 
-void setSource(std::function<double()> source)
-{
-    override() = std::move(source);
-}
-
-} // namespace rnd
+} // namespace rng

@@ -1,16 +1,16 @@
 #pragma once
-// The program-wide random numbers: uniform in [0, 1). Composers that want
-// a new sequence seed it; tests put a scripted source in its place.
-#include <QtGlobal>
+// The program's one source of random numbers, uniform in [0, 1). The
+// random choices of the captions, subtitles and watermarks draw from it, so
+// that a test can put a fixed sequence in its place.
 #include <functional>
 
-namespace rnd {
+namespace rng {
 
 // The next number in [0, 1).
-double next();
-// Starts the sequence anew from `seed`.
-void seed(quint32 seed);
-// Replaces the generator (tests); an empty function restores it.
+double uniform();
+
+// Replaces the generator (tests); an empty function restores the program's
+// own.
 void setSource(std::function<double()> source);
 
-} // namespace rnd
+} // namespace rng

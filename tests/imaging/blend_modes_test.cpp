@@ -51,8 +51,8 @@ struct Buffer
 class RandomScript
 {
 public:
-    explicit RandomScript(std::function<double()> f) { rnd::setSource(std::move(f)); }
-    ~RandomScript() { rnd::setSource({}); }
+    explicit RandomScript(std::function<double()> f) { rng::setSource(std::move(f)); }
+    ~RandomScript() { rng::setSource({}); }
 };
 
 } // namespace

@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         ImageWizardShutDown();
-        rnd::setSource({});
+        rng::setSource({});
     }
     // Loads a picture into a handle.
     int load(const QImage &img)
@@ -134,7 +134,7 @@ TEST_F(PictureCalls, EffectDetails)
     EXPECT_EQ(fr.pixelColor(20, 20).red(), 0);
     // Splash takes its places from the program-wide random numbers: at 0.5
     // every pixel stays where it is.
-    rnd::setSource([] { return 0.5; });
+    rng::setSource([] { return 0.5; });
     const QImage b = bars(32, 8);
     EXPECT_EQ(effects::splash(b, 10, 0), b);
     // The alpha channel is kept.

@@ -115,7 +115,7 @@ bool hasAttachedPicture(const QString &path)
         .contains(u'1');
 }
 
-QColor framePixel(const QString &path, double atSeconds, int x, int y)
+QImage frameImage(const QString &path, double atSeconds)
 {
     const QString png = QDir::tempPath() + QStringLiteral("/px-") +
                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
@@ -123,6 +123,12 @@ QColor framePixel(const QString &path, double atSeconds, int x, int y)
                QStringLiteral("-frames:v"), QStringLiteral("1"), png});
     QImage img(png);
     QFile::remove(png);
+    return img;
+}
+
+QColor framePixel(const QString &path, double atSeconds, int x, int y)
+{
+    const QImage img = frameImage(path, atSeconds);
     if (img.isNull() || x >= img.width() || y >= img.height())
         return {};
     return img.pixelColor(x, y);

@@ -1,6 +1,7 @@
 #pragma once
 // Small media files made with the real ffmpeg for the tests.
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -31,6 +32,8 @@ int probeHeight(const QString &path);
 bool hasAudio(const QString &path);
 // Whether the file carries a cover picture (an attached-picture stream).
 bool hasAttachedPicture(const QString &path);
+// The frame at `atSeconds` as a picture (null when none could be read).
+QImage frameImage(const QString &path, double atSeconds);
 // Colour of one pixel of the frame at `atSeconds`.
 QColor framePixel(const QString &path, double atSeconds, int x, int y);
 
