@@ -18,6 +18,7 @@
 #include "app/font_table.h"
 #include "app/resume_lists.h"
 #include "app/single_instance.h"
+#include "imaging/picture_io.h"
 #include "imaging/picture_library.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -385,7 +386,7 @@ void FPub::Form_Load()
     // 38. The opacity preview starts from the foreground picture.
     const QPixmap fore = PFor->pixmap();
     if (!fore.isNull())
-        fore.save(WorkDir + QStringLiteral("/PreToum.bmp"), "BMP");
+        pictureio::savePicture(fore.toImage(), WorkDir + QStringLiteral("/PreToum.bmp"), pictureio::Bmp, 0);
 
     // 39.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -63,9 +63,9 @@ QImage decodeBmp24(const QByteArray &bytes)
         return {};
     const qint64 rows = height < 0 ? -qint64(height) : qint64(height);
     const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
-    if (qint64(offset) + stride * rows > size)
-        return {};
-    if (stride * rows > qint64(kAllocationLimitMb) * 1024 * 1024)
+    // Compared before multiplying: the product of two hostile fields
+    // does not fit in 64 bits.
+    if (stride > qint64(kAllocationLimitMb) * 1024 * 1024 / rows || qint64(offset) + stride * rows > size)
         return {};
     QImage img(width, int(rows), QImage::Format_BGR888);
     if (img.isNull() || img.bytesPerLine() != stride)
@@ -289,6 +289,37 @@ QImage readPicture(const QString &path)
     return decodePicture(f.readAll());
 }
 
+int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName)
+{
+    QFileInfo info(path);
+    // Replace the file a link points to, not the link.
+    if (info.isSymLink() && !info.symLinkTarget().isEmpty())
+        info = QFileInfo(info.symLinkTarget());
+    if (path.isEmpty() || info.isDir()) {
+        errno = EISDIR;
+        return -1;
+    }
+    finalName = QFile::encodeName(info.absoluteFilePath());
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() > 200)
+        name = "tandemix";
+    tempName = QFile::encodeName(info.absolutePath()) + "/." + name + ".XXXXXX";
+    const int fd = mkstemp(tempName.data());
+    if (fd < 0)
+        return -1;
+    mode_t mode;
+    struct stat st;
+    if (::stat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+
 void failNextWritesForTesting(int count, bool diskFull)
 {
     writeFault() = {count, diskFull};
@@ -302,31 +333,10 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
         --writeFault().count;
         return writeFault().diskFull ? WriteResult::DiskFull : WriteResult::Failed;
     }
-    QFileInfo info(path);
-    // Replace the file a link points to, not the link.
-    if (info.isSymLink() && !info.symLinkTarget().isEmpty())
-        info = QFileInfo(info.symLinkTarget());
-    if (info.isDir())
-        return WriteResult::Failed;
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray name = QFile::encodeName(info.fileName());
-    if (name.size() > 200)
-        name = "tandemix";
-    QByteArray temp = QFile::encodeName(info.absolutePath()) + "/." + name + ".XXXXXX";
-
-    const int fd = mkstemp(temp.data());
+    QByteArray temp, target;
+    const int fd = createBeside(path, temp, target);
     if (fd < 0)
         return fromErrno(errno);
-    mode_t mode;
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
 
     int error = 0;
     const char *data = bytes.constData();

@@ -38,6 +38,12 @@ enum class WriteResult { Ok, DiskFull, Failed };
 // one keeps its own.
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
+// A new file beside `path` for writing it under a temporary name: its file
+// descriptor (-1 with errno set on failure), with the temporary name and
+// the final name (a link's target) in the file system's encoding. The file
+// gets the permissions the final file should have.
+int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName);
+
 // For tests: the next `count` writes fail as if the disk were full
 // (`diskFull`) or with an ordinary error.
 void failNextWritesForTesting(int count, bool diskFull = true);

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QSaveFile>
 
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "textoverlay/caption_rules.h"
 
@@ -149,12 +149,7 @@ bool stageMarker(const QString &workDir)
         return false;
     const QByteArray bytes = in.readAll();
     // Written, not copied: a copy of a resource would be read-only.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return pictureio::writeFileAtomically(path, bytes) == pictureio::WriteResult::Ok;
 }
 
 } // namespace captions

@@ -3,12 +3,12 @@
 // caption line over the preview picture at the size, place, font, weight
 // and colour the output will have.
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "app/options_common.h"
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "platform/ui_services.h"
@@ -103,9 +103,7 @@ void reloadPreviewPicture(FPub &w)
     const QString path = w.WorkDir + QStringLiteral("/Pre2.jpg");
     if (!QFileInfo(path).isFile())
         return;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage img = reader.read();
+    const QImage img = pictureio::readPicture(path);
     if (img.isNull())
         return;
     w.PBack->setPixmap(QPixmap::fromImage(img));

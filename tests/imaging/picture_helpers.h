@@ -25,6 +25,16 @@ inline QImage gradient(int w, int h, bool alpha = false)
     return img;
 }
 
+// Vertical bars `period` pixels wide, alternating two colours.
+inline QImage bars(int w, int h, int period, QRgb first, QRgb second)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, (x / period) % 2 ? second : first);
+    return img;
+}
+
 inline QImage filled(int w, int h, QColor c, QImage::Format f = QImage::Format_ARGB32)
 {
     QImage img(w, h, f);

@@ -269,6 +269,14 @@ TEST_F(PictureSaving, OwnBmpReadingMatchesTheGenericDecoder)
     ASSERT_TRUE(pics::writeBytes(path, flipped));
     EXPECT_EQ(readPicture(path).convertToFormat(QImage::Format_RGB32), src);
 
+    // A header claiming an enormous picture is not believed.
+    QByteArray huge = topDown;
+    for (int at : {18, 22})
+        for (int i = 0; i < 4; ++i)
+            huge[at + i] = char(i == 3 ? 0x7F : 0xFF);
+    ASSERT_TRUE(pics::writeBytes(path, huge));
+    EXPECT_TRUE(readPicture(path).isNull());
+
     // A truncated file is no 24-bit buffer read past its end.
     ASSERT_TRUE(pics::writeBytes(path, topDown.left(topDown.size() - 10)));
     const QImage cut = readPicture(path);
