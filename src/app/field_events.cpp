@@ -20,14 +20,15 @@ namespace {
 class Hook : public QObject
 {
 public:
-    enum Kind { Leave, Key, DoubleClick, Click };
+    enum Kind { Leave, Enter, Key, DoubleClick, Click };
     Hook(QWidget *w, Kind kind) : QObject(w), m_kind(kind) { w->installEventFilter(this); }
 
     std::function<void()> run;
     std::function<void(int &)> key;
 
     Kind kind() const { return m_kind; }
-    void leave()
+    // Runs the handler unless it is already running.
+    void runOnce()
     {
         if (m_running || !run)
             return;
@@ -40,13 +41,10 @@ protected:
     {
         switch (m_kind) {
         case Leave:
-            if (e->type() == QEvent::FocusOut) {
-                const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
-                if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
-                    || why == Qt::MenuBarFocusReason)
-                    return false;
-                leave();
-            }
+            runOnFocus(e, QEvent::FocusOut);
+            return false;
+        case Enter:
+            runOnFocus(e, QEvent::FocusIn);
             return false;
         case Key:
             if (e->type() == QEvent::KeyPress)
@@ -69,6 +67,19 @@ protected:
     }
 
 private:
+    // A focus change from one control of the window to another runs the
+    // handler; one caused by a popup, a menu or another window does not.
+    void runOnFocus(QEvent *e, QEvent::Type type)
+    {
+        if (e->type() != type)
+            return;
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+        if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
+            || why == Qt::MenuBarFocusReason)
+            return;
+        runOnce();
+    }
+
     // True drops the key.
     bool filterKey(QKeyEvent *ke)
     {
@@ -120,7 +131,12 @@ void leaveNow(QWidget *w)
         return;
     for (QObject *o : w->children())
         if (auto *h = dynamic_cast<Hook *>(o); h && h->kind() == Hook::Leave)
-            h->leave();
+            h->runOnce();
+}
+
+void onEnter(QWidget *w, std::function<void()> handler)
+{
+    (new Hook(w, Hook::Enter))->run = std::move(handler);
 }
 
 void onKeyPress(QWidget *w, std::function<void(int &)> handler)

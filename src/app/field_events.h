@@ -23,6 +23,12 @@ void onLeave(QWidget *w, std::function<void()> handler);
 // when `w` has none or it is already running).
 void leaveNow(QWidget *w);
 
+// Runs `handler` when `w` receives the focus from another control of the
+// window (a click, Tab, code). The focus coming back when a popup, a
+// message box or another window closes is no entering, and an entering
+// while the handler itself runs is not handled twice.
+void onEnter(QWidget *w, std::function<void()> handler);
+
 // Calls `handler` with the code of every typed character before the box
 // sees it; the handler sets the code to 0 to drop the key. Navigation,
 // editing keys and shortcuts (no text, control characters other than

@@ -654,6 +654,8 @@ void buildSubtitleTab(FPub &f, QWidget *page)
     f.TSubTouM->setToolTip(u8("取值0-10；0—几乎全透明，10—不透明"));
     make(f.TTime, "TTime", zm)->setText(QStringLiteral("0,0"));
     f.TTime->setFixedWidth(120);
+    f.TTime->setToolTip(
+        u8("(n,m)—表示水印在第n秒到第m秒之间出现，(0,0)—表示全程水印，(n%，m%)—表示百分比时刻"));
     row(g, 0, {f.ChZimu, pack(zm, {f.ChRnd2, f.ChRndSize})});
     row(g, 1, {text("样式：", zm), f.CmbZimu});
     row(g, 2, {text("文字：", zm), f.CmbZimuText});

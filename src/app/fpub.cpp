@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "platform/folders.h"
 #include "platform/numbers.h"
 
 FPub::FPub(QWidget *parent) : QMainWindow(parent)
@@ -11,6 +12,8 @@ FPub::FPub(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FPub"));
     setTag(this, QStringLiteral("TandemixV1.0"));
     setWindowTitle(QStringLiteral("TandemixV1.0"));
+    ProgramDir = folders::programDir();
+    ProgramFile = folders::programFileName();
     createForm();
     wireEvents();
 }

@@ -11,12 +11,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFont>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -91,6 +95,12 @@ public:
     // 0 (almost transparent) to 10 (opaque), read from TSubTouM.
     int TTI = 0;
     double TxtTouM = 0;
+    // Set when the user answered No to the help of the timing box TTime:
+    // the help is not shown again until the program ends.
+    bool TimeTips = false;
+    // The caption lines drawn for the output being made: the printed lines
+    // of the top and of the bottom caption (empty: nothing to print).
+    QStringList TopCaptionLines, BtmCaptionLines;
     // Batch
     // Whether the pair composer still has to blur the background itself.
     bool BlurBack = false;
@@ -100,6 +110,20 @@ public:
     // set (tests), it is called instead and the batch just returns.
     void (*RestartInstance)(const QString &program, const QStringList &args,
                             const QString &folder) = nullptr;
+
+    // The program's own folder and file name; the update replaces files
+    // there (tests point them at a folder of their own).
+    QString ProgramDir, ProgramFile;
+    // How long the update waits for the file manager to show the package
+    // before its message comes.
+    double UpdatePauseSeconds = 2;
+    // Ends the program at once, no window's unload running; when set
+    // (tests), it is called instead and the handler that ended the program
+    // returns.
+    void (*EndProgram)() = nullptr;
+    // Set once the program has been ended (only seen with EndProgram set).
+    bool ProgramEnding = false;
+    void EndNow();
 
     // Settings store, output folder and acceleration probe
     int AccProbeLimitMs = 5000; // how long one probe encode may run
@@ -225,6 +249,9 @@ public:
     void CmdAbout_Click();
     // Start-up's version check (src/update/fpub_version_check.cpp).
     void UpdateCheck();
+    // Fetches the version text from the update server through the work
+    // folder's "Info.txt" (deleted again); false when it did not arrive.
+    bool FetchVersionText(QByteArray &text);
     // Writes both lists into the resume files and the rows being worked on
     // into "DoFi"/"DoBi"; reads the files back into the lists.
     // False when a list could not be written.
@@ -527,6 +554,60 @@ public:
     void ChRndSize_Click();
     void ApplyZimuFont();
 
+    // The watermark timing box TTime and the drawtext filter of subtitles
+    // and text watermarks (fpub_drawtext.cpp).
+    // The timing help, shown when the box receives the focus (not when the
+    // focus only comes back to it), until the user declines it.
+    void TTime_GotFocus();
+    void TTime_KeyPress(int &KeyAscii);
+    void TTime_Validate(bool &Cancel);
+    // The timing text of the watermark for the timing syntax `timing`; the
+    // percentages refer to the duration of foreground row `row` (or to the
+    // picture video's length in job mode 7). "" with `textMode` off.
+    QString MakeZimuTiming(const QString &timing, int row, bool textMode);
+    // The drawtext filter of one output over a W x H video: the subtitle
+    // settings, `text` drawn exactly as given (or the running clock
+    // drawtext::kClockText), the measured text size textW x textH, the
+    // timing of TTime for foreground row `row`; `centred` (style 16)
+    // reworks it with MakeCenterZimu.
+    QString MakeDrawText(const QString &text, int row, int W, int H, int textW, int textH,
+                         bool centred);
+    // The centred watermark's rework of `filter` (made of `text`).
+    QString MakeCenterZimu(const QString &filter, const QString &text, int W, int H);
+    // The font file the drawtext filter is given: the font table's file of
+    // the chosen font when it exists, else the installed font serving its
+    // name.
+    QString ZimuFontFile() const;
+    // The program's one text measure: the size in pixels of `text` in
+    // `font`, measured on the label LZimu, which keeps the text and font.
+    QSize MeasureText(const QString &text, const QFont &font);
+    // A subtitle text measured as drawtext draws it: `pixelSize` pixels in
+    // the family of `fontFile` (else the font serving `fontName`), bold and
+    // italic as ChZimuB and ChZimuI say.
+    QSize MeasureZimu(const QString &text, int pixelSize, const QString &fontFile,
+                      const QString &fontName);
+    // The same with the subtitle settings in force: the size of
+    // CmbZimuSize, the font of ZimuFontFile and CmbZimuFont.
+    QSize MeasureZimu(const QString &text);
+
+    // The captions printed on the canvas of the picture-background outputs
+    // (fpub_caption_painting.cpp).
+    // Draws this output's line of the top and of the bottom caption text
+    // (whether or not the captions are ticked) into TopCaptionLines and
+    // BtmCaptionLines.
+    void DrawCaptionLines();
+    // Prints the ticked captions on the picture of PCanvas: fgH is the
+    // foreground's height (the bands of job mode 2), Hb the background's
+    // height (the bottom edge of modes 4 and 5). In job mode 2 a bottom line
+    // with "下方" gets the marker picture in front of it. Returns the top
+    // band's height Tb (0 when the top caption is off).
+    int PaintCaptions(int fgH, int Hb);
+    // Lays the marker picture, h x h with its top-left corner at (x, y),
+    // into `canvas` through the picture composer, from the marker staged
+    // as WorkDir + "/down.png" (staged again for every marked line: the
+    // composer deletes its overlay file).
+    void LayCaptionMarker(QImage &canvas, int x, int y, int h);
+
     // Shared by these handlers (fpub_overlay_support.cpp).
     // Whether the value of the window's active control (the control that
     // has, or last had, the keyboard focus in this window) equals `value`:
@@ -552,6 +633,13 @@ public:
     // source arrangement; asks to tick ChSame when not. The argument is
     // not used.
     bool CheckSampleCount(int kind);
+
+    // ------------------------------------------------------------------
+    // Section: update (src/update/)
+    // ------------------------------------------------------------------
+    // Downloads the published package with the download window, checks it,
+    // installs it and restarts the program.
+    void CmdUpdate_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -18,6 +18,7 @@
 #include "app/font_table.h"
 #include "app/resume_lists.h"
 #include "app/single_instance.h"
+#include "imaging/picture_io.h"
 #include "imaging/picture_library.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -25,6 +26,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/system_utils.h"
 #include "toolrun/tool_start.h"
+#include "update/package_facts.h"
 
 // Start-up: everything a job needs before the window first shows, in a
 // fixed order, because each selection below runs its control's handler and
@@ -83,9 +85,8 @@ void retryFor(int limitMs, const std::function<bool()> &attempt)
 QStringList oldProgramFiles()
 {
     const QString dir = folders::programDir();
-    const QString own = QFileInfo(folders::programFileName()).completeBaseName();
-    QStringList files = {dir + u'/' + own + QStringLiteral(".exe.bak"),
-                         dir + QStringLiteral("/Tandemix.exe.bak")};
+    QStringList files = {dir + u'/' + update::backupFileName(folders::programFileName()),
+                         dir + u'/' + update::backupFileName(QStringLiteral("Tandemix"))};
     files.removeDuplicates();
     return files;
 }
@@ -385,7 +386,7 @@ void FPub::Form_Load()
     // 38. The opacity preview starts from the foreground picture.
     const QPixmap fore = PFor->pixmap();
     if (!fore.isNull())
-        fore.save(WorkDir + QStringLiteral("/PreToum.bmp"), "BMP");
+        pictureio::savePicture(fore.toImage(), WorkDir + QStringLiteral("/PreToum.bmp"), pictureio::Bmp, 0);
 
     // 39.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

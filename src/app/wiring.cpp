@@ -2,6 +2,7 @@
 
 #include "app/field_events.h"
 #include "toolrun/derived_args.h"
+#include "update/fpub_download_window.h"
 
 // Every connection from a control's signal to its handler lives here, so
 // that the rules of when a handler fires are kept in one place: a value set
@@ -186,4 +187,23 @@ void FPub::wireEvents()
     connect(CmdPre, &QPushButton::pressed, this, &FPub::CmdPre_MouseDown);
 
     // Update
+    connect(CmdUpdate, &QPushButton::clicked, this, &FPub::CmdUpdate_Click);
+}
+
+// The download window: its buttons and watchdog, and the events of the
+// downloader it creates for each download.
+void frmDnLoad::wireEvents()
+{
+    connect(CmdDL, &QPushButton::clicked, this, &frmDnLoad::CmdDL_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &frmDnLoad::CmdCancel_Click);
+    connect(Timer1, &QTimer::timeout, this, &frmDnLoad::Timer1_Timer);
+}
+
+void frmDnLoad::wireDownloader()
+{
+    connect(mydl, &VicsDL::VicDLStart, this, &frmDnLoad::mydl_VicDLStart);
+    connect(mydl, &VicsDL::VicDLDone, this, &frmDnLoad::mydl_VicDLDone);
+    connect(mydl, &VicsDL::VicDLCrash, this, &frmDnLoad::mydl_VicDLCrash);
+    connect(mydl, &VicsDL::VicDLCancelled, this, &frmDnLoad::mydl_VicDLCancelled);
+    connect(mydl, &VicsDL::VicDLProg, this, &frmDnLoad::mydl_VicDLProg);
 }

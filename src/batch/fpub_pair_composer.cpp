@@ -222,7 +222,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             QFile::remove(coverPng);
             const double start = coverStartTime(foreDuration, rnd());
             ShortStepWait wait;
-            wait.limitSeconds = 3;
+            wait.limitMs = 3000;
             runShortStep(work, QStringLiteral("RorIredi.exe"),
                          coverFrameCommand(start, fore, forBase, foreWidth, foreHeight, backWidth,
                                            backHeight, work),
@@ -346,7 +346,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             const QString colorJpg = workFile(work, kColorJpg);
             QFile::remove(colorJpg);
             ShortStepWait wait;
-            wait.limitSeconds = 30;
+            wait.limitMs = 30000;
             runShortStep(work, QStringLiteral("RorIredi.exe"), keyFrameCommand(fore, work), wait);
             quint8 bytes[4] = {0, 0, 0, 0};
             int image = 0;
@@ -390,7 +390,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             QFile::remove(attached);
             JobStatusText = kCoverStage;
             ShortStepWait wait;
-            wait.limitSeconds = 6;
+            wait.limitMs = 6000;
             wait.stopRequested = [this] { return StopRequested; };
             wait.tick = [&] {
                 setWindowTitle(captionPrefix + ElapsedText(stageStart));

@@ -1,9 +1,12 @@
 #include "imaging/picture_library.h"
 
-#include <QFile>
+#include "imaging/picture_effects.h"
+#include "imaging/picture_io.h"
+#include "imaging/picture_saving.h"
+
+#include <QPainter>
+
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Pictures of tens of megapixels are ordinary backgrounds; the reader's
-// default limit (128 MB) would refuse them.
-constexpr int kAllocationLimitMb = 2048;
 
 std::map<int, QImage> &images()
 {
@@ -101,7 +100,7 @@ void boxColumns(const QImage &src, QImage &dst, int radius)
 
 bool ImageWizardStartUp()
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    QImageReader::setAllocationLimit(pictureio::kAllocationLimitMb);
     return true;
 }
 
@@ -111,20 +110,11 @@ bool ImageWizardShutDown()
     return true;
 }
 
-QImage readPicture(const QString &path)
-{
-    if (QImageReader::allocationLimit() < kAllocationLimitMb)
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
-}
-
 bool LoadImageFromFile(const QString &path, int &handle, int flags)
 {
     Q_UNUSED(flags);
     handle = 0;
-    QImage img = readPicture(path);
+    QImage img = pictureio::readPicture(path);
     if (img.isNull())
         return false;
     img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
@@ -182,20 +172,11 @@ bool SaveImageToJpgFile(int handle, const QString &path, int quality, int flags)
 {
     Q_UNUSED(flags);
     const QImage *img = imageOfHandle(handle);
-    bool ok = false;
-    if (img && !img->isNull() && !path.isEmpty()) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            QImageWriter writer(&out, "jpg");
-            writer.setQuality(std::clamp(quality, 0, 100));
-            ok = writer.write(img->convertToFormat(QImage::Format_RGB32)) && out.commit();
-            if (!ok)
-                out.cancelWriting();
-        }
+    if (!img || img->isNull()) {
+        pictureio::dropStaleOutput(path);
+        return false;
     }
-    if (!ok && !path.isEmpty())
-        QFile::remove(path);
-    return ok;
+    return savePictureAsking(*img, path, pictureio::Jpeg, quality, DiskFullAsk::Never);
 }
 
 bool GetPixelColor(int handle, int x, int y, quint8 bytes[4])
@@ -215,4 +196,123 @@ bool DisposeImage(int &handle)
     const bool had = images().erase(handle) > 0;
     handle = 0;
     return had;
+}
+
+bool ResampleImage(int handle, int width, int height, int mode)
+{
+    QImage *img = imageOfHandle(handle);
+    if (!img || img->isNull() || width < 1 || height < 1)
+        return false;
+    QImage scaled = img->scaled(width, height, Qt::IgnoreAspectRatio,
+                                mode == 0 ? Qt::FastTransformation : Qt::SmoothTransformation);
+    if (scaled.isNull())
+        return false;
+    *img = std::move(scaled);
+    return true;
+}
+
+bool SaveImageToBmpFile(int handle, const QString &path, int a, int b, int c)
+{
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    const QImage *img = imageOfHandle(handle);
+    if (!img || img->isNull()) {
+        pictureio::dropStaleOutput(path);
+        return false;
+    }
+    return savePictureAsking(*img, path, pictureio::Bmp, 0, DiskFullAsk::Never);
+}
+
+bool DrawImageToHdc(int handle, QPaintDevice *device, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                    int sh, int mode)
+{
+    const QImage *img = imageOfHandle(handle);
+    if (!img || img->isNull() || !device)
+        return false;
+    QPainter p(device);
+    if (!p.isActive())
+        return false;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, mode != 0);
+    p.drawImage(QRect(dx, dy, dw, dh), *img, QRect(sx, sy, sw, sh));
+    return true;
+}
+
+namespace {
+
+// Runs an effect on the image behind a handle, keeping the format the
+// handles hold.
+template <typename F>
+bool applyEffect(int handle, F effect)
+{
+    QImage *img = imageOfHandle(handle);
+    if (!img || img->isNull())
+        return false;
+    const QImage result = effect(*img);
+    if (result.isNull())
+        return false;
+    *img = result.convertToFormat(result.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32);
+    return true;
+}
+
+} // namespace
+
+bool ConvertImageToGrayMode(int handle)
+{
+    return applyEffect(handle, [](const QImage &i) { return effects::gray(i); });
+}
+
+bool PencilSketch(int handle, int radius, int mode)
+{
+    return applyEffect(handle, [=](const QImage &i) { return effects::pencilSketch(i, radius, mode); });
+}
+
+bool MotionBlur(int handle, int angle, int distance)
+{
+    return applyEffect(handle, [=](const QImage &i) { return effects::motionBlur(i, angle, distance); });
+}
+
+bool GaussianBlur(int handle, int amount)
+{
+    return applyEffect(handle, [=](const QImage &i) { return effects::gaussianBlur(i, amount); });
+}
+
+bool RadialBlur(int handle, int angle, int quality, int centreXPercent, int centreYPercent)
+{
+    return applyEffect(handle, [=](const QImage &i) {
+        return effects::radialBlur(i, angle, quality, centreXPercent, centreYPercent);
+    });
+}
+
+bool ZoomBlur(int handle, int amount, int quality, int centreXPercent, int centreYPercent)
+{
+    return applyEffect(handle, [=](const QImage &i) {
+        return effects::zoomBlur(i, amount, quality, centreXPercent, centreYPercent);
+    });
+}
+
+bool Fragment(int handle, int distance, int opacity, int angle)
+{
+    return applyEffect(handle, [=](const QImage &i) { return effects::fragment(i, distance, opacity, angle); });
+}
+
+bool Exposal(int handle)
+{
+    return applyEffect(handle, [](const QImage &i) { return effects::exposal(i); });
+}
+
+bool FindEdges(int handle)
+{
+    return applyEffect(handle, [](const QImage &i) { return effects::findEdges(i); });
+}
+
+bool EdgeRobinson(int handle)
+{
+    return applyEffect(handle, [](const QImage &i) { return effects::edgeRobinson(i); });
+}
+
+bool Splash(int handle, int radius, int smooth)
+{
+    return applyEffect(handle, [=](const QImage &i) { return effects::splash(i, radius, smooth); });
 }

@@ -10,6 +10,7 @@
 // failed save removes an older file of the output name so that it cannot
 // be taken for the new one.
 #include <QImage>
+#include <QPaintDevice>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,11 +19,6 @@
 bool ImageWizardStartUp();
 // Releases every image still held.
 bool ImageWizardShutDown();
-
-// The one way the program reads a picture file: its format told by its
-// content, not its suffix, with the reader's size limit raised so that
-// large photographs load. A null image when the file cannot be read.
-QImage readPicture(const QString &path);
 
 // Loads a picture (its format told by its content, not its suffix) into a
 // new image; `handle` gets its number, or 0 when the file cannot be read.
@@ -45,6 +41,33 @@ bool GetPixelColor(int handle, int x, int y, quint8 bytes[4]);
 
 // Releases the image and sets `handle` to 0.
 bool DisposeImage(int &handle);
+
+// Resamples the image in place to exactly width x height (aspect not
+// kept); `mode` 0 takes the nearest pixel, any other value interpolates.
+bool ResampleImage(int handle, int width, int height, int mode = 1);
+// Writes the image as a 24-bit BMP file (through a temporary file); on
+// failure an older file of that name is removed. The further arguments
+// have no meaning here.
+bool SaveImageToBmpFile(int handle, const QString &path, int a = 0, int b = 0, int c = -1);
+// Draws the source rectangle (sx, sy, sw, sh) of the image scaled into the
+// destination rectangle (dx, dy, dw, dh) of a paint device; `mode` 0 takes
+// the nearest pixel.
+bool DrawImageToHdc(int handle, QPaintDevice *device, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                    int sh, int mode = 1);
+
+// The effects, in place (see imaging/picture_effects.h for what each value
+// does). False for an unknown handle.
+bool ConvertImageToGrayMode(int handle);
+bool PencilSketch(int handle, int radius, int mode);
+bool MotionBlur(int handle, int angle, int distance);
+bool GaussianBlur(int handle, int amount);
+bool RadialBlur(int handle, int angle, int quality, int centreXPercent, int centreYPercent);
+bool ZoomBlur(int handle, int amount, int quality, int centreXPercent, int centreYPercent);
+bool Fragment(int handle, int distance, int opacity, int angle);
+bool Exposal(int handle);
+bool FindEdges(int handle);
+bool EdgeRobinson(int handle);
+bool Splash(int handle, int radius, int smooth);
 
 // The image behind a handle, for the other picture operations of the
 // program; nullptr for an unknown handle.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <fontconfig/fontconfig.h>
@@ -54,15 +55,21 @@ FontMatch matchUncached(const QString &name, bool preferChinese)
     return m;
 }
 
-bool hasChineseGlyphsUncached(const QString &file)
+// The first face of a font file as fontconfig reads it; nullptr when the
+// file is no font. The caller destroys it.
+FcPattern *queryFace(const QString &file)
 {
     if (file.isEmpty() || !FcInit())
-        return false;
+        return nullptr;
     const QByteArray path = QFile::encodeName(file);
     int count = 0;
-    FcBlanks *blanks = nullptr;
-    FcPattern *p = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(path.constData()), 0,
-                                   blanks, &count);
+    return FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(path.constData()), 0, nullptr,
+                           &count);
+}
+
+bool hasChineseGlyphsUncached(const QString &file)
+{
+    FcPattern *p = queryFace(file);
     if (!p)
         return false;
     bool has = false;
@@ -74,10 +81,34 @@ bool hasChineseGlyphsUncached(const QString &file)
     return has;
 }
 
+QString familyOfFileUncached(const QString &file)
+{
+    FcPattern *p = queryFace(file);
+    if (!p)
+        return {};
+    const QString family = fcString(p, FC_FAMILY, 0);
+    FcPatternDestroy(p);
+    return family;
+}
+
 QMutex &cacheMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// A lookup made once per key: fontconfig's answers do not change while the
+// program runs.
+template <typename T, typename Compute>
+T remembered(QHash<QString, T> &cache, const QString &key, Compute compute)
+{
+    QMutexLocker lock(&cacheMutex());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const T value = compute();
+    cache.insert(key, value);
+    return value;
 }
 
 } // namespace
@@ -86,25 +117,26 @@ FontMatch matchFont(const QString &name, bool preferChinese)
 {
     static QHash<QString, FontMatch> cache;
     const QString key = (preferChinese ? QStringLiteral("zh:") : QStringLiteral("any:")) + name;
-    QMutexLocker lock(&cacheMutex());
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    const FontMatch m = matchUncached(name, preferChinese);
-    cache.insert(key, m);
-    return m;
+    return remembered(cache, key, [&] { return matchUncached(name, preferChinese); });
 }
 
 bool hasChineseGlyphs(const QString &file)
 {
     static QHash<QString, bool> cache;
-    QMutexLocker lock(&cacheMutex());
-    auto it = cache.constFind(file);
-    if (it != cache.constEnd())
-        return *it;
-    const bool has = hasChineseGlyphsUncached(file);
-    cache.insert(file, has);
-    return has;
+    return remembered(cache, file, [&] { return hasChineseGlyphsUncached(file); });
+}
+
+QString familyOfFile(const QString &file)
+{
+    static QHash<QString, QString> cache;
+    return remembered(cache, file, [&] { return familyOfFileUncached(file); });
+}
+
+QString drawableFontFile(const QString &file, const QString &shownName)
+{
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        return QFileInfo(file).absoluteFilePath();
+    return matchFont(shownName).file;
 }
 
 } // namespace fonts

@@ -26,4 +26,14 @@ FontMatch matchFont(const QString &name, bool preferChinese = true);
 // Whether the font file has glyphs for Chinese text.
 bool hasChineseGlyphs(const QString &file);
 
+// The family name of the first face of a font file; empty when the file is
+// no font.
+QString familyOfFile(const QString &file);
+
+// The font file the video tool is given for a font of the font table: the
+// table's file when it exists, else the installed font that serves the
+// shown name (so that a missing or stale path never leaves the tool on its
+// own fallback font, which has no Chinese glyphs).
+QString drawableFontFile(const QString &file, const QString &shownName);
+
 } // namespace fonts

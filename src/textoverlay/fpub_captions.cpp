@@ -3,14 +3,14 @@
 // caption line over the preview picture at the size, place, font, weight
 // and colour the output will have.
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
-#include <QRandomGenerator>
 
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "app/options_common.h"
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
+#include "platform/random_source.h"
 #include "platform/ui_services.h"
 #include "textoverlay/caption_rules.h"
 #include "textoverlay/font_match.h"
@@ -44,11 +44,6 @@ Side bottomSide(FPub &w)
             w.ChBoldBtm, w.CmdColorBtm, w.TBtmSize, w.UpBtm,      4};
 }
 
-double rnd()
-{
-    return QRandomGenerator::global()->generateDouble();
-}
-
 // The label's size follows its text and font.
 void fitLabel(QLabel *label)
 {
@@ -60,7 +55,7 @@ void pickLine(FPub &w, const Side &s)
 {
     if (!s.text)
         return;
-    const auto line = captions::previewLine(s.text->toPlainText(), rnd());
+    const auto line = captions::previewLine(s.text->toPlainText(), rng::uniform());
     if (!line)
         return;
     w.LZimu->setTextFormat(Qt::PlainText);
@@ -108,9 +103,7 @@ void reloadPreviewPicture(FPub &w)
     const QString path = w.WorkDir + QStringLiteral("/Pre2.jpg");
     if (!QFileInfo(path).isFile())
         return;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage img = reader.read();
+    const QImage img = pictureio::readPicture(path);
     if (img.isNull())
         return;
     w.PBack->setPixmap(QPixmap::fromImage(img));

@@ -9,6 +9,7 @@
 #include "app/fpub.h"
 #include "platform/numbers.h"
 #include "textoverlay/caption_rules.h"
+#include "textoverlay/watermark_timing.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void FPub::installOverlayFieldEvents()
              {TTopSize, &FPub::TTopSize_Validate},
              {TBtmSize, &FPub::TBtmSize_Validate},
              {CmbZimuText, &FPub::CmbZimuText_Validate},
+             {TTime, &FPub::TTime_Validate},
          }) {
         fieldevents::onLeave(box, [this, box, check] {
             bool cancel = false;
@@ -114,6 +116,9 @@ void FPub::installOverlayFieldEvents()
         });
     }
     fieldevents::onKeyPress(TTopSize, [this](int &key) { TTopSize_KeyPress(key); });
+    fieldevents::onKeyPress(TTime, [this](int &key) { TTime_KeyPress(key); });
+    fieldevents::guardText(TTime, timing::textAllowed);
+    fieldevents::onEnter(TTime, [this] { TTime_GotFocus(); });
     fieldevents::onKeyPress(TBtmSize, [this](int &key) { TBtmSize_KeyPress(key); });
     // Pasted and composed text keeps to the typed keys too.
     for (QLineEdit *band : {TTopSize, TBtmSize})

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "imaging/picture_library.h"
+#include "imaging/picture_io.h"
 #include "toolrun/media_probe.h"
 
 namespace verdict {
@@ -15,7 +15,7 @@ bool videoOutputGood(const QString &path)
 
 bool pictureOutputGood(const QString &path, int width, int height)
 {
-    const QImage img = readPicture(path);
+    const QImage img = pictureio::readPicture(path);
     return !img.isNull() && img.width() == width && img.height() == height;
 }
 

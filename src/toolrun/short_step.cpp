@@ -46,8 +46,8 @@ ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
             loop.quit();
         }
     });
-    if (wait.limitSeconds > 0)
-        limit.start(wait.limitSeconds * 1000);
+    if (wait.limitMs > 0)
+        limit.start(wait.limitMs);
     if (wait.tick || wait.stopRequested)
         ticker.start(qMax(10, wait.tickMs));
 

@@ -20,8 +20,8 @@ struct ShortStepEnd
 
 struct ShortStepWait
 {
-    // Seconds the step may run; 0 or less: no limit of its own.
-    int limitSeconds = 0;
+    // Milliseconds the step may run; 0 or less: no limit of its own.
+    int limitMs = 0;
     // Asked every `tickMs` (and once before the wait): true ends the wait.
     std::function<bool()> stopRequested;
     // Runs every `tickMs` while the step runs (progress texts).

@@ -1,6 +1,7 @@
 #include "update/download.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,6 +56,57 @@ int downloadTimeoutMs()
     return ok && v > 0 ? v : 10000;
 }
 
+int stallTimeoutMs()
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue("TANDEMIX_UPDATE_STALL_MS", &ok);
+    return ok && v > 0 ? v : 60000;
+}
+
+bool addressAllowed(const QUrl &address)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    // Plain http carries no proof of who answered; only a server on this
+    // very machine (the test server) may be asked that way.
+    const QString host = address.host();
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress ip(host);
+    return !ip.isNull() && ip.isLoopback();
+}
+
+QNetworkRequest freshRequest(const QUrl &address, int stallMs)
+{
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setTransferTimeout(stallMs);
+    return request;
+}
+
+void watchRedirects(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        if (addressAllowed(reply->url().resolved(target))) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            reply->setProperty("refusedRedirect", true);
+            reply->abort();
+        }
+    });
+}
+
 QString firstLineTrimmed(const QByteArray &text)
 {
     qsizetype end = 0;
@@ -81,19 +133,12 @@ bool DownloadUrlToFile(const QString &url, const QString &filePath, int timeoutM
     if (timeoutMs < 0)
         timeoutMs = update::downloadTimeoutMs();
     const QUrl address(url);
-    if (!address.isValid() || address.scheme().isEmpty())
+    if (!update::addressAllowed(address))
         return false;
 
     QNetworkAccessManager net;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setRawHeader("Pragma", "no-cache");
-    request.setTransferTimeout(timeoutMs);
-
-    QNetworkReply *reply = net.get(request);
+    QNetworkReply *reply = net.get(update::freshRequest(address, timeoutMs));
+    update::watchRedirects(reply);
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -118,8 +163,7 @@ bool DownloadUrlToFile(const QString &url, const QString &filePath, int timeoutM
                                                                      : QByteArray();
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const bool ok = !timedOut && reply->error() == QNetworkReply::NoError
-                    && (address.scheme().startsWith(u"http") ? status >= 200 && status < 300
-                                                             : true)
+                    && status >= 200 && status < 300
                     && body.size() <= update::kMaxTextBytes && update::looksLikeText(body, type);
     delete reply;
     if (!ok)

@@ -2,8 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,65 +9,9 @@
 #include "app/back_color.h"
 #include "app/fpub.h"
 #include "platform/ui_services.h"
+#include "support/env_override.h"
+#include "support/tiny_http.h"
 #include "update/download.h"
-
-namespace {
-
-// Answers every request with one fixed response, or not at all.
-class TinyHttp : public QObject
-{
-public:
-    QByteArray status = "200 OK";
-    QByteArray type = "text/plain";
-    QByteArray body;
-    bool silent = false;
-    QList<QByteArray> paths;
-
-    TinyHttp()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                s->setParent(this);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-
-private:
-    void serve(QTcpSocket *s)
-    {
-        request += s->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        paths << request.split(' ').value(1);
-        request.clear();
-        if (silent)
-            return;
-        QByteArray reply = "HTTP/1.1 " + status + "\r\n";
-        if (!type.isEmpty())
-            reply += "Content-Type: " + type + "\r\n";
-        reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
-        s->write(reply + body);
-        s->disconnectFromHost();
-    }
-    QTcpServer server;
-    QByteArray request;
-};
-
-struct EnvOverride
-{
-    EnvOverride(const char *name, const QByteArray &value) : name(name), old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvOverride() { qputenv(name, old); }
-    const char *name;
-    QByteArray old;
-};
-
-} // namespace
 
 TEST(VersionCheck, OffersAnUpdateOnlyForADifferentVersionText)
 {
@@ -83,6 +25,10 @@ TEST(VersionCheck, OffersAnUpdateOnlyForADifferentVersionText)
         {"same", "200 OK", "text/plain", "081\r\nnotes\r\n", false, false},
         {"same with blanks", "200 OK", "text/plain; charset=utf-8", "  081  \n", false, false},
         {"newer", "200 OK", "text/plain", "082\r\n", false, true},
+        {"newer with hash and size", "200 OK", "text/plain",
+         "082\n" + QByteArray(64, 'a') + "\n1234\n", false, true},
+        {"same with hash and size", "200 OK", "text/plain",
+         "081\r\n" + QByteArray(64, 'a') + "\r\n1234\r\n", false, false},
         {"older", "200 OK", "text/plain", "080", false, true},
         {"suffix", "200 OK", "text/plain", "081a", false, true},
         {"tab is text", "200 OK", "text/plain", "081\t", false, true},

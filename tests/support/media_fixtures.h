@@ -44,10 +44,10 @@ int probeHeight(const QString &path);
 bool hasAudio(const QString &path);
 // Whether the file carries a cover picture (an attached-picture stream).
 bool hasAttachedPicture(const QString &path);
+// The frame at `atSeconds` as a picture (null when none could be read).
+QImage frameImage(const QString &path, double atSeconds);
 // Colour of one pixel of the frame at `atSeconds`.
 QColor framePixel(const QString &path, double atSeconds, int x, int y);
-// The whole frame at `atSeconds` (null when none could be read).
-QImage frameImage(const QString &path, double atSeconds);
 // The smallest rectangle holding every pixel within `tol` of `want`.
 QRect colourBox(const QImage &img, const QColor &want, int tol);
 // Number of sound tracks of a file.

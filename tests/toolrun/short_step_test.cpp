@@ -40,7 +40,7 @@ TEST(ShortStep, WaitsForItsOwnEnd)
     const QString png = dir + QStringLiteral("/f.png");
     int ticks = 0;
     ShortStepWait wait;
-    wait.limitSeconds = 30;
+    wait.limitMs = 30000;
     wait.tick = [&] { ++ticks; };
     wait.tickMs = 10;
     const ShortStepEnd end = runShortStep(
@@ -59,12 +59,12 @@ TEST(ShortStep, WaitsForItsOwnEnd)
 TEST(ShortStep, ALimitOrAStopEndsTheStepAndItsProcess)
 {
     Staged s(QStringLiteral("hang"));
-    struct Case { int limit; bool stop; };
-    for (const Case c : {Case{1, false}, Case{0, true}}) {
+    struct Case { int limitMs; bool stop; };
+    for (const Case c : {Case{500, false}, Case{0, true}}) {
         SCOPED_TRACE(c.stop);
         int asked = 0;
         ShortStepWait wait;
-        wait.limitSeconds = c.limit;
+        wait.limitMs = c.limitMs;
         wait.tickMs = 20;
         if (c.stop)
             wait.stopRequested = [&] { return ++asked > 3; };

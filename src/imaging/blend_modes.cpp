@@ -1,0 +1,344 @@
+#include "imaging/blend_modes.h"
+
+#include "imaging/picture_io.h"
+#include "imaging/picture_saving.h"
+#include "platform/numbers.h"
+#include "platform/random_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kTableSize = 256 * 256;
+
+inline int N(double v)
+{
+    return int(num::roundEven(v));
+}
+
+// Nearest whole number of n / d (d > 0), an exact half to the even one.
+inline qint64 divideHalfEven(qint64 n, qint64 d)
+{
+    qint64 q = n / d;
+    qint64 r = n % d;
+    if (r < 0) {
+        --q;
+        r += d;
+    }
+    if (2 * r > d || (2 * r == d && (q & 1)))
+        ++q;
+    return q;
+}
+
+int entry(int mode, int f, int b)
+{
+    switch (mode) {
+    case 0:
+        return f;
+    case 1:
+        return std::abs(f - b);
+    case 2:
+        return N(f * b / 255.0);
+    case 3:
+        return rng::uniform() > 0.5 ? f : b;
+    case 4:
+        return b < f ? b : f;
+    case 5:
+        return f == 0 ? 0 : Clamp255(N(b - (255.0 - f) * (255 - b) / f));
+    case 6:
+        return f + b - 255 > 0 ? f + b - 255 : 0;
+    case 7:
+        return f < b ? b : f;
+    case 8:
+        return N(f + b - f * b / 255.0);
+    case 9:
+        return f == 255 ? 255 : Clamp255(N(b + f * double(b) / (255 - f)));
+    case 10:
+        return f + b < 256 ? f + b : 255;
+    case 11:
+        return b <= 127 ? N(f * b / 128.0) : N(255 - (255.0 - f) * (255 - b) / 128.0);
+    case 12:
+        return f <= 127 ? N(b + (2.0 * f - 255) * (b - double(b) * b / 255.0) / 255.0)
+                        : N(b + (2.0 * f - 255) * (16.0 * std::sqrt(double(b)) - b) / 255.0);
+    case 13:
+        return f <= 127 ? N(f * b / 128.0) : N(255 - (255.0 - f) * (255 - b) / 128.0);
+    case 14:
+        if (f == 0)
+            return 0;
+        if (f <= 127)
+            return Clamp255(N(255 - (65025.0 - 255.0 * b) / (2.0 * f)));
+        if (f <= 254)
+            return Clamp255(N(255.0 * b / (510.0 - 2 * f)));
+        return 255;
+    case 15:
+        return Clamp255(b + 2 * f - 255);
+    case 16:
+        if (f <= 127)
+            return b >= 2 * f ? 2 * f : b;
+        return 2 * (f - 128) > b ? 2 * (f - 128) : b;
+    case 17:
+        return f + b > 255 ? 255 : 0;
+    case 18:
+        return N(f + b - f * b / 128.0);
+    case 19:
+        return b >= f ? b - f : 0;
+    case 20:
+        return f == 0 ? 255 : Clamp255(N(255.0 * b / f));
+    default:
+        return 0;
+    }
+}
+
+// The per-call table. Every mode but dissolve gives the same bytes for
+// the same mode, opacity and crop flag, so a series of frames blended
+// alike builds it once; dissolve draws fresh numbers on every call.
+const std::vector<quint8> &foldedTable(int mode, int opacity, bool crop)
+{
+    struct Memo
+    {
+        int mode = 0, opacity = 0;
+        bool crop = false, valid = false;
+        std::vector<quint8> table = std::vector<quint8>(kTableSize);
+    };
+    static Memo memo;
+    if (memo.valid && mode != 3 && memo.mode == mode && memo.opacity == opacity && memo.crop == crop)
+        return memo.table;
+    std::vector<quint8> plain(kTableSize, 0);
+    BuildBlendLut(plain.data(), mode);
+    FoldOpacity(memo.table.data(), plain.data(), opacity, crop);
+    memo.mode = mode;
+    memo.opacity = opacity;
+    memo.crop = crop;
+    memo.valid = mode != 3;
+    return memo.table;
+}
+
+// One table for a run of bytes of all three channels.
+inline void lookupRun(quint8 *__restrict o, const quint8 *__restrict f, const quint8 *__restrict b,
+                      int n, const quint8 *__restrict t)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        o[i] = t[(f[i] << 8) | b[i]];
+        o[i + 1] = t[(f[i + 1] << 8) | b[i + 1]];
+        o[i + 2] = t[(f[i + 2] << 8) | b[i + 2]];
+        o[i + 3] = t[(f[i + 3] << 8) | b[i + 3]];
+        o[i + 4] = t[(f[i + 4] << 8) | b[i + 4]];
+        o[i + 5] = t[(f[i + 5] << 8) | b[i + 5]];
+        o[i + 6] = t[(f[i + 6] << 8) | b[i + 6]];
+        o[i + 7] = t[(f[i + 7] << 8) | b[i + 7]];
+    }
+    for (; i < n; ++i)
+        o[i] = t[(f[i] << 8) | b[i]];
+}
+
+// The last background, foreground and output of the series in 24 bits:
+// a PNG laid on every frame is decoded once by the reader and converted
+// once here.
+struct Converted
+{
+    qint64 key = 0;
+    QImage image;
+};
+
+QImage bgrOf(const QImage &img, Converted &memo)
+{
+    if (img.format() == QImage::Format_BGR888)
+        return img;
+    if (memo.key != img.cacheKey() || memo.image.isNull()) {
+        memo.image = pictureio::toBgr888(img);
+        memo.key = img.cacheKey();
+    }
+    return memo.image;
+}
+
+} // namespace
+
+int Clamp255(int value)
+{
+    return value >= 256 ? 255 : (value < 0 ? 0 : value);
+}
+
+bool IntersectRects(BlendRect &result, const BlendRect &a, const BlendRect &b)
+{
+    BlendRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    if (r.left > r.right || r.top > r.bottom) {
+        result = BlendRect{};
+        return false;
+    }
+    result = r;
+    return true;
+}
+
+void BuildBlendLut(quint8 *table, int mode)
+{
+    if (mode < 0 || mode > 20)
+        return;
+    for (int f = 0; f < 256; ++f) {
+        // Colour burn leaves the row of foreground 0 alone (all 0).
+        if (mode == 5 && f == 0)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            table[f * 256 + b] = quint8(entry(mode, f, b));
+    }
+}
+
+void FoldOpacity(quint8 *folded, const quint8 *table, int opacity, bool crop)
+{
+    for (int f = 0; f < 256; ++f) {
+        for (int b = 0; b < 256; ++b) {
+            const int i = f * 256 + b;
+            const qint64 t = table[i];
+            const qint64 v = divideHalfEven((t - b) * opacity * 255 + 25500LL * b, 100);
+            const qint64 o = (v + v / 256 + 1) / 256;
+            folded[i] = (o >= 0 && o <= 255) ? quint8(o) : quint8(crop ? 0 : b);
+        }
+    }
+}
+
+bool BlendPixels(const quint8 *back, int backWidth, int backHeight, int backStride,
+                 const quint8 *fore, int foreWidth, int foreHeight, int foreStride,
+                 std::vector<quint8> &out, int &outWidth, int &outHeight, int &outStride,
+                 int x, int y, int mode, bool crop, int opacity, bool red, bool green, bool blue)
+{
+    BlendRect overlap;
+    const BlendRect backRect{0, 0, backWidth - 1, backHeight - 1};
+    const BlendRect foreRect{x, y, int(qint64(x) + foreWidth - 1), int(qint64(y) + foreHeight - 1)};
+    if (!back || !fore || backWidth < 1 || backHeight < 1 || foreWidth < 1 || foreHeight < 1 ||
+        !IntersectRects(overlap, backRect, foreRect))
+        return false;
+
+    int w, h, stride;
+    if (crop) {
+        w = overlap.right - overlap.left + 1;
+        h = overlap.bottom - overlap.top + 1;
+        stride = (3 * w + 3) & ~3;
+    } else {
+        w = backWidth;
+        h = backHeight;
+        stride = backStride;
+    }
+    const size_t size = size_t(h) * size_t(stride);
+    out.resize(size);
+    const int left = overlap.left, top = overlap.top;
+    const int n = overlap.right - left + 1;
+    if (crop) {
+        std::fill(out.begin(), out.end(), quint8(0));
+    } else {
+        // The background where the blend does not write: whole rows above
+        // and below the overlap, the two sides beside it.
+        for (int r = 0; r < h; ++r) {
+            const quint8 *from = back + size_t(r) * backStride;
+            quint8 *to = out.data() + size_t(r) * stride;
+            if (r < top || r > overlap.bottom) {
+                std::memcpy(to, from, size_t(stride));
+            } else {
+                std::memcpy(to, from, 3 * size_t(left));
+                const size_t rightStart = 3 * size_t(left + n);
+                std::memcpy(to + rightStart, from + rightStart, size_t(stride) - rightStart);
+            }
+        }
+    }
+    outWidth = w;
+    outHeight = h;
+    outStride = stride;
+
+    auto outRow = [&](int r) {
+        return out.data() + (crop ? size_t(r - top) * stride : size_t(r) * stride + 3 * size_t(left));
+    };
+    auto backRow = [&](int r) { return back + size_t(r) * backStride + 3 * size_t(left); };
+    auto foreRow = [&](int r) { return fore + size_t(r - y) * foreStride + 3 * size_t(left - x); };
+
+    if (mode == 21 || mode == 22) {
+        const bool lighter = mode == 21;
+        for (int r = top; r <= overlap.bottom; ++r) {
+            const quint8 *b = backRow(r), *f = foreRow(r);
+            quint8 *o = outRow(r);
+            for (int k = 0; k < n; ++k, b += 3, f += 3, o += 3) {
+                const int sb = b[0] + b[1] + b[2], sf = f[0] + f[1] + f[2];
+                const quint8 *take = (lighter ? sb > sf : sb < sf) ? b : f;
+                o[0] = take[0];
+                o[1] = take[1];
+                o[2] = take[2];
+            }
+        }
+        return true;
+    }
+
+    const std::vector<quint8> &folded = foldedTable(mode, opacity, crop);
+    std::vector<quint8> identity;
+    if (!(red && green && blue)) {
+        identity.resize(kTableSize);
+        for (int i = 0; i < kTableSize; ++i)
+            identity[size_t(i)] = quint8(i & 0xFF);
+    }
+    // Channel order in the buffer: blue, green, red.
+    const quint8 *tb = blue ? folded.data() : identity.data();
+    const quint8 *tg = green ? folded.data() : identity.data();
+    const quint8 *tr = red ? folded.data() : identity.data();
+
+    for (int r = top; r <= overlap.bottom; ++r) {
+        const quint8 *b = backRow(r), *f = foreRow(r);
+        quint8 *o = outRow(r);
+        if (tb == tg && tg == tr) {
+            lookupRun(o, f, b, 3 * n, tb);
+        } else {
+            for (int k = 0; k < n; ++k, b += 3, f += 3, o += 3) {
+                o[0] = tb[(f[0] << 8) | b[0]];
+                o[1] = tg[(f[1] << 8) | b[1]];
+                o[2] = tr[(f[2] << 8) | b[2]];
+            }
+        }
+    }
+    return true;
+}
+
+int BlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
+                     const QString &outFile, int mode, bool crop, int quality, int unused,
+                     int opacity, bool red, bool green, bool blue)
+{
+    return DoBlendPictureFile(backFile, foreFile, x, y, outFile, mode, crop, quality, unused, opacity,
+                              red, green, blue);
+}
+
+int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
+                       const QString &outFile, int mode, bool crop, int quality, int unused,
+                       int opacity, bool red, bool green, bool blue)
+{
+    Q_UNUSED(unused);
+    static Converted backMemo, foreMemo;
+    static std::vector<quint8> buffer;
+    const QStringList inputs{backFile, foreFile};
+
+    const QImage backRead = pictureio::readPicture(backFile);
+    const QImage foreRead = backRead.isNull() ? QImage() : pictureio::readPicture(foreFile);
+    if (backRead.isNull() || foreRead.isNull()) {
+        pictureio::dropStaleOutput(outFile, inputs);
+        return 2;
+    }
+    const QImage back = bgrOf(backRead, backMemo);
+    const QImage fore = bgrOf(foreRead, foreMemo);
+    if (back.isNull() || fore.isNull()) {
+        pictureio::dropStaleOutput(outFile, inputs);
+        return 2;
+    }
+
+    int w = 0, h = 0, stride = 0;
+    // The opacity travels as a 16-bit number.
+    const int opacity16 = std::clamp(opacity, -32768, 32767);
+    if (!BlendPixels(back.constBits(), back.width(), back.height(), int(back.bytesPerLine()),
+                     fore.constBits(), fore.width(), fore.height(), int(fore.bytesPerLine()), buffer, w,
+                     h, stride, x, y, mode, crop, opacity16, red, green, blue)) {
+        pictureio::dropStaleOutput(outFile, inputs);
+        return 3;
+    }
+    const QImage result(buffer.data(), w, h, stride, QImage::Format_BGR888);
+    if (result.isNull()) {
+        pictureio::dropStaleOutput(outFile, inputs);
+        return 2;
+    }
+    return 图像混合::SaveImageAs(result, outFile, pictureio::Bmp, quality, inputs) ? 0 : -1;
+}

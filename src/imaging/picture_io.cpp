@@ -1,0 +1,475 @@
+#include "imaging/picture_io.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pictureio {
+
+namespace {
+
+quint32 le32(const uchar *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+quint16 le16(const uchar *p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+void put32(uchar *p, quint32 v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+    p[2] = uchar(v >> 16);
+    p[3] = uchar(v >> 24);
+}
+void put16(uchar *p, quint16 v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+}
+
+// The common case of the blend series: an uncompressed 24-bit BMP, read
+// straight into the 24-bit buffer. Anything unusual goes to the generic
+// decoder, which also judges broken files.
+QImage decodeBmp24(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 54 || p[0] != 'B' || p[1] != 'M')
+        return {};
+    const quint32 offset = le32(p + 10);
+    const quint32 header = le32(p + 14);
+    const qint32 width = qint32(le32(p + 18));
+    const qint32 height = qint32(le32(p + 22));
+    if (header < 40 || qint64(offset) < 14 + qint64(header) || width < 1 || height == 0 ||
+        height == INT32_MIN || le16(p + 26) != 1 || le16(p + 28) != 24 || le32(p + 30) != 0)
+        return {};
+    const qint64 rows = height < 0 ? -qint64(height) : qint64(height);
+    const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
+    // Compared before multiplying: the product of two hostile fields
+    // does not fit in 64 bits.
+    if (stride > qint64(kAllocationLimitMb) * 1024 * 1024 / rows || qint64(offset) + stride * rows > size)
+        return {};
+    QImage img(width, int(rows), QImage::Format_BGR888);
+    if (img.isNull() || img.bytesPerLine() != stride)
+        return {};
+    const uchar *bits = p + offset;
+    for (qint64 y = 0; y < rows; ++y) {
+        const qint64 from = height > 0 ? rows - 1 - y : y;
+        std::memcpy(img.scanLine(int(y)), bits + from * stride, size_t(stride));
+    }
+    return img;
+}
+
+// Recently decoded pictures with their file bytes: a PNG laid on every
+// frame of a series is decoded once.
+struct CacheEntry
+{
+    QByteArray bytes;
+    QImage image;
+};
+constexpr int kCacheEntries = 2;
+constexpr qsizetype kCacheMaxPicture = 64 * 1024 * 1024;
+
+QMutex &cacheMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::deque<CacheEntry> &cache()
+{
+    static std::deque<CacheEntry> entries;
+    return entries;
+}
+
+struct WriteFault
+{
+    int count = 0;
+    bool diskFull = true;
+};
+WriteFault &writeFault()
+{
+    static WriteFault f;
+    return f;
+}
+
+WriteResult fromErrno(int err)
+{
+    return (err == ENOSPC || err == EDQUOT) ? WriteResult::DiskFull : WriteResult::Failed;
+}
+
+QByteArray encodeBmp(const QImage &picture)
+{
+    const QImage img = toBgr888(picture);
+    if (img.isNull())
+        return {};
+    const qint64 stride = img.bytesPerLine();
+    const qint64 bitsSize = stride * img.height();
+    const qint64 fileSize = 54 + bitsSize;
+    if (fileSize > 0xFFFFFFFFLL)
+        return {};
+    QByteArray out(qsizetype(fileSize), Qt::Uninitialized);
+    auto *p = reinterpret_cast<uchar *>(out.data());
+    std::memset(p, 0, 54);
+    p[0] = 'B';
+    p[1] = 'M';
+    put32(p + 2, quint32(fileSize));
+    put32(p + 10, 54);
+    put32(p + 14, 40);
+    put32(p + 18, quint32(img.width()));
+    put32(p + 22, quint32(img.height())); // rows from the bottom up
+    put16(p + 26, 1);
+    put16(p + 28, 24);
+    put32(p + 34, quint32(bitsSize));
+    uchar *bits = p + 54;
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(bits + qint64(img.height() - 1 - y) * stride, img.constScanLine(y), size_t(stride));
+    return out;
+}
+
+QByteArray encodeWithQt(const QImage &picture, const char *format, int quality, int compression)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (!writer.write(picture))
+        return {};
+    return out;
+}
+
+int gifWrite(GifFileType *gif, const GifByteType *data, int length)
+{
+    auto *out = static_cast<QByteArray *>(gif->UserData);
+    out->append(reinterpret_cast<const char *>(data), length);
+    return length;
+}
+
+QByteArray encodeGif(const QImage &picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
+    if (img.isNull() || w > 0xFFFF || h > 0xFFFF)
+        return {};
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<GifByteType> red(n), green(n), blue(n), index(n);
+    bool transparent = false;
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            red[i] = GifByteType(qRed(line[x]));
+            green[i] = GifByteType(qGreen(line[x]));
+            blue[i] = GifByteType(qBlue(line[x]));
+            transparent = transparent || qAlpha(line[x]) < 128;
+        }
+    }
+    // One entry of the 256 stays free for the transparent pixels.
+    int colours = transparent ? 255 : 256;
+    std::vector<GifColorType> map(256, GifColorType{0, 0, 0});
+    // A picture of few colours keeps them exactly; the quantizer works
+    // with 5 bits a channel.
+    std::unordered_map<quint32, int> exact;
+    for (size_t i = 0; i < n && int(exact.size()) <= colours; ++i) {
+        const quint32 rgb = (quint32(red[i]) << 16) | (quint32(green[i]) << 8) | blue[i];
+        auto it = exact.find(rgb);
+        if (it == exact.end()) {
+            const int k = int(exact.size());
+            it = exact.emplace(rgb, k).first;
+            if (k < colours)
+                map[size_t(k)] = GifColorType{red[i], green[i], blue[i]};
+        }
+        index[i] = GifByteType(it->second);
+    }
+    if (int(exact.size()) > colours &&
+        GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, red.data(), green.data(), blue.data(),
+                          index.data(), map.data()) != GIF_OK)
+        return {};
+    const int transparentIndex = 255;
+    if (transparent) {
+        for (int y = 0; y < h; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(line[x]) < 128)
+                    index[size_t(y) * w + x] = GifByteType(transparentIndex);
+        }
+    }
+
+    QByteArray out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, gifWrite, &error);
+    if (!gif)
+        return {};
+    EGifSetGifVersion(gif, true);
+    ColorMapObject *cmap = GifMakeMapObject(256, map.data());
+    bool ok = cmap && EGifPutScreenDesc(gif, w, h, 8, 0, cmap) == GIF_OK;
+    if (ok && transparent) {
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+        gcb.UserInputFlag = false;
+        gcb.DelayTime = 0;
+        gcb.TransparentColor = transparentIndex;
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, index.data() + size_t(y) * w, w) == GIF_OK;
+    if (cmap)
+        GifFreeMapObject(cmap);
+    if (EGifCloseFile(gif, &error) != GIF_OK)
+        ok = false;
+    return ok ? out : QByteArray();
+}
+
+} // namespace
+
+QImage decodePicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QImage fast = decodeBmp24(bytes);
+    if (!fast.isNull())
+        return fast;
+    {
+        QMutexLocker lock(&cacheMutex());
+        for (const CacheEntry &e : cache())
+            if (e.bytes.size() == bytes.size() && e.bytes == bytes)
+                return e.image;
+    }
+    if (QImageReader::allocationLimit() != kAllocationLimitMb)
+        QImageReader::setAllocationLimit(kAllocationLimitMb);
+    QByteArray copy = bytes; // shares the data; the buffer only reads it
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QImage img = reader.read();
+    if (!img.isNull() && img.sizeInBytes() <= kCacheMaxPicture) {
+        QMutexLocker lock(&cacheMutex());
+        cache().push_front({bytes, img});
+        while (int(cache().size()) > kCacheEntries)
+            cache().pop_back();
+    }
+    return img;
+}
+
+QImage readPicture(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // A pipe or a device is no picture file; reading it could block.
+    if (f.isSequential())
+        return {};
+    return decodePicture(f.readAll());
+}
+
+int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName)
+{
+    QFileInfo info(path);
+    // Replace the file a link points to, not the link.
+    if (info.isSymLink() && !info.symLinkTarget().isEmpty())
+        info = QFileInfo(info.symLinkTarget());
+    if (path.isEmpty() || info.isDir()) {
+        errno = EISDIR;
+        return -1;
+    }
+    finalName = QFile::encodeName(info.absoluteFilePath());
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() > 200)
+        name = "tandemix";
+    tempName = QFile::encodeName(info.absolutePath()) + "/." + name + ".XXXXXX";
+    const int fd = mkstemp(tempName.data());
+    if (fd < 0)
+        return -1;
+    mode_t mode;
+    struct stat st;
+    if (::stat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+
+void failNextWritesForTesting(int count, bool diskFull)
+{
+    writeFault() = {count, diskFull};
+}
+
+WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return WriteResult::Failed;
+    if (writeFault().count > 0) {
+        --writeFault().count;
+        return writeFault().diskFull ? WriteResult::DiskFull : WriteResult::Failed;
+    }
+    QByteArray temp, target;
+    const int fd = createBeside(path, temp, target);
+    if (fd < 0)
+        return fromErrno(errno);
+
+    int error = 0;
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        return fromErrno(error);
+    }
+    return WriteResult::Ok;
+}
+
+QImage toBgr888(const QImage &picture)
+{
+    if (picture.isNull() || picture.format() == QImage::Format_BGR888)
+        return picture;
+    if (picture.hasAlphaChannel()) {
+        // Stored colours: the alpha channel is dropped, not blended.
+        QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
+        return straight.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_BGR888);
+    }
+    return picture.convertToFormat(QImage::Format_BGR888);
+}
+
+QByteArray encodePicture(const QImage &picture, int code, int quality)
+{
+    if (picture.isNull())
+        return {};
+    switch (code) {
+    case Bmp:
+        return encodeBmp(picture);
+    case Jpeg:
+        return encodeWithQt(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32)
+                                                      : picture,
+                            "jpeg", std::clamp(quality, 0, 100), -1);
+    case Png:
+        return encodeWithQt(picture, "png", -1, -1);
+    case Gif:
+        return encodeGif(picture);
+    case Tiff:
+        // Compression 1 is LZW in the TIFF writer; three 8-bit samples.
+        return encodeWithQt(picture.convertToFormat(QImage::Format_RGB888), "tiff", -1, 1);
+    default:
+        return {};
+    }
+}
+
+WriteResult savePicture(const QImage &picture, const QString &path, int code, int quality)
+{
+    const QByteArray bytes = encodePicture(picture, code, quality);
+    if (bytes.isEmpty())
+        return WriteResult::Failed;
+    return writeFileAtomically(path, bytes);
+}
+
+int pictureCodeForName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName().toLower();
+    if (name.contains(QLatin1String(".jp")))
+        return Jpeg;
+    if (name.contains(QLatin1String(".bmp")))
+        return Bmp;
+    if (name.contains(QLatin1String(".gif")))
+        return Gif;
+    if (name.contains(QLatin1String(".tif")))
+        return Tiff;
+    return Png;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+void dropStaleOutput(const QString &output, const QStringList &inputs)
+{
+    if (output.isEmpty())
+        return;
+    for (const QString &in : inputs)
+        if (sameFile(output, in))
+            return;
+    if (QFileInfo(output).isFile())
+        QFile::remove(output);
+}
+
+QStringList encoderMimeTypes()
+{
+    QStringList list;
+    for (const QByteArray &m : QImageWriter::supportedMimeTypes())
+        list << QString::fromLatin1(m);
+    // GIF pictures are written with giflib; Qt has no GIF writer.
+    if (!list.contains(QStringLiteral("image/gif")))
+        list << QStringLiteral("image/gif");
+    return list;
+}
+
+int encoderPosition(const QString &mime, QByteArray *format)
+{
+    const QStringList list = encoderMimeTypes();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].compare(mime, Qt::CaseInsensitive) != 0)
+            continue;
+        if (format) {
+            const QList<QByteArray> names = QImageWriter::imageFormatsForMimeType(list[i].toLatin1());
+            *format = names.isEmpty() ? list[i].section(u'/', 1).toLatin1() : names.first();
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+QString utf16Text(const char16_t *address)
+{
+    return address ? QString::fromUtf16(address) : QString();
+}
+
+} // namespace pictureio

@@ -1,0 +1,93 @@
+#pragma once
+// Reading and writing picture files, shared by every picture step of the
+// program.
+//
+// - One reader: the format comes from the file's content, never from its
+//   name, and pictures up to the 2048 MB allocation limit are read (the
+//   reader's own default of 128 MB refuses ordinary large photos). The
+//   limit is set on every read because the worker program reads pictures
+//   without the window's start-up.
+// - One writer: a file is written beside its final name and renamed over
+//   it, so a reader never sees half a picture and a failed write keeps
+//   nothing half-done under the output's name.
+// - The encoders behind the saving codes 1 BMP, 2 JPEG, 3 PNG, 4 GIF and
+//   5 TIFF.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace pictureio {
+
+// The reader's allocation limit in megabytes.
+constexpr int kAllocationLimitMb = 2048;
+
+// Reads a picture file; a null image when it cannot be read. 24-bit BMP
+// files come back as Format_BGR888 without a detour through the generic
+// decoder. A picture whose file bytes equal those of a recent read is not
+// decoded again.
+QImage readPicture(const QString &path);
+// The same from bytes already in memory.
+QImage decodePicture(const QByteArray &bytes);
+
+enum class WriteResult { Ok, DiskFull, Failed };
+
+// Writes `bytes` to a temporary file in the output's folder and renames it
+// over `path`. DiskFull when the device has no room left (ENOSPC, EDQUOT).
+// A new file gets the usual permissions (0666 less the umask), a replaced
+// one keeps its own.
+WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// A new file beside `path` for writing it under a temporary name: its file
+// descriptor (-1 with errno set on failure), with the temporary name and
+// the final name (a link's target) in the file system's encoding. The file
+// gets the permissions the final file should have.
+int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName);
+
+// For tests: the next `count` writes fail as if the disk were full
+// (`diskFull`) or with an ordinary error.
+void failNextWritesForTesting(int count, bool diskFull = true);
+
+// The saving codes.
+enum PictureCode { Bmp = 1, Jpeg = 2, Png = 3, Gif = 4, Tiff = 5 };
+
+// The picture in the file format of a saving code: BMP 24 bits a pixel
+// (the layout ffmpeg writes), JPEG at `quality` clamped to 0..100, PNG
+// with the picture's transparency, GIF in at most 256 colours (a fully
+// transparent pixel keeps its transparency), TIFF LZW-compressed with 3 x
+// 8 bits a pixel. Empty for an unknown code, a null picture or a failed
+// encoder.
+QByteArray encodePicture(const QImage &picture, int code, int quality);
+
+// Encodes and writes in one step.
+WriteResult savePicture(const QImage &picture, const QString &path, int code, int quality);
+
+// The 24-bit buffer the pixel routines work on (blue, green, red, rows
+// top-down, rows padded to 4 bytes): the picture converted to
+// Format_BGR888. An alpha channel is dropped and the stored colours kept.
+QImage toBgr888(const QImage &picture);
+
+// Saving code for an output's file name (its folders play no part), lower
+// case: ".jp" anywhere in it JPEG, else ".bmp" BMP, ".gif" GIF, ".tif"
+// TIFF, anything else PNG.
+int pictureCodeForName(const QString &path);
+
+// Whether two paths name the same file (also through different spellings
+// or links).
+bool sameFile(const QString &a, const QString &b);
+
+// After a failed step: removes an older file at `output` so that it cannot
+// pass for the new one, unless it is one of the step's `inputs`.
+void dropStaleOutput(const QString &output, const QStringList &inputs = {});
+
+// The writers' positions: the MIME types of the encoders, in the order the
+// encoder lookup counts them from 1.
+QStringList encoderMimeTypes();
+// 1-based position of the first encoder whose MIME type equals `mime`
+// (letter case ignored), -1 when there is none; `format` gets the
+// encoder's format name.
+int encoderPosition(const QString &mime, QByteArray *format = nullptr);
+// The zero-terminated UTF-16 text at `address`; empty for a null address.
+QString utf16Text(const char16_t *address);
+
+} // namespace pictureio
