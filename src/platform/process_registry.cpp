@@ -81,7 +81,7 @@ int endAll(const QList<QProcess *> &list, int graceMs)
 
 } // namespace
 
-void closeOnExecInChild()
+void markCloseOnExec()
 {
     // Everything above the three standard streams goes with the exec: the
     // settings file, the instance lock, the media library's open files and
@@ -107,7 +107,9 @@ bool startDetachedClean(const QString &program, const QStringList &args, const Q
     p.setProgram(program);
     p.setArguments(args);
     p.setWorkingDirectory(workDir);
-    p.setChildProcessModifier([] { closeOnExecInChild(); });
+    // A detached start runs no modifier in the child: the descriptors are
+    // marked here instead, which only ever keeps them from later children.
+    markCloseOnExec();
     return p.startDetached();
 }
 
@@ -132,7 +134,7 @@ QProcess *start(const QString &imageName, const QString &program, const QStringL
     // program would otherwise leave a tool writing into the user's folders.
     const pid_t parent = ::getpid();
     p->setChildProcessModifier([parent] {
-        closeOnExecInChild();
+        markCloseOnExec();
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)

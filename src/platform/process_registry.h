@@ -48,8 +48,9 @@ QStringList runningNames();
 // copy of the hourly restart), in `workDir`; true when it started. Like
 // every child it gets none of the program's open files.
 bool startDetachedClean(const QString &program, const QStringList &args, const QString &workDir);
-// Called in a child between its start and the exec of its program: every
-// descriptor above the standard streams is closed by the exec.
-void closeOnExecInChild();
+// Marks every descriptor of the process above the standard streams to be
+// closed by an exec: in a child between its start and the exec of its
+// program, and in the program itself before a detached start.
+void markCloseOnExec();
 
 } // namespace procs
