@@ -3,8 +3,10 @@
 // Runs a job-mode-0 batch of 5 foregrounds x 2 backgrounds (10 pairs) through
 // the main window, then the very same tool argument lists one after another
 // from a plain loop, and prints the ratio of the two wall times (goal: at
-// most 1.05). The argument lists are captured once through a small wrapper
-// around the tool; the timed runs use the tool itself.
+// most 1.02), and the program's own processor time per pair (its own
+// threads, not the tool's; goal: at most 10 ms). The argument lists are
+// captured once through a small wrapper around the tool; the timed runs use
+// the tool itself.
 //
 //   batch_overhead [rounds, default 5]
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 #include "app/fpub.h"
 #include "platform/process_registry.h"
@@ -32,6 +35,24 @@
 namespace {
 
 QString g_root;
+
+// Processor time of this process itself (all its threads, no children).
+double ownCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+// The part of it spent in the system (starting processes, files).
+double ownSystemMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3;
+}
+double g_lastBatchCpuMs = 0;
+double g_lastBatchSystemMs = 0;
 
 struct Lists
 {
@@ -63,9 +84,13 @@ double runBatch(const Lists &lists, const QString &work, const QString &out)
     for (const QString &b : lists.backs)
         winsetup::addMediaRow(w->MSFB, b, 640, 360, QStringLiteral("2"));
     QElapsedTimer t;
+    const double cpu = ownCpuMs();
+    const double system = ownSystemMs();
     t.start();
     w->CmdDo_Click();
     const double s = t.nsecsElapsed() / 1e9;
+    g_lastBatchCpuMs = ownCpuMs() - cpu;
+    g_lastBatchSystemMs = ownSystemMs() - system;
     int ok = 0;
     for (int r = 1; r < w->MSFF->rows(); ++r)
         ok += w->MSFF->textMatrix(r, 6).startsWith(QStringLiteral("Ok！"));
@@ -191,12 +216,16 @@ int main(int argc, char **argv)
     qputenv("TANDEMIX_FFMPEG", ffmpeg.toUtf8());
     QFile::remove(work + QStringLiteral("/RorIredi.exe"));
     QFile::remove(work + QStringLiteral("/RorIredi64.exe"));
-    QList<double> batchTimes, loopTimes;
+    QList<double> batchTimes, loopTimes, cpuPerPair;
     for (int i = 0; i < reps; ++i) {
         batchTimes << runBatch(lists, work, out);
+        cpuPerPair << g_lastBatchCpuMs / 10;
         loopTimes << runLoop(runs, ffmpeg, work, out);
-        std::printf("round %d: batch %.3f s, plain loop %.3f s\n", i + 1, batchTimes.last(), loopTimes.last());
+        std::printf("round %d: batch %.3f s, plain loop %.3f s, program's own CPU %.1f ms per pair "
+                    "(%.1f ms of it in the system)\n",
+                    i + 1, batchTimes.last(), loopTimes.last(), cpuPerPair.last(), g_lastBatchSystemMs / 10);
     }
+    std::sort(cpuPerPair.begin(), cpuPerPair.end());
     std::sort(batchTimes.begin(), batchTimes.end());
     std::sort(loopTimes.begin(), loopTimes.end());
     // Other work on the machine only ever adds time, so the fastest rounds
@@ -204,8 +233,10 @@ int main(int argc, char **argv)
     const double b = batchTimes[batchTimes.size() / 2];
     const double l = loopTimes[loopTimes.size() / 2];
     std::printf("median batch %.3f s, median plain loop %.3f s, ratio of medians %.3f\n", b, l, b / l);
-    std::printf("fastest batch %.3f s, fastest plain loop %.3f s, ratio %.3f (goal <= 1.05)\n",
+    std::printf("fastest batch %.3f s, fastest plain loop %.3f s, ratio %.3f (goal <= 1.02)\n",
                 batchTimes.first(), loopTimes.first(), batchTimes.first() / loopTimes.first());
+    std::printf("program's own CPU per pair: median %.1f ms, least %.1f ms (goal <= 10)\n",
+                cpuPerPair[cpuPerPair.size() / 2], cpuPerPair.first());
     procs::killEverything();
     return 0;
 }

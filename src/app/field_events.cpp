@@ -26,6 +26,16 @@ public:
     std::function<void()> run;
     std::function<void(int &)> key;
 
+    Kind kind() const { return m_kind; }
+    // Runs the handler unless it is already running.
+    void runOnce()
+    {
+        if (m_running || !run)
+            return;
+        QScopedValueRollback<bool> guard(m_running, true);
+        run();
+    }
+
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
@@ -65,10 +75,9 @@ private:
             return;
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason
-            || why == Qt::MenuBarFocusReason || m_running)
+            || why == Qt::MenuBarFocusReason)
             return;
-        QScopedValueRollback<bool> guard(m_running, true);
-        run();
+        runOnce();
     }
 
     // True drops the key.
@@ -114,6 +123,15 @@ private:
 void onLeave(QWidget *w, std::function<void()> handler)
 {
     (new Hook(w, Hook::Leave))->run = std::move(handler);
+}
+
+void leaveNow(QWidget *w)
+{
+    if (!w)
+        return;
+    for (QObject *o : w->children())
+        if (auto *h = dynamic_cast<Hook *>(o); h && h->kind() == Hook::Leave)
+            h->runOnce();
 }
 
 void onEnter(QWidget *w, std::function<void()> handler)

@@ -19,6 +19,9 @@ namespace fieldevents {
 // window is no leaving; a leave that happens while the handler itself runs
 // (a message box taking the focus) is not handled twice.
 void onLeave(QWidget *w, std::function<void()> handler);
+// Runs the leaving handler of `w` now, as if the focus had left it (nothing
+// when `w` has none or it is already running).
+void leaveNow(QWidget *w);
 
 // Runs `handler` when `w` receives the focus from another control of the
 // window (a click, Tab, code). The focus coming back when a popup, a

@@ -875,15 +875,27 @@ void buildPlayerTab(FPub &f, QWidget *page)
 {
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(4, 4, 4, 4);
-    f.wmp = new QMediaPlayer(&f);
-    f.wmp->setObjectName(QStringLiteral("wmp"));
-    f.wmpVideo = new QVideoWidget(page);
-    f.wmpVideo->setObjectName(QStringLiteral("wmpVideo"));
-    f.wmp->setVideoOutput(f.wmpVideo);
-    v->addWidget(f.wmpVideo);
+    // The player and its picture are made when they are first used
+    // (Player()): making either loads the media library, which talks on
+    // the standard streams and takes time at every start.
+    f.wmpPage = page;
 }
 
 } // namespace
+
+QMediaPlayer *FPub::Player()
+{
+    if (!wmp) {
+        wmpVideo = new QVideoWidget(wmpPage);
+        wmpVideo->setObjectName(QStringLiteral("wmpVideo"));
+        if (wmpPage && wmpPage->layout())
+            wmpPage->layout()->addWidget(wmpVideo);
+        wmp = new QMediaPlayer(this);
+        wmp->setObjectName(QStringLiteral("wmp"));
+        wmp->setVideoOutput(wmpVideo);
+    }
+    return wmp;
+}
 
 void FPub::createForm()
 {

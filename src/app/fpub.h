@@ -137,6 +137,9 @@ public:
     int ListLoads = 0;
     QSet<QString> ScannedFolders;
     QStringList RefusedFiles;
+    // Files a load left out because nothing could be read from them as a
+    // picture or video (empty, damaged, no index, sound only).
+    QStringList UnreadableFiles;
 
     // ------------------------------------------------------------------
     // Controls (created in src/app/form.cpp)
@@ -146,8 +149,10 @@ public:
     QTimer *Timer1 = nullptr;
     FlexGrid *MSFF = nullptr;
     FlexGrid *MSFB = nullptr;
+    // The preview player: null until Player() first makes it.
     QMediaPlayer *wmp = nullptr;
     QVideoWidget *wmpVideo = nullptr;
+    QWidget *wmpPage = nullptr; // the page the player's picture goes on
 
     QGroupBox *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr, *Frame4 = nullptr,
               *Frame5 = nullptr, *Frame6 = nullptr, *Frame7 = nullptr;
@@ -223,6 +228,8 @@ public:
     bool batchRunning() const;
     // Pumps pending window events (the nested stop button and timer run here).
     static void pumpEvents();
+    // The preview player, made on its first use (src/app/form.cpp).
+    QMediaPlayer *Player();
 
     // ------------------------------------------------------------------
     // Tool runner and progress (src/toolrun/)
@@ -440,14 +447,62 @@ public:
     void CmdStop_Click();
     // Makes one foreground/background pair; true when its output is good
     // (the row reads "Ok！").
+    // A pair that fails on the hardware path is made again in software.
     bool MakePipPair(const QString &backPath, const QString &forePath, const QString &outPath,
                      const QString &captionPrefix, const QDateTime &stageStart, int backWidth,
                      int backHeight, int foreWidth, int foreHeight, int foreRow, int backRow,
                      bool randomMode, bool &blurBack);
+    // One attempt at a pair on one path (hardware or software).
+    struct PairAttempt
+    {
+        QString backPath, forePath, outPath, captionPrefix;
+        QDateTime stageStart, pairStart;
+        int backWidth = 0, backHeight = 0, foreWidth = 0, foreHeight = 0;
+        int foreRow = 0, backRow = 0;
+        bool randomMode = false;
+        bool hardware = false;
+    };
+    // `hardwareStepFailed` tells that a step run on the hardware path gave
+    // no good output.
+    bool MakePipPairAttempt(const PairAttempt &attempt, bool &blurBack, bool &hardwareStepFailed);
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
                      QDateTime &stageStart);
+
+    // What every loop of a batch shares (src/batch/fpub_batch_outputs.cpp).
+    // The outputs this batch has made (clean absolute paths) and how many.
+    QSet<QString> BatchOutputs;
+    int BatchOutputCount = 0;
+    // A hardware encode failed in this batch: the rest of it is made in
+    // software.
+    bool HwFellBack = false;
+    // Forgets the outputs, the count and the fall-back of an earlier batch;
+    // a resumed batch gets back the outputs the stopped copy had made
+    // (`resumed`).
+    void BeginBatchOutputs(const QStringList &resumed = {});
+    // The output path to write: `path` itself, or, when an output of this
+    // batch already has that name, the first free "name(2).ext",
+    // "name(3).ext" ... A file left by an earlier batch is no obstacle.
+    QString FreeOutputPath(const QString &path) const;
+    // Records a good output of this batch (its name is no longer free).
+    void NoteOutputMade(const QString &path);
+    // Whether the next encode takes the hardware path: acceleration ticked
+    // with a kind chosen, and no hardware failure in this batch yet.
+    bool HardwarePathInUse() const;
+    // After a failed hardware encode: software for the rest of the batch;
+    // panel 5 says so the first time.
+    void FallBackToSoftware();
+    // The hourly restart, tested after every pair or output: with ChReboot
+    // ticked, more than RebootAfterSeconds since `runStart`, no stop and
+    // the batch still running, saves the lists (without `remadeOutputs`,
+    // which the new copy makes again under their names) and starts the new
+    // copy. True when this copy is ending: the caller returns at once.
+    bool RestartAfterHour(const QDateTime &runStart, const QStringList &remadeOutputs);
+    // The checks made before the first output of a batch: the output
+    // folder can be created and every output name fits the file system.
+    // False, after a critical message, when the batch must not run.
+    bool CheckOutputsPossible(const QString &outDir, const QStringList &outputNames);
 
     // ------------------------------------------------------------------
     // Section: captions and subtitles (src/textoverlay/)

@@ -29,14 +29,17 @@ void dropOnList(FPub &w, FlexGrid *grid, const QStringList &paths)
     // files load, nor may the operation buttons or the list dropped on.
     LoadGuard guard(w, {w.Frame1, w.SSTab1, w.CmbMatch, grid});
     const QString filter = medialist::dropFilter(list, modeOf(w));
-    w.RefusedFiles.clear();
+    forgetRefusedFiles(w);
 
     for (const QString &path : paths) {
         ++done;
         const QFileInfo fi(path);
         if (fi.isDir() || !fi.isFile() || fi.size() <= 0) {
             // A folder; an empty file or a path that cannot be read is tried
-            // as one too, and adds nothing.
+            // as one too, and adds nothing. An empty file the list would
+            // take is named to the user.
+            if (fi.isFile() && medialist::passesExtensionTest(path, filter))
+                w.UnreadableFiles << path;
             w.ScannedFolders.clear();
             w.MySubListFolder(path, filter, done, total, label, &w, grid);
         } else if (medialist::passesExtensionTest(path, filter)) {

@@ -111,12 +111,20 @@ AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path)
         break;
     case medialist::DurationRule::SkipWithout:
         w.CurFileDuration = facts.duration;
-        if (w.CurFileDuration == 0)
+        if (w.CurFileDuration == 0) {
+            w.UnreadableFiles << path;
             return AddResult::NoDuration;
+        }
         break;
     case medialist::DurationRule::PictureWithout:
         w.CurFileDuration = facts.duration;
         break;
+    }
+    // Neither a picture nor a video (damaged, or sound only): no pair or
+    // picture could be made of it.
+    if (w.CurFileWidth <= 0 || w.CurFileHeight <= 0) {
+        w.UnreadableFiles << path;
+        return AddResult::Unusable;
     }
     std::optional<double> duration;
     if (!medialist::rowWithoutDuration(list, m))
@@ -129,11 +137,17 @@ AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path)
 
 void showRefusedFiles(FPub &w)
 {
-    if (w.RefusedFiles.isEmpty())
+    if (w.RefusedFiles.isEmpty() && w.UnreadableFiles.isEmpty())
         return;
-    const QString text = medialist::refusedNamesMessage(w.RefusedFiles);
-    w.RefusedFiles.clear();
+    const QString text = medialist::leftOutMessage(w.RefusedFiles, w.UnreadableFiles);
+    forgetRefusedFiles(w);
     msgBox(text, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void forgetRefusedFiles(FPub &w)
+{
+    w.RefusedFiles.clear();
+    w.UnreadableFiles.clear();
 }
 
 LoadGuard::LoadGuard(FPub &w, const QList<QWidget *> &widgets) : m_w(&w)
@@ -179,7 +193,7 @@ void addFromDialog(FPub &w, List list)
     const QStringList files = UiServices::get().openFiles(d.title, d.filter, QString());
     w.StopRequested = false;
     grid->setEnabled(false);
-    w.RefusedFiles.clear();
+    forgetRefusedFiles(w);
 
     if (files.isEmpty()) {
         beep();
@@ -253,7 +267,7 @@ void FPub::CmdAudio_Click()
     const medialist::DialogSetup d = medialist::audioDialog();
     const QStringList files = UiServices::get().openFiles(d.title, d.filter, QString());
     StopRequested = false;
-    RefusedFiles.clear();
+    forgetRefusedFiles(*this);
     if (files.isEmpty()) {
         beep();
     } else if (files.size() == 1) {

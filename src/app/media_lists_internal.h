@@ -30,10 +30,15 @@ void showFirstRow(FlexGrid *grid);
 
 enum class AddResult { Added, NoDuration, Unusable, Refused };
 // Probes a file once and appends its row to the list as the list's rules
-// say. A name the tool cannot take is collected in w.RefusedFiles.
+// say. A name the tool cannot take is collected in w.RefusedFiles, a file
+// without a picture to read (or, in a video list, without a duration) in
+// w.UnreadableFiles.
 AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path);
-// Shows the refused names (if any) and forgets them.
+// Shows the refused and the unreadable files (if any) in one message and
+// forgets them.
 void showRefusedFiles(FPub &w);
+// Forgets both before a load.
+void forgetRefusedFiles(FPub &w);
 
 // Keeps controls disabled while files are loading and gives each its own
 // enabled state back afterwards, so a load never re-enables what a run

@@ -78,4 +78,30 @@ bool load(FlexGrid *grid, const QString &path)
     return true;
 }
 
+bool saveLines(const QStringList &lines, const QString &path)
+{
+    QByteArray out;
+    for (const QString &l : lines) {
+        if (!storable(l))
+            continue;
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(out);
+    return f.commit();
+}
+
+QStringList loadLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out = lines(f.readAll());
+    out.removeAll(QString());
+    return out;
+}
+
 } // namespace resume

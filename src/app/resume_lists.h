@@ -14,6 +14,9 @@ namespace resume {
 
 inline const QString kForeFile = QStringLiteral("ListF.txt");
 inline const QString kBackFile = QStringLiteral("ListB.txt");
+// The outputs a batch had made when it restarted (one path a line), so
+// that the resumed batch never writes over them.
+inline const QString kOutputsFile = QStringLiteral("ListO.txt");
 
 // Whether a cell can be stored in a line: a TAB, CR or LF would split it.
 bool storable(const QString &cell);
@@ -31,5 +34,9 @@ QList<QStringList> gridRows(const FlexGrid *grid);
 bool save(const FlexGrid *grid, const QString &path);
 // Appends the lines of `path` to a grid; false when the file cannot be read.
 bool load(FlexGrid *grid, const QString &path);
+// Plain lines (paths) into `path`, CR LF after each; and back, without
+// empty lines (none when the file cannot be read).
+bool saveLines(const QStringList &lines, const QString &path);
+QStringList loadLines(const QString &path);
 
 } // namespace resume

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
 #include "platform/file_filter.h"
+#include "platform/process_registry.h"
 
 MsgResult QtUiServices::message(const QString &text, MsgButtons buttons, MsgIcon icon,
                                 const QString &title, MsgDefault defaultButton)
@@ -77,5 +79,11 @@ std::optional<QColor> QtUiServices::pickColor(const QColor &initial)
 
 bool QtUiServices::shellOpen(const QString &path)
 {
+    // The desktop's opener started as every child of the program is, so
+    // that it inherits none of the program's open files; the desktop
+    // services only where that opener is missing.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty() && procs::startDetachedClean(opener, {path}, QString()))
+        return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

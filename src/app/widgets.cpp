@@ -330,8 +330,10 @@ QString PanelStatusBar::panelText(int p) const
 
 void PanelStatusBar::setPanelText(int p, const QString &text)
 {
-    if (QLabel *l = panel(p))
+    if (QLabel *l = panel(p)) {
         l->setText(text);
+        Q_EMIT panelTextSet(p, text);
+    }
 }
 
 bool PanelStatusBar::eventFilter(QObject *watched, QEvent *event)

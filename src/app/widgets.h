@@ -113,6 +113,8 @@ public:
 
 Q_SIGNALS:
     void panelDoubleClicked(int panel);
+    // Every text the program puts into a panel, also a repeated one.
+    void panelTextSet(int panel, const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,10 +3,13 @@
 // stop button ends it from inside the loop's waits.
 #include "app/fpub.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
+#include "app/field_events.h"
+#include "app/resume_lists.h"
 #include "batch/pair_loop.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -54,12 +57,20 @@ void stageSlotCopies(const QString &workDir, int slotCount)
 void FPub::CmdDo_Click()
 {
     const int jobMode = CmbMatch->currentIndex();
+    // A box still holding the focus has not had its leaving check (the
+    // start pressed by its shortcut or from code): it gets it first, so
+    // that no unchecked value reaches a command.
+    fieldevents::leaveNow(QApplication::focusWidget());
 
+    QStringList resumedOutputs;
     if (RebootMe) {
         // Resumed after the hourly restart: straight to the set-up, from the
-        // saved rows.
+        // saved rows, with the restart option as the stopped copy had it
+        // and the outputs it had made.
         CurForeRow = storedRow(QStringLiteral("DoFi"), MSFF->row());
         CurBackRow = storedRow(QStringLiteral("DoBi"), MSFB->row());
+        ChReboot->setChecked(settings::get(QStringLiteral("DoReboot")).trimmed() == QStringLiteral("1"));
+        resumedOutputs = resume::loadLines(folders::tempDir() + u'/' + resume::kOutputsFile);
     } else {
         if (ownEnabled(CmdUpdate)) {
             msgBox(QStringLiteral("请先更新再行使用！"), MsgButtons::Ok, MsgIcon::Critical);
@@ -128,6 +139,21 @@ void FPub::CmdDo_Click()
             break;
         }
 
+        // An output folder that cannot be made, or an output name the file
+        // system cannot hold, would fail every output without a reason:
+        // the run is refused before the first one.
+        QStringList names;
+        if (jobMode == 0 || jobMode == 1 || jobMode == 3) {
+            QStringList fores, backs;
+            for (int r = 1; r < MSFF->rows(); ++r)
+                fores << MSFF->textMatrix(r, 0);
+            for (int r = 1; r < MSFB->rows(); ++r)
+                backs << MSFB->textMatrix(r, 0);
+            names = batch::pairOutputNames(jobMode, fores, backs);
+        }
+        if (!CheckOutputsPossible(LOutDir->text(), names))
+            return;
+
         if (jobMode == 7) {
             // The canvas the picture array is laid on, at the output size.
             const QStringList wh = CmbOutSize->currentText().split(u'x');
@@ -161,6 +187,7 @@ void FPub::CmdDo_Click()
     LoadSaveParam(false);
     folders::makePath(outDir);
     BatchDoneCount = 0;
+    BeginBatchOutputs(resumedOutputs);
     const int slotCount = qMax(1, CmbThreaads->currentIndex() + 1);
     BatchStart = QDateTime::currentDateTime();
     if (slotCount > 1)
@@ -189,7 +216,8 @@ void FPub::CmdDo_Click()
         return;
     const MsgResult answer = msgBox(batch::finishMessage(), MsgButtons::OkCancel, MsgIcon::Information);
     setWindowTitle(tagText());
-    Stb->setPanelText(5, batch::finishPanelText(BatchDoneCount, ElapsedText(stageStart)));
+    // The summary counts the outputs made, not the pairs tried.
+    Stb->setPanelText(5, batch::finishPanelText(BatchOutputCount, ElapsedText(stageStart)));
     Frame1->setEnabled(true);
     Frame2->setEnabled(true);
     CmdDo->setEnabled(true);

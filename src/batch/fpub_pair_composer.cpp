@@ -3,26 +3,21 @@
 // pair by the output file it leaves.
 #include "app/fpub.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTime>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"
-#include "platform/process_registry.h"
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
-#include "toolrun/tool_start.h"
+#include "toolrun/output_verdict.h"
+#include "toolrun/short_step.h"
 
 using namespace batch;
 
@@ -48,38 +43,6 @@ void showRow(FlexGrid *g, int row, int above)
 QString rowPath(const FlexGrid *g, int row)
 {
     return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
-}
-
-// A short tool step started without a pipe in the work folder, waited for
-// by its own end, by `limitSeconds` (0: no limit of its own) or by a stop;
-// `tick` runs every half second meanwhile. A run still going when the wait
-// ends is ended, so that no step outlives the pair.
-void runDirect(FPub &w, const QString &imageName, const QString &args, int limitSeconds,
-               const std::function<void()> &tick = {})
-{
-    QPointer<QProcess> p = startToolHidden(w.WorkDir, imageName, args);
-    if (!p)
-        return;
-    QEventLoop loop;
-    QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (limitSeconds > 0)
-        limit.start(limitSeconds * 1000);
-    QTimer ticker;
-    if (tick) {
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            tick();
-            if (w.StopRequested)
-                loop.quit();
-        });
-        ticker.start(500);
-    }
-    if (p->state() != QProcess::NotRunning)
-        loop.exec();
-    if (p && p->state() != QProcess::NotRunning)
-        procs::end(p);
 }
 
 // Replaces `target` by `source` in one step: a rename where both lie on one
@@ -114,19 +77,68 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     Timer1->stop();
     const QDateTime pairStart = QDateTime::currentDateTime();
     ItemStart = pairStart;
-    const bool blurOn = ChBlur->isChecked();
-    QString blur;
-    if (blurOn && blurBack) {
-        const double r1 = rnd(), r2 = rnd();
-        blur = blurFilter(CmbBlurs->currentText(), randomMode, r1, r2);
-    }
     CurForeRow = foreRow;
     CurBackRow = backRow;
     showRow(MSFF, foreRow, 10);
     showRow(MSFB, backRow, 10);
     CurOutFile = outPath;
     Stb->setPanelText(5, pairPanelText(MSFF->textMatrix(foreRow, 0), MSFB->textMatrix(backRow, 0)));
-    const double share = sizeShare(num::leadingNumber(TFSize->text()), num::leadingNumber(TSize2->text()), rnd());
+
+    PairAttempt a;
+    a.backPath = backPath;
+    a.forePath = forePath;
+    a.outPath = outPath;
+    a.captionPrefix = captionPrefix;
+    a.stageStart = stageStart;
+    a.pairStart = pairStart;
+    a.backWidth = backWidth;
+    a.backHeight = backHeight;
+    a.foreWidth = foreWidth;
+    a.foreHeight = foreHeight;
+    a.foreRow = foreRow;
+    a.backRow = backRow;
+    a.randomMode = randomMode;
+    a.hardware = HardwarePathInUse();
+
+    const bool blurBackAtStart = blurBack;
+    bool hardwareStepFailed = false;
+    if (MakePipPairAttempt(a, blurBack, hardwareStepFailed))
+        return true;
+    // A machine whose graphics card or driver is gone fails every hardware
+    // encode: the pair is made again in software, and so is the rest of the
+    // batch.
+    if (!a.hardware || !hardwareStepFailed || StopRequested || !batchRunning())
+        return false;
+    FallBackToSoftware();
+    blurBack = blurBackAtStart;
+    a.hardware = false;
+    return MakePipPairAttempt(a, blurBack, hardwareStepFailed);
+}
+
+bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardwareStepFailed)
+{
+    hardwareStepFailed = false;
+    const QString &outPath = pa.outPath;
+    const QString &captionPrefix = pa.captionPrefix;
+    const QDateTime &stageStart = pa.stageStart;
+    const QDateTime &pairStart = pa.pairStart;
+    const int backWidth = pa.backWidth, backHeight = pa.backHeight;
+    const int foreWidth = pa.foreWidth, foreHeight = pa.foreHeight;
+    const int foreRow = pa.foreRow, backRow = pa.backRow;
+    const bool randomMode = pa.randomMode;
+    const bool hardware = pa.hardware;
+
+    Timer1->stop();
+    CurOutFile = outPath;
+    const bool blurOn = ChBlur->isChecked();
+    QString blur;
+    if (blurOn && blurBack) {
+        const double r1 = rnd(), r2 = rnd();
+        blur = blurFilter(CmbBlurs->currentText(), randomMode, r1, r2);
+    }
+    // Where the upper bound is not in use the size set is the size made.
+    const double share = pairSizeShare(num::leadingNumber(TFSize->text()), ownEnabled(TSize2),
+                                       num::leadingNumber(TSize2->text()), rnd());
 
     const QString work = WorkDir;
     auto stopped = [this] { return StopRequested || !batchRunning(); };
@@ -175,22 +187,23 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     const ColourPieces colours =
         colourPieces(co, randomMode, QTime(0, 0).secsTo(QTime::currentTime()));
 
-    QString fore = forePath;
-    QString back = backPath;
+    QString fore = pa.forePath;
+    QString back = pa.backPath;
+    const MediaProbe foreProbe = probeMedia(fore);
 
     // 4. Colour pre-pass.
     if (co.adjust) {
         const QString colorMp4 = workFile(work, kColorMp4);
         CurOutFile = colorMp4;
         QFile::remove(colorMp4);
-        QString cmd = colourPrePassCommand(fore, colours, work);
+        QString cmd = colourPrePassCommand(fore, colours, work, foreProbe.audioFormats);
         FinishCmdLine(cmd, false, false);
         cmd = ThreadsArg + cmd;
         JobStatusText = QStringLiteral("前景颜色调整预处理中...");
         RunToolJob(work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
                                    QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
                                    foreRow, 0, false);
-        if (GetMediaDuration(colorMp4) > 0)
+        if (verdict::videoOutputGood(colorMp4))
             fore = colorMp4;
         else
             return fail(kPrePassFailed);
@@ -204,14 +217,18 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     const QString coverPng = workFile(work, kCoverPng);
     bool haveCover = false;
     if (ChRndCover->isChecked()) {
+        const bool forBase = ChForBase->isChecked();
         for (int attempt = 1; attempt <= 3; ++attempt) {
             QFile::remove(coverPng);
             const double start = coverStartTime(foreDuration, rnd());
-            runDirect(*this, QStringLiteral("RorIredi.exe"),
-                      coverFrameCommand(start, fore, ChForBase->isChecked(), foreWidth, foreHeight,
-                                        backWidth, backHeight, work),
-                      3);
-            if (QFileInfo(coverPng).size() > 0) {
+            ShortStepWait wait;
+            wait.limitMs = 3000;
+            runShortStep(work, QStringLiteral("RorIredi.exe"),
+                         coverFrameCommand(start, fore, forBase, foreWidth, foreHeight, backWidth,
+                                           backHeight, work),
+                         wait);
+            if (verdict::pictureOutputGood(coverPng, forBase ? foreWidth : backWidth,
+                                           forBase ? foreHeight : backHeight)) {
                 haveCover = true;
                 break;
             }
@@ -232,7 +249,6 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
                              int(num::leadingNumber(MSFB->textMatrix(backRow, 4))), size.width,
                              size.height, num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
 
-    const bool hardware = isHardwarePath(ChSpeed->isChecked(), CmbSpeed->currentIndex());
     const QString encoder = hardware ? hardwareEncoderText(CmbSpeed->currentIndex()) : QString();
     const QString tool = pairToolName(hardware);
     const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
@@ -251,7 +267,8 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
             return fail(kPrePassFailed);
     }
 
-    // 8. Background trim.
+    // 8. Background trim. A trim that gives no video fails the pair here:
+    // the overlay could only fail after it.
     if (backIsVideo && !stopped()) {
         const QString sizeB = workFile(work, kSizeBMp4);
         CurOutFile = sizeB;
@@ -263,13 +280,18 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
             trimBlur = blur;
         }
         QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
-        FinishCmdLine(cmd, false, true);
+        FinishCmdLine(cmd, false, hardware);
         if (hardware)
             cmd = encoderForLibx264(cmd, encoder);
         JobStatusText = QStringLiteral("背景预处理中...");
         cmd = ThreadsArg + cmd;
         RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
                                    captionPrefix, MSFB, 6, backRow, 0, false);
+        if (!stopped() && !verdict::videoOutputGood(sizeB)) {
+            setCell(MSFB, backRow, kPrePassFailed);
+            hardwareStepFailed = hardware;
+            return failOutput();
+        }
         setCell(MSFB, backRow, kTrimDone);
         back = sizeB;
     }
@@ -280,7 +302,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         CurOutFile = blurMp4;
         QFile::remove(blurMp4);
         QString cmd = blurPassCommand(back, blur, backWidth, backHeight, work);
-        FinishCmdLine(cmd, false, true);
+        FinishCmdLine(cmd, false, hardware);
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         JobStatusText = QStringLiteral("背景虚化预处理中...");
@@ -288,6 +310,10 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         RunToolJob(work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
                                    pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
         blurBack = false;
+        if (!stopped() && !verdict::videoOutputGood(blurMp4)) {
+            hardwareStepFailed = hardware;
+            return failOutput();
+        }
         back = blurMp4;
     }
 
@@ -302,8 +328,10 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     in.y = y;
     in.width = size.width;
     in.height = size.height;
-    in.foreHasAudio = mediaHasAudio(fore);
-    in.stillLoop = blurOn && !blurBack && !backIsVideo;
+    in.foreHasAudio = fore == pa.forePath ? probeHasAudio(foreProbe) : mediaHasAudio(fore);
+    // A still is read as a picture looped for the pair's duration in every
+    // form: read once it gives a single frame, a JPEG none at all.
+    in.stillLoop = !backIsVideo && back != workFile(work, kBlurMp4);
     in.foreDurationText = durationText;
     in.moving = CmbPos->currentIndex() == 9;
     in.period = movementPeriod(num::leadingNumber(CmbMove->currentText()));
@@ -317,7 +345,9 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
             // A tool that hangs must not hold the batch: 30 s at most.
             const QString colorJpg = workFile(work, kColorJpg);
             QFile::remove(colorJpg);
-            runDirect(*this, QStringLiteral("RorIredi.exe"), keyFrameCommand(fore, work), 30);
+            ShortStepWait wait;
+            wait.limitMs = 30000;
+            runShortStep(work, QStringLiteral("RorIredi.exe"), keyFrameCommand(fore, work), wait);
             quint8 bytes[4] = {0, 0, 0, 0};
             int image = 0;
             if (LoadImageFromFile(colorJpg, image, 0))
@@ -331,7 +361,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     // 13. Overlay encode.
     CurOutFile = outPath;
     if (!stopped()) {
-        FinishCmdLine(cmd, false, true);
+        FinishCmdLine(cmd, false, hardware);
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
@@ -341,13 +371,16 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     }
 
     // The overlay is judged before anything else touches its output: a run
-    // cut short by a stop, or an output without a duration, is a failure.
-    if (stopped() || GetMediaDuration(outPath) <= 0 ||
-        num::fileMegabytes(outPath) == QStringLiteral("0"))
+    // cut short by a stop, or an output without a picture, is a failure.
+    if (stopped())
         return failOutput();
+    if (!verdict::videoOutputGood(outPath) || num::fileMegabytes(outPath) == QStringLiteral("0")) {
+        hardwareStepFailed = hardware;
+        return failOutput();
+    }
 
     // 14. Cover attach, only onto a good output. It is written in the work
-    // folder and replaces the output only when it has a duration, so the
+    // folder and replaces the output only when it is a good video, so the
     // output is never lost to a failed attach.
     bool replaced = false;
     if (ChRndCover->isChecked() && haveCover && QFileInfo(coverPng).size() > 0) {
@@ -356,13 +389,17 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
         for (int attempt = 0; attempt < 3 && !done && !StopRequested; ++attempt) {
             QFile::remove(attached);
             JobStatusText = kCoverStage;
-            runDirect(*this, QStringLiteral("RorIredi64.exe"),
-                      coverAttachCommand(ThreadsArg, outPath, coverPng, attached), 6, [&] {
-                          setWindowTitle(captionPrefix + ElapsedText(stageStart));
-                          setCell(MSFF, foreRow,
-                                  coverProgressText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
-                      });
-            if (!StopRequested && GetMediaDuration(attached) > 0)
+            ShortStepWait wait;
+            wait.limitMs = 6000;
+            wait.stopRequested = [this] { return StopRequested; };
+            wait.tick = [&] {
+                setWindowTitle(captionPrefix + ElapsedText(stageStart));
+                setCell(MSFF, foreRow,
+                        coverProgressText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
+            };
+            runShortStep(work, QStringLiteral("RorIredi64.exe"),
+                         coverAttachCommand(ThreadsArg, outPath, coverPng, attached), wait);
+            if (!StopRequested && verdict::videoOutputGood(attached))
                 done = replaceFile(attached, outPath);
         }
         QFile::remove(attached);
@@ -377,7 +414,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     const QString mb = num::fileMegabytes(outPath);
     setWindowTitle(captionPrefix + ElapsedText(stageStart));
     // A replaced output is judged again; an untouched one was judged above.
-    if (mb == QStringLiteral("0") || (replaced && GetMediaDuration(outPath) <= 0))
+    if (mb == QStringLiteral("0") || (replaced && !verdict::videoOutputGood(outPath)))
         return failOutput();
     setCell(MSFF, foreRow, pairOkText(mb, ElapsedText(pairStart)));
     return true;

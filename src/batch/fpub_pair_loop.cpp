@@ -3,21 +3,15 @@
 // backgrounds on request and restarts the program after an hour.
 #include "app/fpub.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-
-#include <unistd.h>
 
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"
-#include "platform/folders.h"
 #include "platform/numbers.h"
-#include "platform/process_registry.h"
 
 using namespace batch;
 
@@ -130,8 +124,11 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         }
         // 8.
         const QString forePath = rowPath(MSFF, BatchForeRow);
-        const QString outPath = pairOutputPath(outDir, MSFF->textMatrix(BatchForeRow, 0),
-                                               MSFB->textMatrix(BatchBackRow, 0));
+        // An output this batch made earlier under the same name (two
+        // foregrounds "a.mp4" and "a.avi") keeps its file: this pair takes a
+        // free name.
+        const QString outPath = FreeOutputPath(pairOutputPath(outDir, MSFF->textMatrix(BatchForeRow, 0),
+                                                              MSFB->textMatrix(BatchBackRow, 0)));
         // 9.
         int bw = 0, bh = 0, fw = 0, fh = 0;
         const bool sizesOk = wholeNumber(MSFB->textMatrix(BatchBackRow, 3), bw) &&
@@ -145,28 +142,11 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
                                  BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
         }
-        // 10. The hourly restart. A batch that was stopped, or whose window
-        // was closed, ends here instead of coming back in a new instance.
-        if (ChReboot->isChecked() && !StopRequested && ownVisible(CmdStop) &&
-            runStart.secsTo(QDateTime::currentDateTime()) > RebootAfterSeconds) {
-            RebootMe = true;
-            // Without the resume lists there is nothing to restart into:
-            // the batch goes on in this copy.
-            if (!Form_Unload()) {
-                RebootMe = false;
-            } else {
-                const QString program = QCoreApplication::applicationFilePath();
-                const QString folder = folders::programDir();
-                if (RestartInstance) {
-                    RestartInstance(program, {QStringLiteral("1")}, folder);
-                    return false;
-                }
-                QProcess::startDetached(program, {QStringLiteral("1")}, folder);
-                // Nothing of this run may outlive it.
-                procs::killEverything();
-                ::_exit(0);
-            }
-        }
+        if (pairOk)
+            NoteOutputMade(outPath);
+        // 10. The hourly restart; the new copy makes this pair again.
+        if (RestartAfterHour(runStart, {outPath}))
+            return false;
         // 11.
         bool more = true;
         if (ownVisible(CmdStop)) {

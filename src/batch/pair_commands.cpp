@@ -4,6 +4,7 @@
 
 #include "platform/numbers.h"
 #include "toolrun/command_finish.h"
+#include "toolrun/video_format.h"
 
 namespace batch {
 namespace {
@@ -124,13 +125,9 @@ ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double second
 OverlaySize overlaySize(int backWidth, int foreWidth, int foreHeight, double share)
 {
     OverlaySize s;
-    s.width = int(num::roundEven(backWidth * share));
-    if (s.width % 2)
-        s.width += 1;
+    s.width = vformat::evenSide(int(num::roundEven(backWidth * share)));
     const double aspect = foreHeight != 0 ? double(foreWidth) / double(foreHeight) : 0.0;
-    s.height = aspect != 0 ? int(num::roundEven(s.width / aspect)) : 0;
-    if (s.height % 2)
-        s.height += 1;
+    s.height = vformat::evenSide(aspect != 0 ? int(num::roundEven(s.width / aspect)) : 0);
     return s;
 }
 
@@ -139,22 +136,37 @@ double sizeShare(double fromPercent, double toPercent, double r)
     return (fromPercent + r * (toPercent - fromPercent)) / 100.0;
 }
 
+double pairSizeShare(double foreSizePercent, bool upperBoundInUse, double upperPercent, double r)
+{
+    return sizeShare(foreSizePercent, upperBoundInUse ? upperPercent : foreSizePercent, r);
+}
+
 QString workFile(const QString &workDir, const QString &name)
 {
     return workDir + u'/' + name;
 }
 
-QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, const QString &workDir)
+QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, const QString &workDir,
+                             const QStringList &audioFormats)
 {
+    // The adjusted picture is a labelled output so that every sound track
+    // can be mapped beside it; an unlabelled graph would take one track.
     return QStringLiteral("-i ") + quoted(forePath) + QStringLiteral(" -filter_complex ") + Q + p.eq +
-           u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + Q +
-           QStringLiteral(" -q:v 0  -c:v mpeg4 -acodec copy  -y ") +
+           u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + u',' +
+           vformat::encodeFilter() + QStringLiteral("[v]") + Q + QStringLiteral(" -map ") + Q +
+           QStringLiteral("[v]") + Q + QStringLiteral(" -map 0:a? -q:v 0  -c:v mpeg4 ") +
+           vformat::mp4AudioCodecArgs(audioFormats) + QStringLiteral("  -y ") +
            quoted(workFile(workDir, kColorMp4));
 }
 
 double coverStartTime(double foreDuration, double r)
 {
-    return num::roundEven((foreDuration - 2) * r + 1, 3);
+    // One second in from either end where the clip is long enough; a
+    // shorter clip takes its frame from its first half, so that the time
+    // always lies inside it.
+    if (foreDuration > 2)
+        return num::roundEven((foreDuration - 2) * r + 1, 3);
+    return num::roundEven(qMax(0.0, foreDuration) * r / 2, 3);
 }
 
 QString coverFrameCommand(double startTime, const QString &forePath, bool forBase, int foreWidth,
@@ -174,8 +186,7 @@ QString backgroundTrimCommand(const QString &backPath, const QString &durationTe
                               const QString &blur, const QString &workDir, const QString &encoder)
 {
     QString c = QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -t ") + durationText;
-    if (!blur.isEmpty())
-        c += QStringLiteral(" -vf ") + blur.mid(5);
+    c += QStringLiteral(" -vf ") + (blur.isEmpty() ? QString() : blur.mid(5) + u',') + vformat::encodeFilter();
     c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quoted(workFile(workDir, kSizeBMp4));
     if (!encoder.isEmpty())
         c = encoderForLibx264(c, encoder);
@@ -186,8 +197,10 @@ QString blurPassCommand(const QString &backPath, const QString &blur, int backWi
                         int backHeight, const QString &workDir)
 {
     return QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -q:v 0 -an -vf ") +
-           quoted(blur) + QStringLiteral("  -s ") + QString::number(backWidth) + u':' +
-           QString::number(backHeight) + QStringLiteral(" -y ") + quoted(workFile(workDir, kBlurMp4));
+           quoted(blur + u',' + vformat::encodeFilter()) + QStringLiteral("  -s ") +
+           QString::number(vformat::evenSide(backWidth)) + u':' +
+           QString::number(vformat::evenSide(backHeight)) + QStringLiteral(" -y ") +
+           quoted(workFile(workDir, kBlurMp4));
 }
 
 QString namedKeyColour(const QString &comboText)
@@ -269,6 +282,12 @@ QString keyChain(const OverlayInputs &in)
 
 const QString kMove = QStringLiteral("overlay=abs(sin(3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/");
 
+// Behind the overlay in every form: the encoder's picture format.
+QString encodeTail()
+{
+    return u',' + vformat::encodeFilter();
+}
+
 } // namespace
 
 QString overlayCommand(const OverlayInputs &in)
@@ -276,28 +295,27 @@ QString overlayCommand(const OverlayInputs &in)
     if (in.moving && in.chromaKey) {
         return inputs(in) + QStringLiteral(" -shortest -filter_complex ") + Q + keyChain(in) +
                (in.opacity.isEmpty() ? QString() : u',' + in.opacity) + QStringLiteral("[ckout];[0:v][ckout]") +
-               kMove + QString::number(in.period) + QStringLiteral("\\,(H-h))[out]") + Q +
+               kMove + QString::number(in.period) + QStringLiteral("\\,(H-h))") + encodeTail() +
+               QStringLiteral("[out]") + Q +
                QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
                in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + quoted(in.outPath);
     }
     if (in.moving) {
-        // The moving plain form never gets the still loop.
-        OverlayInputs noLoop = in;
-        noLoop.stillLoop = false;
-        return inputs(noLoop) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) + kMove +
-               QString::number(in.period) + QStringLiteral("\\,(H-h))") + Q + u' ' + in.crfArg +
+        return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) + kMove +
+               QString::number(in.period) + QStringLiteral("\\,(H-h))") + encodeTail() + Q + u' ' + in.crfArg +
                QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + audioPiece(in) + u' ' +
                quoted(in.outPath);
     }
     if (in.chromaKey) {
         return inputs(in) + u' ' + QStringLiteral("-shortest -filter_complex ") + Q + keyChain(in) +
                QStringLiteral("[ckout];[0:v][ckout]overlay=x=") + QString::number(in.x) +
-               QStringLiteral(":y=") + QString::number(in.y) + QStringLiteral("[out]") + Q +
+               QStringLiteral(":y=") + QString::number(in.y) + encodeTail() + QStringLiteral("[out]") + Q +
                QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
                QStringLiteral("   -y -q:v 0 -q:a 0 ") + in.crfArg + u' ' + quoted(in.outPath);
     }
     return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) +
-           QStringLiteral("overlay=") + QString::number(in.x) + u':' + QString::number(in.y) + Q + u' ' +
+           QStringLiteral("overlay=") + QString::number(in.x) + u':' + QString::number(in.y) + encodeTail() +
+           Q + u' ' +
            in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0 ") + QStringLiteral(" -y  ") + audioPiece(in) +
            u' ' + quoted(in.outPath);
 }

@@ -8,6 +8,7 @@
 // quotes; it is split into an argument list with splitCommandText() and
 // never handed to a shell.
 #include <QString>
+#include <QStringList>
 
 namespace batch {
 
@@ -83,13 +84,23 @@ struct OverlaySize
 OverlaySize overlaySize(int backWidth, int foreWidth, int foreHeight, double share);
 // The share drawn between the two percentages: (a + r (b - a)) / 100.
 double sizeShare(double fromPercent, double toPercent, double r);
+// The share of a pair: drawn between the foreground size and the upper
+// bound where that bound is in use (its box enabled, job mode 1); where it
+// is not, the foreground size itself, so that the size set is the size made.
+double pairSizeShare(double foreSizePercent, bool upperBoundInUse, double upperPercent, double r);
 
 // ---------------------------------------------------------------------------
 // Pre-passes and frame grabs
 // ---------------------------------------------------------------------------
-QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, const QString &workDir);
+// Colour pre-pass of the foreground into "Color.mp4": the adjusted picture
+// and every sound track of the foreground (`audioFormats`, one per track:
+// copied where MP4 carries the format, else encoded to AAC).
+QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, const QString &workDir,
+                             const QStringList &audioFormats);
 
-// Start time of the random cover frame: (duration - 2) r + 1, three decimals.
+// Start time of the random cover frame, three decimals: (duration - 2) r + 1
+// for a clip longer than 2 s, else duration x r / 2, so that it always lies
+// inside the clip.
 double coverStartTime(double foreDuration, double r);
 QString coverFrameCommand(double startTime, const QString &forePath, bool forBase, int foreWidth,
                           int foreHeight, int backWidth, int backHeight, const QString &workDir);
@@ -134,14 +145,16 @@ struct OverlayInputs
     // Slow movement (position 9)
     bool moving = false;
     int period = 11;           // 31 - CmbMove
-    // A still background that is already blurred is looped for the
-    // foreground's duration.
+    // A still background is read as a picture looped for the foreground's
+    // duration (in every form: read once, a still gives a single frame or
+    // none at all).
     bool stillLoop = false;
     QString foreDurationText;  // shortest form of the foreground duration
 };
 // Slow-movement period: 31 minus the number in CmbMove.
 int movementPeriod(double moveValue);
-// The overlay command of one of the four forms.
+// The overlay command of one of the four forms. Every form ends its graph
+// with the encoder's picture format (yuv420p, even sides).
 QString overlayCommand(const OverlayInputs &in);
 // Put in front of the finished overlay command.
 QString overlayEncodePrefix(const QString &threadsArg, const QString &foreDurationText);

@@ -88,6 +88,35 @@ QString pairOutputPath(const QString &outDir, const QString &foreName, const QSt
     return outDir + u'/' + foreName + u'_' + backName + QStringLiteral(".mp4");
 }
 
+QStringList pairOutputNames(int jobMode, const QStringList &foreNames, const QStringList &backNames)
+{
+    QStringList out;
+    if (foreNames.isEmpty() || backNames.isEmpty())
+        return out;
+    const auto name = [](const QString &f, const QString &b) {
+        return f + u'_' + b + QStringLiteral(".mp4");
+    };
+    if (jobMode == 1) {
+        for (const auto &[f, b] : pairOrder(1, int(foreNames.size()), int(backNames.size()), {}))
+            out << name(foreNames[f - 1], backNames[b - 1]);
+        return out;
+    }
+    const auto longest = [](const QStringList &names) {
+        QString l;
+        qsizetype bytes = -1;
+        for (const QString &n : names) {
+            const qsizetype b = n.toUtf8().size();
+            if (b > bytes) {
+                bytes = b;
+                l = n;
+            }
+        }
+        return l;
+    };
+    out << name(longest(foreNames), longest(backNames));
+    return out;
+}
+
 QString pairCaptionPrefix(const QString &tag, int doneCount, int foreRow, int foreCount,
                           int backRow, int backCount)
 {

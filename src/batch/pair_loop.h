@@ -58,6 +58,12 @@ int randomBackRow(int backCount, double r);
 // Output folder, "/", foreground base name, "_", background base name, ".mp4".
 QString pairOutputPath(const QString &outDir, const QString &foreName, const QString &backName);
 
+// The output file names a run can make that the name-length check before
+// the run must see: in job mode 1 the name of every pair, in job modes 0
+// and 3 (any foreground with any background) the longest foreground name
+// with the longest background name.
+QStringList pairOutputNames(int jobMode, const QStringList &foreNames, const QStringList &backNames);
+
 // Window caption of a pair without its elapsed time.
 QString pairCaptionPrefix(const QString &tag, int doneCount, int foreRow, int foreCount,
                           int backRow, int backCount);

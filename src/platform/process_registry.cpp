@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -79,6 +81,38 @@ int endAll(const QList<QProcess *> &list, int graceMs)
 
 } // namespace
 
+void markCloseOnExec()
+{
+    // Everything above the three standard streams goes with the exec: the
+    // settings file, the instance lock, the media library's open files and
+    // whatever else the program holds open must not live on in a tool.
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+#endif
+    rlimit lim{};
+    rlim_t top = 4096;
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        top = qMin<rlim_t>(lim.rlim_cur, 1 << 20);
+    for (int fd = 3; fd < int(top); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+bool startDetachedClean(const QString &program, const QStringList &args, const QString &workDir)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(workDir);
+    // A detached start runs no modifier in the child: the descriptors are
+    // marked here instead, which only ever keeps them from later children.
+    markCloseOnExec();
+    return p.startDetached();
+}
+
 QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
                 const QString &workDir, bool piped)
 {
@@ -100,6 +134,7 @@ QProcess *start(const QString &imageName, const QString &program, const QStringL
     // program would otherwise leave a tool writing into the user's folders.
     const pid_t parent = ::getpid();
     p->setChildProcessModifier([parent] {
+        markCloseOnExec();
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)

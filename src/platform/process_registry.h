@@ -44,4 +44,13 @@ bool waitWhileRunning(const QString &imageName, int timeoutMs);
 // Image names of all running children.
 QStringList runningNames();
 
+// Starts a program that is not the program's child to look after (the new
+// copy of the hourly restart), in `workDir`; true when it started. Like
+// every child it gets none of the program's open files.
+bool startDetachedClean(const QString &program, const QStringList &args, const QString &workDir);
+// Marks every descriptor of the process above the standard streams to be
+// closed by an exec: in a child between its start and the exec of its
+// program, and in the program itself before a detached start.
+void markCloseOnExec();
+
 } // namespace procs

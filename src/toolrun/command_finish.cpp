@@ -72,11 +72,14 @@ bool blankOnly(const QString &s)
 
 QString decoderOptions(int kind)
 {
+    // The decoder turns a phone's video upright as the software path does,
+    // so that both paths work on the picture the user sees (and on the
+    // sizes the media lists report for it).
     switch (kind) {
     case AccelIntel:
-        return QStringLiteral("-c:v h264_qsv  -noautorotate  ");
+        return QStringLiteral("-c:v h264_qsv  ");
     case AccelNvidia:
-        return QStringLiteral(" -c:v h264_cuvid   -noautorotate ");
+        return QStringLiteral(" -c:v h264_cuvid   ");
     default:
         return {};
     }

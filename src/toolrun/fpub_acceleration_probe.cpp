@@ -14,6 +14,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
 #include "toolrun/media_probe.h"
+#include "toolrun/short_step.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -100,16 +101,11 @@ void FPub::CmdTest_Click()
         for (int i = 0; i < tests.size(); ++i) {
             // A file left by an earlier run must not pass for this one.
             QFile::remove(output);
-            // The registry deletes a finished process on its own; keep only
-            // whether it started.
-            QPointer<QProcess> run = startToolHidden(work, kProbeTool, tests[i]);
-            const bool started = run;
-            if (started) {
-                procs::waitWhileRunning(kProbeTool, AccProbeLimitMs);
-                // A probe encode that outlives its limit is ended before the next
-                // one starts, so its late output cannot pass for the next one.
-                procs::end(run);
-            }
+            // A probe encode that outlives its limit is ended before the
+            // next one starts, so its late output cannot pass for the next one.
+            ShortStepWait wait;
+            wait.limitMs = AccProbeLimitMs;
+            const bool started = runShortStep(work, kProbeTool, tests[i], wait).started;
             if (started && QFileInfo::exists(output) && GetMediaDuration(output) > 1) {
                 HwAccelProbed = true;
                 HwAccelIndex = i + 1;

@@ -115,7 +115,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             if (control.end == CaptureEnd::TimedOut)
                 duration = 0;
             else
-                duration = outFile.isEmpty() ? 10 : GetMediaDuration(outFile);
+                duration = outFile.isEmpty() ? 10 : probeMedia(outFile, ProbeDepth::Quick).duration;
             judged = true;
             ++attempts;
         } while (duration == 0 && (ownVisible(CmdStop) || force) && attempts == 1 &&

@@ -88,6 +88,23 @@ QString refusedNamesMessage(const QStringList &paths, int shown)
     return text;
 }
 
+QString leftOutMessage(const QStringList &refusedNames, const QStringList &unreadable, int shown)
+{
+    QString text;
+    if (!refusedNames.isEmpty())
+        text = refusedNamesMessage(refusedNames, shown);
+    if (!unreadable.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n");
+        text += QStringLiteral("以下文件无法读取画面或时长（空文件、已损坏、缺少索引或只有声音），未加入列表：");
+        for (int i = 0; i < unreadable.size() && i < shown; ++i)
+            text += QStringLiteral("\r\n") + unreadable[i];
+        if (unreadable.size() > shown)
+            text += QStringLiteral("\r\n……共%1个文件").arg(unreadable.size());
+    }
+    return text;
+}
+
 QString addDoneMessage(List list, int jobMode)
 {
     if (list == List::Fore) {

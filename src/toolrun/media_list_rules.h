@@ -72,6 +72,11 @@ bool isUsablePath(const QString &path);
 // The message that names the refused files (at most `shown` of them by
 // name, then their number).
 QString refusedNamesMessage(const QStringList &paths, int shown = 20);
+// The one message after a load that left files out: the refused names and
+// the files nothing could be read from (empty, damaged, no index, sound
+// only), each part only when it has files.
+QString leftOutMessage(const QStringList &refusedNames, const QStringList &unreadable,
+                       int shown = 20);
 
 // The message after several files were added through a dialog.
 QString addDoneMessage(List list, int jobMode);

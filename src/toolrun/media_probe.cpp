@@ -1,9 +1,13 @@
 #include "toolrun/media_probe.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <clocale>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <string>
+#include <utility>
 
 #include "platform/numbers.h"
 
@@ -30,7 +34,7 @@ namespace {
 class InfoHandle
 {
 public:
-    explicit InfoHandle(const QString &path)
+    InfoHandle(const QString &path, ProbeDepth depth)
     {
         m_handle = MediaInfo_New();
         if (!m_handle)
@@ -38,6 +42,12 @@ public:
         // Keep the probe local and quick: no network look-ups, and the
         // first part of the file is enough for these fields.
         MediaInfo_Option(m_handle, L"Internet", L"No");
+        // Only the plain values are read (numbers, format names): the texts
+        // for people, which take as long to make as the file to read, are
+        // left out.
+        MediaInfo_Option(m_handle, L"ReadByHuman", L"0");
+        if (depth == ProbeDepth::Quick)
+            MediaInfo_Option(m_handle, L"ParseSpeed", L"0");
         ensureUtf8CharacterType();
         const std::wstring wide = path.toStdWString();
         m_open = MediaInfo_Open(m_handle, wide.c_str()) != 0;
@@ -73,11 +83,11 @@ private:
 
 // A field as a number; false when the library gives none.
 bool numberField(const InfoHandle &mi, MediaInfo_stream_C kind, const wchar_t *field,
-                 double *value)
+                 double *value, int number = 0)
 {
-    if (mi.count(kind) <= 0)
+    if (mi.count(kind) <= number)
         return false;
-    const QString text = mi.get(kind, field);
+    const QString text = mi.get(kind, field, number);
     if (text.isEmpty())
         return false;
     bool ok = false;
@@ -90,15 +100,72 @@ bool numberField(const InfoHandle &mi, MediaInfo_stream_C kind, const wchar_t *f
     return true;
 }
 
+// What tells one state of a file from another.
+struct FileState
+{
+    QString path;
+    ProbeDepth depth = ProbeDepth::Full;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileState &o) const
+    {
+        return path == o.path && depth == o.depth && device == o.device && inode == o.inode &&
+               size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+struct Remembered
+{
+    FileState state;
+    MediaProbe probe;
+};
+
+QList<Remembered> &remembered()
+{
+    static QList<Remembered> list;
+    return list;
+}
+
+constexpr int kRemembered = 32;
+
+MediaProbe probeFile(const QString &absolute, ProbeDepth depth);
+
 } // namespace
 
-MediaProbe probeMedia(const QString &path)
+MediaProbe probeMedia(const QString &path, ProbeDepth depth)
 {
     MediaProbe p;
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile())
+    if (path.isEmpty())
         return p;
-    InfoHandle mi(fi.absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return p;
+    FileState state{absolute, depth, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    QList<Remembered> &known = remembered();
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        if (known[i].state == state) {
+            Remembered hit = known.takeAt(i);
+            known.prepend(hit);
+            return hit.probe;
+        }
+    }
+    p = probeFile(absolute, depth);
+    known.prepend({state, p});
+    if (known.size() > kRemembered)
+        known.removeLast();
+    return p;
+}
+
+namespace {
+
+MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
+{
+    MediaProbe p;
+    InfoHandle mi(absolute, depth);
     if (!mi.isOpen())
         return p;
     p.opened = true;
@@ -113,6 +180,21 @@ MediaProbe probeMedia(const QString &path)
             break;
         }
     }
+    // The tool turns such a video upright while decoding it, so every size
+    // and position is worked out on the turned picture.
+    double turn = 0;
+    if (p.videoStreams > 0 && numberField(mi, MediaInfo_Stream_Video, L"Rotation", &turn)) {
+        p.rotation = ((int(num::roundEven(turn)) % 360) + 360) % 360;
+        if (p.rotation == 90 || p.rotation == 270)
+            std::swap(p.width, p.height);
+    }
+    for (int i = 0; i < p.videoStreams; ++i) {
+        double ms = 0;
+        if (numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms, i))
+            p.videoDuration = qMax(p.videoDuration, ms / 1000.0);
+    }
+    for (int i = 0; i < p.audioStreams; ++i)
+        p.audioFormats << mi.get(MediaInfo_Stream_Audio, L"Format", i);
 
     double fps = 0;
     if (numberField(mi, MediaInfo_Stream_Video, L"FrameRate", &fps) ||
@@ -129,8 +211,17 @@ MediaProbe probeMedia(const QString &path)
         numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms) ||
         numberField(mi, MediaInfo_Stream_Audio, L"Duration", &ms))
         p.duration = ms / 1000.0;
+    // A video stream that states no length of its own but holds frames
+    // lasts as long as the file.
+    if (p.videoDuration <= 0 && p.videoStreams > 0) {
+        double frames = 0;
+        if (numberField(mi, MediaInfo_Stream_Video, L"FrameCount", &frames) && frames > 0)
+            p.videoDuration = p.duration;
+    }
     return p;
 }
+
+} // namespace
 
 bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate)
 {
@@ -156,7 +247,11 @@ double GetMediaDuration(const QString &path)
 
 bool mediaHasAudio(const QString &path)
 {
-    const MediaProbe p = probeMedia(path);
+    return probeHasAudio(probeMedia(path));
+}
+
+bool probeHasAudio(const MediaProbe &p)
+{
     if (!p.opened || (p.audioStreams == 0 && p.videoStreams == 0))
         return true;
     return p.audioStreams > 0;

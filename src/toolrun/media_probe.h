@@ -4,17 +4,30 @@
 // once and keeps nothing afterwards. Paths with non-ASCII characters need
 // an UTF-8 LC_CTYPE (see ensureUtf8CharacterType).
 #include <QString>
+#include <QStringList>
 
 struct MediaProbe
 {
     bool opened = false;     // the library recognised the file
-    int width = 0;           // first video stream, else first picture stream; 0 when none
+    // The size of the picture as it is shown: first video stream, else
+    // first picture stream; 0 when none. A video stored on its side with a
+    // quarter turn to show (phone clips) reports the turned size, the size
+    // the tool decodes it to.
+    int width = 0;
     int height = 0;
+    int rotation = 0;        // display rotation in degrees (0, 90, 180, 270)
     bool hasFrameRate = false;
     double frameRate = 0;    // as the library reports it (e.g. 29.97)
     double duration = 0;     // general duration in seconds, with its decimals; 0 when none
+    // The longest video stream's own duration in seconds; 0 when the file
+    // has no video stream or its video holds no frame (a sound-only file
+    // has a duration, but none here).
+    double videoDuration = 0;
     int audioStreams = 0;
     int videoStreams = 0;
+    // The format of every sound track in order, as the library names it
+    // ("AAC", "PCM", "MPEG Audio", "Opus" ...).
+    QStringList audioFormats;
 };
 
 // The library turns a path into bytes through the C character type, and
@@ -24,8 +37,17 @@ struct MediaProbe
 // (the encoding of names here) unless it is already; every probe does.
 void ensureUtf8CharacterType();
 
+// How far the library reads into a file. A file the program has just
+// written (an MP4 with its index) needs only its headers; a user's file is
+// read the library's usual way, which also finds the durations of
+// streams without an index.
+enum class ProbeDepth { Full, Quick };
+
 // Everything in one open of the file; a missing file is not opened at all.
-MediaProbe probeMedia(const QString &path);
+// The last few results are kept with the file's identity, size and
+// modification time, so a file asked about again unchanged (the output a
+// step was just judged by) is not read twice.
+MediaProbe probeMedia(const QString &path, ProbeDepth depth = ProbeDepth::Full);
 
 // Width and height as whole-number texts ("1920"), "0" when the file has
 // no picture size or cannot be read. The frame rate is rounded to a whole
@@ -41,6 +63,8 @@ int wholeFrameRate(const MediaProbe &probe, int fallback);
 // failure never silences an output (the tool's optional mapping copes with
 // a file that has none).
 bool mediaHasAudio(const QString &path);
+// The same rule on a probe already made.
+bool probeHasAudio(const MediaProbe &probe);
 
 // Duration in seconds with its decimals (2.04, not "00:00:02"); 0 when the
 // file does not exist or has no readable duration (a still picture).

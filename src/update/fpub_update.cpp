@@ -86,7 +86,7 @@ void FPub::CmdUpdate_Click()
         if (RestartInstance)
             RestartInstance(program, args, ProgramDir);
         else
-            done = QProcess::startDetached(program, args, ProgramDir);
+            done = procs::startDetachedClean(program, args, ProgramDir);
     }
     if (!done) {
         install.rollback();

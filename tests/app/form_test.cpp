@@ -1,9 +1,16 @@
 // The window as designed, before start-up runs: names, pages, item lists,
 // start texts and what is hidden.
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QPlainTextEdit>
 #include <QVideoWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "app/utf8_text.h"
 #include "app/back_color.h"
@@ -14,6 +21,9 @@ TEST(Form, EveryControlCarriesItsNameAndComboStartsWithoutSelection)
 {
     ScopedScriptedUi ui;
     FPub w;
+    // The player is made on its first use; until then there is none.
+    EXPECT_EQ(w.wmp, nullptr);
+    EXPECT_EQ(w.Player(), w.Player());
     const QStringList names = {
         "SSTab1", "Stb", "MSFF", "MSFB", "wmp", "Frame1", "Frame2", "Frame3", "Frame4", "Frame5",
         "Frame6", "Frame7", "ChVedio", "CmdAbout", "CmdAddBack", "CmdAddFor", "CmdAudio", "CmdBackColor",
@@ -40,6 +50,8 @@ TEST(Form, PagesAndLists)
     ASSERT_EQ(w.SSTab1->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(w.SSTab1->tabText(i), tabs[i]);
+    EXPECT_EQ(w.wmpVideo, nullptr); // made with the player, on its first use
+    w.Player();
     EXPECT_TRUE(w.SSTab1->widget(8)->isAncestorOf(w.wmpVideo));
 
     for (FlexGrid *g : {w.MSFF, w.MSFB}) {
@@ -149,4 +161,33 @@ TEST(Form, StartTextsAndStates)
         EXPECT_FALSE(ownVisible(hidden)) << hidden->objectName().toStdString();
     EXPECT_TRUE(ownVisible(w.CmdDo));
     EXPECT_TRUE(ownVisible(w.CmbEffect));
+}
+
+TEST(FormDeathTest, ComesUpWithoutTheMediaLibrarysChatter)
+{
+    // The media library prints a line of its own when it is loaded; the
+    // window loads it only when the player is first used, so a start keeps
+    // the standard streams clean. A fresh process: the library loads once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryFile capture;
+            if (!capture.open())
+                std::_Exit(2);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(capture.handle(), 1);
+            ::dup2(capture.handle(), 2);
+            {
+                ScopedScriptedUi ui;
+                FPub w;
+                QApplication::processEvents();
+            }
+            std::fflush(stdout);
+            std::fflush(stderr);
+            QFile read(capture.fileName());
+            read.open(QIODevice::ReadOnly);
+            std::_Exit(read.readAll().contains("listing codecs") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -188,29 +188,82 @@ TEST_F(MediaLists, FilesWithoutADurationAreLeftOutOfVideoListsWithoutStaleValues
 {
     FPub w;
     setJobMode(w, 0);
-    // A single file that is not a video: nothing added, nothing said.
+    // A single file that is not a video: nothing added, and its name said.
     ui.fileAnswers.push_back({media().fake});
     w.CmdAddFor_Click();
     EXPECT_EQ(w.MSFF->rows(), 1);
-    EXPECT_TRUE(ui.messages.isEmpty());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(ui.messages[0].text.contains(media().fake));
 
-    // Pictures allowed among the backgrounds: the same file is taken as a
-    // picture, and the clip probed before it leaves no size behind.
+    // Pictures allowed among the backgrounds: a file without a picture is
+    // no picture either, and the clip probed before it leaves no size
+    // behind.
+    ui.clear();
     w.ChBackPic->setChecked(true);
-    ui.fileAnswers.push_back({media().clip, media().fake, media().notes});
+    ui.fileAnswers.push_back({media().clip, media().fake, media().still});
     w.CmdAddBack_Click();
     EXPECT_EQ(ui.fileDialogs.back().title, u8("添加背景视频、图片文件"));
-    ASSERT_EQ(w.MSFB->rows(), 4);
-    EXPECT_EQ(row(w.MSFB, 2), (QStringList{"fake", "mp4", media().dir + u'/', "", "", "0", ""}));
+    EXPECT_EQ(names(w.MSFB), (QStringList{"clip", "still"}));
+    EXPECT_EQ(row(w.MSFB, 2), (QStringList{"still", "jpg", media().dir + u'/', "64", "48", "0", ""}));
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[0].text.contains(media().fake));
+    ui.clear();
+    ui.fileAnswers.push_back({media().fake});
+    w.CmdAddBack_Click();
     EXPECT_EQ(w.CurFileWidth, 0);
     EXPECT_EQ(w.CurFileHeight, 0);
 
     // Without that option the list takes videos only.
+    ui.clear();
     w.ChBackPic->setChecked(false);
     w.MSFB->clearRows();
     ui.fileAnswers.push_back({media().fake, media().still, media().wide});
     w.CmdAddBack_Click();
     EXPECT_EQ(names(w.MSFB), QStringList{"wide"});
+}
+
+TEST_F(MediaLists, UnreadableFilesAreNamedInTheOneMessageWithRefusedNames)
+{
+    // What cameras and downloads leave behind: an empty file, a damaged one,
+    // a recording cut off before its index was written, and sound only.
+    const QString dir = fixtures::freshDir(QStringLiteral("unreadable"));
+    const QString empty = dir + QStringLiteral("/empty.mp4");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString noIndex = dir + QStringLiteral("/cut off.mp4");
+    {
+        QFile whole(media().wide);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(noIndex);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() / 2)); // the index lies at the end
+    }
+    const QString sound = dir + QStringLiteral("/声音.mp4");
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
+                                     QStringLiteral("aac"), sound}));
+    const QStringList bad = {empty, media().fake, noIndex, sound};
+
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        FPub w;
+        setJobMode(w, 0);
+        ui.clear();
+        const QStringList files = QStringList{media().clip} + bad + QStringList{media().quoted};
+        if (drop) {
+            w.MSFF_OLEDragDrop(files);
+        } else {
+            ui.fileAnswers.push_back(files);
+            w.CmdAddFor_Click();
+        }
+        EXPECT_EQ(names(w.MSFF), QStringList{"clip"});
+        ASSERT_EQ(ui.messages.size(), 2);
+        const QString text = ui.messages[0].text;
+        EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(text.contains(media().quoted));
+        for (const QString &b : bad)
+            EXPECT_TRUE(text.contains(b)) << b.toStdString();
+    }
 }
 
 TEST_F(MediaLists, SeveralFilesLoadInDialogOrderWithOneMessage)
@@ -314,13 +367,16 @@ TEST_F(MediaLists, DroppedFilesAreTestedProbedAndListed)
     const long long opens = mediaprobe::openCount();
     w.MSFF_OLEDragDrop({media().clip, media().notes, media().upper, media().fake, media().clip});
     // notes.txt fails the extension test (never opened); fake.mp4 has no
-    // duration; the clip dropped twice is listed twice.
+    // duration and is named; the clip dropped twice is listed twice.
     EXPECT_EQ(names(w.MSFF), (QStringList{"clip", "UPPER", "clip"}));
     EXPECT_EQ(mediaprobe::openCount() - opens, 4);
     EXPECT_EQ(row(w.MSFF, 1), (QStringList{"clip", "mp4", media().dir + u'/', "160", "120", "2.5",
                                            ""}));
-    EXPECT_EQ(ui.texts(), QStringList{u8("文件加载完毕！")});
-    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Information);
+    ASSERT_EQ(ui.texts().size(), 2);
+    EXPECT_TRUE(ui.messages[0].text.contains(media().fake));
+    EXPECT_FALSE(ui.messages[0].text.contains(media().notes));
+    EXPECT_EQ(ui.messages[1].text, u8("文件加载完毕！"));
+    EXPECT_EQ(ui.messages[1].icon, MsgIcon::Information);
     EXPECT_TRUE(w.NoUp);
     EXPECT_EQ(w.windowTitle(), u8("TandemixV1.0"));
     EXPECT_EQ(w.LFor->text(), u8("前景视频列表：3"));

@@ -7,7 +7,9 @@ using namespace batch;
 
 namespace {
 const QString W = QStringLiteral("/w");
-}
+// The encoder's picture format that ends every graph of an encode.
+const QString kEnc = QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2");
+} // namespace
 
 TEST(PairHardware, PathToolAndEncoder)
 {
@@ -30,7 +32,8 @@ TEST(PairHardware, PathToolAndEncoder)
               QStringLiteral("-i \"/v/a -y b -vcodec libx264 c.mp4\" -q:v 0   -c:v h264_qsv  -y \"/o/x -y .mp4\""));
     EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/v/-vcodec libx264.mp4"), QStringLiteral("2"), QString(), W,
                                     QStringLiteral(" -c:v h264_nvenc ")),
-              QStringLiteral("-i \"/v/-vcodec libx264.mp4\" -t 2 -q:v 0  -c:v h264_nvenc  -y \"/w/SizeB.mp4\""));
+              QStringLiteral("-i \"/v/-vcodec libx264.mp4\" -t 2 -vf ") + kEnc +
+                  QStringLiteral(" -q:v 0  -c:v h264_nvenc  -y \"/w/SizeB.mp4\""));
 }
 
 TEST(PairPieces, BlurFilter)
@@ -96,11 +99,16 @@ TEST(PairPieces, ColourPieces)
     EXPECT_EQ(p.highlights, QString());
     const ColourPieces r = colourPieces(o, true, 0);
     EXPECT_EQ(r.shadows, QStringLiteral("colorbalance=rs=0.6:gs=0.6:bs=0.6"));
-    EXPECT_EQ(colourPrePassCommand(QStringLiteral("/in/f.mp4"), p, W),
+    // Every sound track is mapped beside the labelled picture; a track MP4
+    // cannot carry is encoded, the others are copied.
+    EXPECT_EQ(colourPrePassCommand(QStringLiteral("/in/f.mp4"), p, W,
+                                   {QStringLiteral("AAC"), QStringLiteral("PCM")}),
               QStringLiteral("-i \"/in/f.mp4\" -filter_complex \"eq=contrast=1.5:saturation=2,"
                              "colorbalance=rs=0.6:gs=0.6:bs=0.6,,colorbalance=rm=0.5:gm=0.5:bm=0.5,"
-                             "unsharp=luma_msize_x=7:luma_msize_y=7:luma_amount=2.5\" -q:v 0  -c:v mpeg4 "
-                             "-acodec copy  -y \"/w/Color.mp4\""));
+                             "unsharp=luma_msize_x=7:luma_msize_y=7:luma_amount=2.5,") + kEnc + QStringLiteral("[v]\" -map \"[v]\" "
+                             "-map 0:a? -q:v 0  -c:v mpeg4 -c:a copy -c:a:1 aac  -y \"/w/Color.mp4\""));
+    EXPECT_TRUE(colourPrePassCommand(QStringLiteral("/in/f.mp4"), p, W, {})
+                    .contains(QStringLiteral(" -c:a copy  -y ")));
 }
 
 TEST(PairSizes, OverlaySizeIsEven)
@@ -120,13 +128,21 @@ TEST(PairSizes, OverlaySizeIsEven)
     }
     EXPECT_DOUBLE_EQ(sizeShare(50, 90, 0.5), 0.7);
     EXPECT_DOUBLE_EQ(sizeShare(85, 85, 0.3), 0.85);
+    // The upper bound draws only where it is in use.
+    EXPECT_DOUBLE_EQ(pairSizeShare(50, false, 100, 0.9), 0.5);
+    EXPECT_DOUBLE_EQ(pairSizeShare(50, true, 80, 0.5), 0.65);
 }
 
 TEST(PairCommands, CoverFrame)
 {
     EXPECT_DOUBLE_EQ(coverStartTime(10, 0.5), 5);
-    EXPECT_DOUBLE_EQ(coverStartTime(1.5, 0.532), 0.734);
-    EXPECT_DOUBLE_EQ(coverStartTime(2, 0.7), 1);
+    EXPECT_DOUBLE_EQ(coverStartTime(3, 0), 1);
+    EXPECT_DOUBLE_EQ(coverStartTime(3, 0.999), 1.999);
+    // A clip of 2 s or less takes its frame from its first half.
+    EXPECT_DOUBLE_EQ(coverStartTime(1.5, 0.532), 0.399);
+    EXPECT_DOUBLE_EQ(coverStartTime(2, 0.7), 0.7);
+    for (double r : {0.0, 0.3, 0.999})
+        EXPECT_LT(coverStartTime(0.2, r), 0.2) << r;
     EXPECT_EQ(coverFrameCommand(0.734, QStringLiteral("/f/a.mp4"), true, 320, 240, 640, 360, W),
               QStringLiteral("-ss 0.734 -i \"/f/a.mp4\" -vframes 1 -f image2 -q:v 0 -an -sn -s 320:240 "
                              "-y \"/w/Cover.png\""));
@@ -138,16 +154,17 @@ TEST(PairCommands, CoverFrame)
 TEST(PairCommands, BackgroundPasses)
 {
     EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/b/b.mp4"), QStringLiteral("2.02"), QString(), W),
-              QStringLiteral("-i \"/b/b.mp4\" -t 2.02 -q:v 0 -vcodec libx264 -y \"/w/SizeB.mp4\""));
+              QStringLiteral("-i \"/b/b.mp4\" -t 2.02 -vf ") + kEnc + QStringLiteral(" -q:v 0 -vcodec libx264 -y \"/w/SizeB.mp4\""));
     EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/b/b.mp4"), QStringLiteral("2"),
                                     QStringLiteral("[0:v]boxblur=20:11"), W),
-              QStringLiteral("-i \"/b/b.mp4\" -t 2 -vf boxblur=20:11 -q:v 0 -vcodec libx264 -y "
+              QStringLiteral("-i \"/b/b.mp4\" -t 2 -vf boxblur=20:11,") + kEnc + QStringLiteral(" -q:v 0 -vcodec libx264 -y "
                              "\"/w/SizeB.mp4\""));
     EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/b/b.mp4"), QStringLiteral("2"), QString(), W,
                                     hardwareEncoderText(1)),
-              QStringLiteral("-i \"/b/b.mp4\" -t 2 -q:v 0   -c:v h264_qsv  -y \"/w/SizeB.mp4\""));
-    EXPECT_EQ(blurPassCommand(QStringLiteral("/b/p.jpg"), QStringLiteral("[0:v]boxblur=20:11"), 640, 360, W),
-              QStringLiteral("-i \"/b/p.jpg\" -q:v 0 -an -vf \"[0:v]boxblur=20:11\"  -s 640:360 -y "
+              QStringLiteral("-i \"/b/b.mp4\" -t 2 -vf ") + kEnc + QStringLiteral(" -q:v 0   -c:v h264_qsv  -y \"/w/SizeB.mp4\""));
+    // An odd still is encoded at the next even size.
+    EXPECT_EQ(blurPassCommand(QStringLiteral("/b/p.jpg"), QStringLiteral("[0:v]boxblur=20:11"), 853, 479, W),
+              QStringLiteral("-i \"/b/p.jpg\" -q:v 0 -an -vf \"[0:v]boxblur=20:11,") + kEnc + QStringLiteral("\"  -s 854:480 -y "
                              "\"/w/Blur.mp4\""));
 }
 
@@ -197,11 +214,11 @@ TEST(PairCommands, OverlayForms)
         {"plain, opacity 0",
          [](OverlayInputs &in) { in.opacity = opacityPiece(0, false, 1); },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240[fg];[0:v][fg]"
-                        "overlay=320:120\"  -crf 23  -y -q:v 0 -q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
+                        "overlay=320:120,") + kEnc + QStringLiteral("\"  -crf 23  -y -q:v 0 -q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
         {"plain, opacity 3",
          [](OverlayInputs &in) { in.opacity = opacityPiece(3, false, 0.7); },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240,format=yuva444p,"
-                        "colorchannelmixer=aa=0.7[valpha];[0:v][valpha]overlay=320:120\"  -crf 23  -y -q:v 0 "
+                        "colorchannelmixer=aa=0.7[valpha];[0:v][valpha]overlay=320:120,") + kEnc + QStringLiteral("\"  -crf 23  -y -q:v 0 "
                         "-q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
         {"plain, silent foreground, no crf",
          [](OverlayInputs &in) {
@@ -210,7 +227,7 @@ TEST(PairCommands, OverlayForms)
              in.crfArg.clear();
          },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240[fg];[0:v][fg]"
-                        "overlay=320:120\"  -y -q:v 0 -q:a 0  -y  -an \"/o/f_b.mp4\"")},
+                        "overlay=320:120,") + kEnc + QStringLiteral("\"  -y -q:v 0 -q:a 0  -y  -an \"/o/f_b.mp4\"")},
         {"plain, still loop",
          [](OverlayInputs &in) {
              in.opacity = opacityPiece(0, false, 1);
@@ -218,7 +235,7 @@ TEST(PairCommands, OverlayForms)
              in.backPath = QStringLiteral("/w/Blur.jpg");
          },
          QStringLiteral("-loop 1 -t 2 -i \"/w/Blur.jpg\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240[fg];"
-                        "[0:v][fg]overlay=320:120\"  -crf 23  -y -q:v 0 -q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
+                        "[0:v][fg]overlay=320:120,") + kEnc + QStringLiteral("\"  -crf 23  -y -q:v 0 -q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
         {"chroma key",
          [](OverlayInputs &in) {
              in.chromaKey = true;
@@ -228,17 +245,18 @@ TEST(PairCommands, OverlayForms)
              in.blend = QStringLiteral("0.3");
          },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -shortest -filter_complex \"[1:v]chromakey=green:0.2:0.3,"
-                        "scale=320:240[ckout];[0:v][ckout]overlay=x=320:y=120[out]\" -map \"[out]\" -map 1:a?    -y "
+                        "scale=320:240[ckout];[0:v][ckout]overlay=x=320:y=120,") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a?    -y "
                         "-q:v 0 -q:a 0  -crf 23  \"/o/f_b.mp4\"")},
         {"moving",
          [](OverlayInputs &in) {
              in.moving = true;
              in.period = 11;
-             in.stillLoop = true; // never applies to this form
+             in.stillLoop = true; // a still is looped in this form too
              in.opacity = opacityPiece(0, false, 1);
          },
-         QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240[fg];[0:v][fg]"
-                        "overlay=abs(sin(3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h))\"  -crf 23  -y "
+         QStringLiteral("-loop 1 -t 2 -i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240[fg];[0:v][fg]"
+                        "overlay=abs(sin(3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h)),") + kEnc +
+             QStringLiteral("\"  -crf 23  -y "
                         "-q:v 0 -q:a 0   -y -map 1:a? \"/o/f_b.mp4\"")},
         {"moving chroma key with opacity",
          [](OverlayInputs &in) {
@@ -252,7 +270,7 @@ TEST(PairCommands, OverlayForms)
          },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -shortest -filter_complex \"[1:v]chromakey=0x00FF10:0.01:0,"
                         "scale=320:240,format=yuva444p,colorchannelmixer=aa=0.7[ckout];[0:v][ckout]overlay=abs(sin("
-                        "3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h))[out]\" -map \"[out]\" -map 1:a?  "
+                        "3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h)),") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a?  "
                         "-crf 23  -y -q:v 0 -q:a 0   -y \"/o/f_b.mp4\"")},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 
 #include "batch/pair_commands.h"
 #include "platform/tokenizer.h"
+#include "toolrun/media_probe.h"
 #include "support/media_fixtures.h"
 
 using namespace batch;
@@ -233,7 +234,8 @@ TEST(PairRender, ColourPrePassWritesAPlayableForeground)
     o.darkValue = 6;
     o.meanValue = 5;
     o.brightValue = 6;
-    ASSERT_TRUE(runText(colourPrePassCommand(clips().fg, colourPieces(o, false, 0), work)));
+    ASSERT_TRUE(runText(colourPrePassCommand(clips().fg, colourPieces(o, false, 0), work,
+                                             probeMedia(clips().fg).audioFormats)));
     const QString colour = workFile(work, kColorMp4);
     EXPECT_NEAR(fixtures::probeDuration(colour), 2.0, 0.25);
     EXPECT_TRUE(fixtures::hasAudio(colour));

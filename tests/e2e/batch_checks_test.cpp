@@ -1,7 +1,9 @@
 // The start button's checks, set-up and finish, without any tool run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
 
 namespace {
 
@@ -77,10 +80,7 @@ TEST_F(BatchChecks, MissingInputIsRefusedPerJobMode)
         sui.ui.clear();
         settings::set(QStringLiteral("Abrt"), QStringLiteral("x"));
         w->CmdDo_Click();
-        ASSERT_EQ(sui.ui.messages.size(), 1);
-        EXPECT_EQ(sui.ui.messages[0].text, c.message);
-        EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
-        EXPECT_EQ(sui.ui.messages[0].title, QStringLiteral("消息"));
+        expectOneCriticalMessage(sui.ui, c.message);
         // Refused: nothing was set up.
         EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("x"));
         EXPECT_FALSE(ownVisible(w->CmdStop));
@@ -194,4 +194,29 @@ TEST_F(BatchChecks, SlotsGetTheirOwnToolCopies)
     EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/RorIredi4.exe")));
     ASSERT_EQ(sui.ui.messages.size(), 1);
     EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+}
+
+TEST_F(BatchChecks, TheBoxHoldingTheFocusIsCheckedBeforeTheStart)
+{
+    // The start pressed by its shortcut leaves the focus in the box: its
+    // leaving check still runs first, so no unchecked value reaches a
+    // command.
+    w->show();
+    w->activateWindow();
+    w->SSTab1->setCurrentIndex(5); // the colour page
+    w->ChAdjust->setChecked(true);
+    w->ChContrast->setChecked(true);
+    w->ChSaturation->setChecked(true);
+    struct Case { QLineEdit *box; const char *typed, *checked; };
+    const Case cases[] = {{w->TContrast, "9", "2"}, {w->TSaturation, "-1", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        c.box->setText(QString::fromUtf8(c.typed));
+        c.box->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.box);
+        sui.ui.clear();
+        w->CmdDo_Click(); // the empty lists refuse the run after the check
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.checked));
+    }
 }

@@ -21,6 +21,7 @@
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
 #include "toolrun/tool_start.h"
@@ -91,39 +92,9 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-class BatchPairs : public ::testing::Test
+class BatchPairs : public PairBatchTest
 {
 protected:
-    void SetUp() override
-    {
-        work = fixtures::freshDir(QStringLiteral("work"));
-        out = fixtures::freshDir(QStringLiteral("out"));
-        w = std::make_unique<FPub>();
-        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
-        w->CmdUpdate->setEnabled(false);
-        winsetup::fillPairCombos(*w);
-        winsetup::fillIfEmpty(w->CmbColorKT,
-             {QStringLiteral("自动"), QStringLiteral("绿色"), QStringLiteral("蓝色"), QStringLiteral("红色"),
-              QStringLiteral("黄色"), QStringLiteral("白色"), QStringLiteral("黑色")},
-             1);
-        winsetup::fillIfEmpty(w->CmbSpeed,
-                              {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
-        w->TFSize->setText(QStringLiteral("50"));
-        w->TSize2->setText(QStringLiteral("50"));
-        w->TPX->setText(QStringLiteral("0"));
-        w->TPy->setText(QStringLiteral("0"));
-        w->TTouM->setText(QStringLiteral("0"));
-        w->ThreadsArg.clear();
-        w->CrfArg.clear();
-        w->ChBat->setChecked(true);
-    }
-
-    void TearDown() override
-    {
-        w.reset();
-        procs::killEverything();
-    }
-
     void addFore(const Clip &c) { winsetup::addMediaRow(w->MSFF, c.path, c.w, c.h, QString::number(c.seconds)); }
     void addBack(const Clip &c) { winsetup::addMediaRow(w->MSFB, c.path, c.w, c.h, QString::number(c.seconds)); }
 
@@ -172,9 +143,6 @@ protected:
         return cell.startsWith(QStringLiteral("Ok！")) && cell.contains(QStringLiteral("Mb；"));
     }
 
-    ScopedScriptedUi sui;
-    QString work, out;
-    std::unique_ptr<FPub> w;
 };
 
 } // namespace
@@ -752,6 +720,58 @@ TEST_F(BatchPairs, RestartedProgramContinuesTheBatch)
     again.reset();
 }
 
+TEST_F(BatchPairs, ResumedBatchRestartsAgainAfterItsOwnHour)
+{
+    // Two foregrounds of one base name: the resumed copy must not write
+    // over the first one's output when it makes the second again.
+    const QString dir = fixtures::freshDir(QStringLiteral("again"));
+    const QString a = dir + QStringLiteral("/same.mp4"), b = dir + QStringLiteral("/same.mkv");
+    ASSERT_TRUE(QFile::copy(fgRed().path, a));
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-i"), fgGreen().path, QStringLiteral("-c"),
+                                     QStringLiteral("copy"), b}));
+    winsetup::addMediaRow(w->MSFF, a, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, b, 320, 240, QStringLiteral("2"));
+    addBack(bgBlue());
+    addBack(bgWhite());
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = 3600;
+    g_restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    // The hour ends while the second pair is made.
+    QTimer hour;
+    QObject::connect(&hour, &QTimer::timeout, [&] {
+        if (w->BatchForeRow == 2)
+            w->RebootAfterSeconds = -1;
+    });
+    hour.start(5);
+    w->CmdDo_Click();
+    hour.stop();
+    ASSERT_EQ(g_restarts, 1);
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
+    EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("2"));
+    w.reset();
+
+    // The new copy: it takes the option over and, after its own (short)
+    // hour, restarts again.
+    sui.ui.clear();
+    auto again = std::make_unique<FPub>();
+    again->StartArgument = QStringLiteral("1");
+    again->RebootAfterSeconds = -1;
+    again->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
+    again->Form_Load();
+    EXPECT_TRUE(again->ChReboot->isChecked());
+    EXPECT_EQ(g_restarts, 2);
+    EXPECT_TRUE(again->RebootMe);
+    // It made the second pair again under its own name, the first one's
+    // output untouched.
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
+    EXPECT_NEAR(fixtures::toneHz(out + QStringLiteral("/same_ba.mp4")), fgRed().tone, 40);
+    EXPECT_NEAR(fixtures::toneHz(out + QStringLiteral("/same_ba(2).mp4")), fgGreen().tone, 40);
+    again->RebootMe = false;
+    sui.ui.answers = {MsgResult::Ok};
+    again.reset();
+}
+
 TEST_F(BatchPairs, FailingCoverAttachIsTriedThreeTimesAndKeepsTheOutput)
 {
     // The 64-bit tool, which attaches the cover, is a stand-in that fails.
@@ -775,8 +795,11 @@ TEST_F(BatchPairs, FailingCoverAttachIsTriedThreeTimesAndKeepsTheOutput)
     EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
 }
 
-TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
+TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoderThenFallsBack)
 {
+    // The stand-in writes nothing, so every encode fails: the hardware
+    // attempt of the first pair, its software remake, and then only
+    // software for the rest of the batch.
     fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("fakehw")));
     for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
         QFile::remove(work + u'/' + img);
@@ -789,33 +812,52 @@ TEST_F(BatchPairs, HardwarePathRunsTheEncodesWith64BitToolAndEncoder)
         w->ChSpeed->setChecked(true);
         w->CmbSpeed->setCurrentIndex(1);
     }
+    const QString still = fixtures::freshDir(QStringLiteral("hwstill")) + QStringLiteral("/st.png");
+    ASSERT_TRUE(fixtures::makePicture(still, 640, 360, Qt::blue));
     addFore(fgRed());
-    addBack(bgBlue());
-    w->CmdDo_Click();
-    // The stand-in writes nothing: the pair fails and leaves no file.
-    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
-    EXPECT_TRUE(filesIn(out).isEmpty());
-    const QList<fakes::ToolStart> starts = fake.starts();
-    ASSERT_FALSE(starts.isEmpty());
-    bool trim = false, overlay = false;
-    for (const fakes::ToolStart &s : starts) {
-        const QString text = s.args.join(u' ');
-        EXPECT_EQ(s.name, QStringLiteral("RorIredi64.exe")) << text.toStdString();
-        if (text.endsWith(work + QStringLiteral("/SizeB.mp4"))) {
-            trim = true;
-            EXPECT_TRUE(text.startsWith(QStringLiteral("-c:v h264_qsv -noautorotate -i"))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("-q:v 0 -c:v h264_qsv -y"))) << text.toStdString();
-            EXPECT_FALSE(text.contains(QStringLiteral("libx264")));
+    addFore(fgGreen());
+
+    struct Run { bool stillBack; QString hardwareStart; QString hardwareEncoder; };
+    const Run runs[] = {
+        {false, QStringLiteral("-c:v h264_qsv -i"), QStringLiteral("-q:v 0 -c:v h264_qsv -y")},
+        {true, QStringLiteral("-ss 0 -t 2 -c:v h264_qsv -loop 1 -t 2 -i"), QStringLiteral("-y -c:v h264_qsv -q:v 0")},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.stillBack);
+        w->MSFB->clearRows();
+        if (run.stillBack)
+            winsetup::addMediaRow(w->MSFB, still, 640, 360, QStringLiteral("0"));
+        else
+            addBack(bgBlue());
+        fake.clearLog();
+        w->CmdDo_Click();
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_TRUE(w->MSFF->textMatrix(r, 6).startsWith(QStringLiteral("失败；")));
+        EXPECT_TRUE(filesIn(out).isEmpty());
+        const QList<fakes::ToolStart> starts = fake.starts();
+        ASSERT_FALSE(starts.isEmpty());
+        // The first pair's first step runs on the hardware path, with the
+        // displayed picture (no "-noautorotate").
+        const QString first = starts.first().args.join(u' ');
+        EXPECT_EQ(starts.first().name, QStringLiteral("RorIredi64.exe"));
+        EXPECT_TRUE(first.startsWith(run.hardwareStart)) << first.toStdString();
+        EXPECT_TRUE(first.contains(run.hardwareEncoder)) << first.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("noautorotate")));
+        EXPECT_FALSE(first.contains(QStringLiteral("libx264")));
+        // Once the hardware failed, everything after it is software.
+        bool software = false;
+        for (const fakes::ToolStart &s : starts) {
+            const QString text = s.args.join(u' ');
+            if (s.name == QStringLiteral("RorIredi.exe"))
+                software = true;
+            else if (software)
+                ADD_FAILURE() << "hardware after the fall-back: " << text.toStdString();
+            if (software)
+                EXPECT_FALSE(text.contains(QStringLiteral("h264_qsv"))) << text.toStdString();
         }
-        if (text.endsWith(output(fgRed(), bgBlue()))) {
-            overlay = true;
-            EXPECT_TRUE(text.startsWith(QStringLiteral("-ss 0 -t 2 -c:v h264_qsv -noautorotate -i")))
-                << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("-y -c:v h264_qsv -q:v 0"))) << text.toStdString();
-        }
+        EXPECT_TRUE(software);
+        EXPECT_TRUE(w->HwFellBack);
     }
-    EXPECT_TRUE(trim);
-    EXPECT_TRUE(overlay);
 }
 
 TEST_F(BatchPairs, WithoutBatchOptionOnlyTheFirstPairIsMade)

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/process_registry.h"
 #include "support/process_checks.h"
@@ -125,4 +128,45 @@ TEST(ProcessRegistryDeathTest, ChildrenDoNotOutliveTheProgram)
     if (!gone)
         ::kill(pid_t(pid), SIGKILL);
     EXPECT_TRUE(gone);
+}
+
+TEST(ProcessRegistry, ChildrenGetNoneOfTheProgramsOpenFiles)
+{
+    // A descriptor opened the plain way (inheritable), as libraries do.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const int high = ::dup2(fd, 250);
+    ASSERT_EQ(high, 250);
+    QProcess *p = procs::start(QStringLiteral("Lister.exe"), QStringLiteral("/bin/ls"),
+                               {QStringLiteral("/proc/self/fd")}, QString(), true);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->waitForFinished(10000));
+    const QStringList fds = QString::fromUtf8(p->readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(fds.contains(QStringLiteral("0")));
+    EXPECT_TRUE(fds.contains(QStringLiteral("2")));
+    EXPECT_FALSE(fds.contains(QStringLiteral("250"))) << fds.join(u' ').toStdString();
+    EXPECT_FALSE(fds.contains(QString::number(fd))) << fds.join(u' ').toStdString();
+
+    // A program started to outlive this one (the restarted copy) as well.
+    const QString list = QDir::tempPath() + QStringLiteral("/detached-fds-%1.txt").arg(::getpid());
+    QFile::remove(list);
+    ASSERT_TRUE(procs::startDetachedClean(QStringLiteral("/usr/bin/find"),
+                                          {QStringLiteral("/proc/self/fd/"), QStringLiteral("-maxdepth"),
+                                           QStringLiteral("1"), QStringLiteral("-fprint"), list},
+                                          QDir::tempPath()));
+    // The listing is complete once it names the last standard stream.
+    QFile listed(list);
+    QByteArray detached;
+    for (QDeadlineTimer limit(10000); !limit.hasExpired() && !detached.contains("/proc/self/fd/2\n");
+         QTest::qWait(20)) {
+        if (listed.open(QIODevice::ReadOnly)) {
+            detached = listed.readAll();
+            listed.close();
+        }
+    }
+    EXPECT_TRUE(detached.contains("/proc/self/fd/2"));
+    EXPECT_FALSE(detached.contains("/proc/self/fd/250")) << detached.constData();
+    QFile::remove(list);
+    ::close(high);
+    ::close(fd);
 }

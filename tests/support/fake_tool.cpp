@@ -28,6 +28,9 @@ case "$mode:$FAKE_TOOL_MODE" in
     done ;;
   *:hang)
     exec sleep 1000 ;;
+  *:soundonly)
+    for out; do :; done
+    exec ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a aac "$out" ;;
 esac
 exit 0
 )SH";

@@ -11,6 +11,8 @@
 //   "silent"  with a pipe: prints one line, then hangs; without: exits
 //   "chatty"  prints a progress line ten times a second, forever
 //   "hang"    prints nothing and hangs, with or without a pipe
+//   "soundonly" writes two seconds of sound and no picture to the last
+//             argument (the output), with the real ffmpeg
 #include <QString>
 #include <QStringList>
 

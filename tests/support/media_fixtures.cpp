@@ -1,6 +1,7 @@
 #include "support/media_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QUuid>
@@ -132,6 +133,182 @@ QColor framePixel(const QString &path, double atSeconds, int x, int y)
     if (img.isNull() || x >= img.width() || y >= img.height())
         return {};
     return img.pixelColor(x, y);
+}
+
+QRect colourBox(const QImage &img, const QColor &want, int tol)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (nearColor(img.pixelColor(x, y), want, tol))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+int audioTrackCount(const QString &path)
+{
+    const QString s = runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("a"),
+                                  QStringLiteral("-show_entries"), QStringLiteral("stream=index"),
+                                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    return s.isEmpty() ? 0 : int(s.split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+bool makeRotatedClip(const QString &path, int width, int height, double seconds,
+                     const QString &color, int toneHz, int degrees)
+{
+    // The display matrix is written when the stream is copied into its
+    // container, so the clip is made first and then turned.
+    const QString plain = path + QStringLiteral(".plain.mp4");
+    if (!makeClip(plain, width, height, seconds, color, toneHz))
+        return false;
+    const bool ok = runFfmpeg({QStringLiteral("-i"), plain, QStringLiteral("-map"), QStringLiteral("0"),
+                               QStringLiteral("-c"), QStringLiteral("copy"),
+                               QStringLiteral("-metadata:s:v:0"),
+                               QStringLiteral("rotate=%1").arg(degrees), path});
+    QFile::remove(plain);
+    return ok;
+}
+
+bool makeOddSizedClip(const QString &path, int width, int height, double seconds,
+                      const QString &color, int toneHz)
+{
+    // The colour source rounds its own size to even: it is scaled after.
+    QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2,scale=%3:%4,format=yuv420p")
+                      .arg(color).arg(seconds).arg(width).arg(height)};
+    if (toneHz > 0)
+        a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+          << QStringLiteral("sine=frequency=%1:duration=%2").arg(toneHz).arg(seconds)
+          << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
+    a << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
+      << QStringLiteral("2") << path;
+    return runFfmpeg(a);
+}
+
+namespace {
+
+// Writes bits most significant first, with the 0x00 after every 0xFF byte
+// that JPEG entropy data needs.
+class BitWriter
+{
+public:
+    explicit BitWriter(QByteArray &out) : m_out(out) {}
+    void put(quint32 bits, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            m_acc = quint8((m_acc << 1) | ((bits >> i) & 1));
+            if (++m_n == 8)
+                flushByte();
+        }
+    }
+    void finish()
+    {
+        while (m_n != 0)
+            put(1, 1);
+    }
+
+private:
+    void flushByte()
+    {
+        m_out.append(char(m_acc));
+        if (m_acc == 0xFF)
+            m_out.append(char(0));
+        m_acc = 0;
+        m_n = 0;
+    }
+    QByteArray &m_out;
+    quint8 m_acc = 0;
+    int m_n = 0;
+};
+
+void put16(QByteArray &b, int v)
+{
+    b.append(char((v >> 8) & 0xFF));
+    b.append(char(v & 0xFF));
+}
+
+} // namespace
+
+bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int y, int k)
+{
+    if (width % 8 || height % 8)
+        return false;
+    QByteArray b;
+    b.append("\xFF\xD8", 2);
+    // Adobe marker, transform 0: the four components are CMYK as stored.
+    b.append("\xFF\xEE", 2);
+    put16(b, 14);
+    b.append("Adobe", 5);
+    put16(b, 100);
+    put16(b, 0);
+    put16(b, 0);
+    b.append(char(0));
+    // One quantisation table of ones.
+    b.append("\xFF\xDB", 2);
+    put16(b, 67);
+    b.append(char(0));
+    b.append(QByteArray(64, char(1)));
+    // Frame: 8-bit, four components without subsampling.
+    b.append("\xFF\xC0", 2);
+    put16(b, 8 + 3 * 4);
+    b.append(char(8));
+    put16(b, height);
+    put16(b, width);
+    b.append(char(4));
+    for (int i = 1; i <= 4; ++i) {
+        b.append(char(i));
+        b.append(char(0x11));
+        b.append(char(0));
+    }
+    // DC table: categories 0..11, each a four-bit code equal to it. AC
+    // table: only the end of block, code "0".
+    b.append("\xFF\xC4", 2);
+    put16(b, 2 + (1 + 16 + 12) + (1 + 16 + 1));
+    b.append(char(0x00));
+    for (int len = 1; len <= 16; ++len)
+        b.append(char(len == 4 ? 12 : 0));
+    for (int cat = 0; cat < 12; ++cat)
+        b.append(char(cat));
+    b.append(char(0x10));
+    for (int len = 1; len <= 16; ++len)
+        b.append(char(len == 1 ? 1 : 0));
+    b.append(char(0x00));
+    // Scan of all four components.
+    b.append("\xFF\xDA", 2);
+    put16(b, 6 + 2 * 4);
+    b.append(char(4));
+    for (int i = 1; i <= 4; ++i) {
+        b.append(char(i));
+        b.append(char(0x00));
+    }
+    b.append(char(0));
+    b.append(char(63));
+    b.append(char(0));
+
+    // Adobe CMYK files store the inverted ink values. A flat block has only
+    // its DC coefficient: 8 x (sample - 128) with the table of ones.
+    const int samples[4] = {255 - c, 255 - m, 255 - y, 255 - k};
+    BitWriter bits(b);
+    int previous[4] = {0, 0, 0, 0};
+    const int blocks = (width / 8) * (height / 8);
+    for (int n = 0; n < blocks; ++n) {
+        for (int i = 0; i < 4; ++i) {
+            const int dc = 8 * (samples[i] - 128);
+            const int diff = dc - previous[i];
+            previous[i] = dc;
+            int cat = 0;
+            for (int a = diff < 0 ? -diff : diff; a; a >>= 1)
+                ++cat;
+            bits.put(quint32(cat), 4);
+            if (cat > 0)
+                bits.put(quint32(diff < 0 ? diff + (1 << cat) - 1 : diff), cat);
+            bits.put(0, 1); // end of block
+        }
+    }
+    bits.finish();
+    b.append("\xFF\xD9", 2);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
 }
 
 double toneHz(const QString &path)

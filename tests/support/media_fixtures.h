@@ -2,6 +2,7 @@
 // Small media files made with the real ffmpeg for the tests.
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -24,6 +25,17 @@ bool makeKeyedClip(const QString &path, int toneHz);
 void makeListSamples(const QString &dir, QString &clip, QString &still);
 // A still picture of one colour (format from the suffix).
 bool makePicture(const QString &path, int width, int height, const QColor &color);
+// A baseline JPEG of one colour in CMYK (Adobe-style, inverted values as
+// printing programs write them); width and height multiples of 8.
+bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int y, int k);
+// A clip stored as `width` x `height` whose display matrix turns it by
+// `degrees` (90: shown as height x width), as phones record upright video.
+bool makeRotatedClip(const QString &path, int width, int height, double seconds,
+                     const QString &color, int toneHz, int degrees);
+// A clip of an odd width or height (yuv420p, MPEG-4 part 2), which libx264
+// cannot encode at that size.
+bool makeOddSizedClip(const QString &path, int width, int height, double seconds,
+                      const QString &color, int toneHz);
 
 // Properties of a media file read with ffprobe.
 double probeDuration(const QString &path);
@@ -36,6 +48,10 @@ bool hasAttachedPicture(const QString &path);
 QImage frameImage(const QString &path, double atSeconds);
 // Colour of one pixel of the frame at `atSeconds`.
 QColor framePixel(const QString &path, double atSeconds, int x, int y);
+// The smallest rectangle holding every pixel within `tol` of `want`.
+QRect colourBox(const QImage &img, const QColor &want, int tol);
+// Number of sound tracks of a file.
+int audioTrackCount(const QString &path);
 
 // The dominant tone of a file's sound (from 0.5 s for 1 s), from its zero
 // crossings; 0 without sound.

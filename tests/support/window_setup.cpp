@@ -45,6 +45,29 @@ bool stageWindow(FPub &w, const QString &work, const QString &out)
     return staged;
 }
 
+bool preparePairBatch(FPub &w, const QString &work, const QString &out)
+{
+    if (!stageWindow(w, work, out))
+        return false;
+    w.CmdUpdate->setEnabled(false);
+    fillPairCombos(w);
+    fillIfEmpty(w.CmbColorKT,
+                {QStringLiteral("自动"), QStringLiteral("绿色"), QStringLiteral("蓝色"), QStringLiteral("红色"),
+                 QStringLiteral("黄色"), QStringLiteral("白色"), QStringLiteral("黑色")},
+                1);
+    fillIfEmpty(w.CmbSpeed,
+                {QStringLiteral("不加速"), QStringLiteral("Intel显卡加速"), QStringLiteral("nVND显卡加速")}, 0);
+    w.TFSize->setText(QStringLiteral("50"));
+    w.TSize2->setText(QStringLiteral("50"));
+    w.TPX->setText(QStringLiteral("0"));
+    w.TPy->setText(QStringLiteral("0"));
+    w.TTouM->setText(QStringLiteral("0"));
+    w.ThreadsArg.clear();
+    w.CrfArg.clear();
+    w.ChBat->setChecked(true);
+    return true;
+}
+
 QString mediaRow(const QString &path, int width, int height, const QString &duration)
 {
     QString folder, name, ext;

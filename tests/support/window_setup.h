@@ -23,6 +23,10 @@ void fillPairCombos(FPub &w);
 // window's work folder at `work` and its output folder at `out`; false
 // when the tool could not be staged.
 bool stageWindow(FPub &w, const QString &work, const QString &out);
+// A window ready for a pair batch: stageWindow(), no update pending, the
+// option combos filled (key colour green, no acceleration), sizes 50 / 50,
+// offsets 0, no thread or quality options, "批量" ticked.
+bool preparePairBatch(FPub &w, const QString &work, const QString &out);
 // A media list row for the file at `path`: name, extension, folder, size
 // and duration.
 QString mediaRow(const QString &path, int width, int height, const QString &duration);

@@ -283,9 +283,9 @@ TEST(FinishCmdLine, FollowsTheAccelerationOptions)
         {true, 0, true, true, tidy},
         {true, -1, true, true, tidy},
         {true, 1, true, true,
-         QStringLiteral(R"(-c:v h264_qsv  -noautorotate   -i "/a,,b.mp4" -vf "scale=1:2" -y -c:v mpeg4 "/o.mp4")")},
+         QStringLiteral(R"(-c:v h264_qsv   -i "/a,,b.mp4" -vf "scale=1:2" -y -c:v mpeg4 "/o.mp4")")},
         {true, 2, true, false,
-         QStringLiteral(R"( -c:v h264_cuvid   -noautorotate  -i "/a,,b.mp4" -vf "scale=1:2" -y "/o.mp4")")},
+         QStringLiteral(R"( -c:v h264_cuvid    -i "/a,,b.mp4" -vf "scale=1:2" -y "/o.mp4")")},
     };
     // A probe found the kind each case chooses (the acceleration options
     // take no other); "nothing chosen" is no choice the rules make, so that

@@ -58,15 +58,15 @@ const FinishCase kCases[] = {
 
     // Hardware decoder options in front, forced re-encode.
     {"Intel, re-encode", 1, true, R"( -i "/a.mp4" -vf "scale=1:2,," -y "/b.mp4")",
-     R"(-c:v h264_qsv  -noautorotate   -i "/a.mp4" -vf "scale=1:2" -y -c:v mpeg4 "/b.mp4")"},
+     R"(-c:v h264_qsv   -i "/a.mp4" -vf "scale=1:2" -y -c:v mpeg4 "/b.mp4")"},
     {"Intel, no re-encode", 1, false, R"( -i "/a.mp4" -y "/b.mp4")",
-     R"(-c:v h264_qsv  -noautorotate   -i "/a.mp4" -y "/b.mp4")"},
+     R"(-c:v h264_qsv   -i "/a.mp4" -y "/b.mp4")"},
     {"NVIDIA, no re-encode", 2, false, R"( -i "/a.mp4" -y "/b.mp4")",
-     R"( -c:v h264_cuvid   -noautorotate  -i "/a.mp4" -y "/b.mp4")"},
+     R"( -c:v h264_cuvid    -i "/a.mp4" -y "/b.mp4")"},
     {"NVIDIA, re-encode at every -y", 2, true, R"(-i "/a.mp4" -y "/b.mp4" -i "/c.mp4" -y "/d.mp4")",
-     R"( -c:v h264_cuvid   -noautorotate -i "/a.mp4" -y -c:v mpeg4 "/b.mp4" -i "/c.mp4" -y -c:v mpeg4 "/d.mp4")"},
+     R"( -c:v h264_cuvid   -i "/a.mp4" -y -c:v mpeg4 "/b.mp4" -i "/c.mp4" -y -c:v mpeg4 "/d.mp4")"},
     {"re-encode never enters a path", 2, true, R"(-i "/v/a -y b.mp4" -y "/o -y .mp4")",
-     R"( -c:v h264_cuvid   -noautorotate -i "/v/a -y b.mp4" -y -c:v mpeg4 "/o -y .mp4")"},
+     R"( -c:v h264_cuvid   -i "/v/a -y b.mp4" -y -c:v mpeg4 "/o -y .mp4")"},
     {"unknown kind adds nothing", 3, true, R"( -i "/a.mp4" -y "/b.mp4")",
      R"( -i "/a.mp4" -y "/b.mp4")"},
 };

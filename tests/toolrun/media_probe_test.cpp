@@ -29,6 +29,12 @@ protected:
         QDir().mkpath(*dir + QStringLiteral("/视频 文件夹"));
         ASSERT_TRUE(fixtures::makeClip(*dir + QStringLiteral("/视频 文件夹/前景 片段 一.mp4"),
                                        240, 160, 1.0, QStringLiteral("yellow"), 440, 25));
+        ASSERT_TRUE(fixtures::makeRotatedClip(*dir + QStringLiteral("/phone.mp4"), 640, 360, 1.0,
+                                              QStringLiteral("red"), 440, 90));
+        ASSERT_TRUE(fixtures::makeRotatedClip(*dir + QStringLiteral("/flipped.mp4"), 640, 360, 1.0,
+                                              QStringLiteral("red"), 0, 180));
+        ASSERT_TRUE(fixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "pcm_s16le",
+                                         *dir + QStringLiteral("/sound.mov")}));
         QFile text(*dir + QStringLiteral("/notes.txt"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("not a media file\n");
@@ -124,6 +130,42 @@ TEST_F(MediaProbeTest, OneProbeGivesEverything)
     EXPECT_FALSE(none.opened);
     EXPECT_EQ(none.duration, 0);
     EXPECT_FALSE(probeMedia(*dir).opened); // a folder is no media file
+}
+
+TEST_F(MediaProbeTest, SizesAreThoseOfThePictureAsShown)
+{
+    // A phone's upright clip is stored on its side with a quarter turn to
+    // show; the tool decodes it turned, so the sizes are the turned ones.
+    struct Case { const char *file; int width, height, rotation; };
+    const Case cases[] = {
+        {"phone.mp4", 360, 640, 270}, // stored 640x360, turned a quarter
+        {"flipped.mp4", 640, 360, 180},
+        {"clip.mp4", 320, 240, 0},
+    };
+    for (const Case &c : cases) {
+        const MediaProbe p = probeMedia(path(c.file));
+        EXPECT_EQ(p.width, c.width) << c.file;
+        EXPECT_EQ(p.height, c.height) << c.file;
+        EXPECT_EQ(p.rotation % 180, c.rotation % 180) << c.file;
+        QString w, h;
+        int fps = 0;
+        GetVideoInfo(path(c.file), w, h, fps);
+        EXPECT_EQ(w, QString::number(c.width)) << c.file;
+        EXPECT_EQ(h, QString::number(c.height)) << c.file;
+    }
+}
+
+TEST_F(MediaProbeTest, VideoDurationAndSoundFormats)
+{
+    const MediaProbe clip = probeMedia(path("clip.mp4"));
+    EXPECT_NEAR(clip.videoDuration, 2.0, 0.1);
+    EXPECT_EQ(clip.audioFormats, QStringList{QStringLiteral("AAC")});
+    // Sound only: a duration, but none of a picture.
+    const MediaProbe sound = probeMedia(path("sound.mov"));
+    EXPECT_GT(sound.duration, 0.9);
+    EXPECT_EQ(sound.videoDuration, 0);
+    EXPECT_EQ(sound.audioFormats, QStringList{QStringLiteral("PCM")});
+    EXPECT_EQ(probeMedia(path("still.jpg")).videoDuration, 0);
 }
 
 TEST_F(MediaProbeTest, ChinesePathsUnderAPlainCharacterType)

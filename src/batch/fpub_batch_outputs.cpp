@@ -1,0 +1,119 @@
+// What the loops of a batch share: the names of the outputs made so far
+// (an output is never overwritten by a later one of the same batch), the
+// count of outputs made, the fall-back from a failing hardware encoder,
+// the checks before the first output and the hourly restart.
+#include "app/fpub.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include "app/resume_lists.h"
+#include "batch/output_names.h"
+#include "batch/pair_commands.h"
+#include "platform/folders.h"
+#include "platform/process_registry.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+QString cleanPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+const QString kPanelFellBack = QStringLiteral("硬件加速失败，已改用软件编码");
+
+} // namespace
+
+void FPub::BeginBatchOutputs(const QStringList &resumed)
+{
+    BatchOutputs.clear();
+    for (const QString &p : resumed)
+        if (!p.isEmpty())
+            BatchOutputs.insert(cleanPath(p));
+    BatchOutputCount = 0;
+    HwFellBack = false;
+}
+
+QString FPub::FreeOutputPath(const QString &path) const
+{
+    return batch::freeOutputPath(path, [this](const QString &p) {
+        return BatchOutputs.contains(cleanPath(p));
+    });
+}
+
+void FPub::NoteOutputMade(const QString &path)
+{
+    BatchOutputs.insert(cleanPath(path));
+    ++BatchOutputCount;
+}
+
+bool FPub::HardwarePathInUse() const
+{
+    return !HwFellBack && batch::isHardwarePath(ChSpeed->isChecked(), CmbSpeed->currentIndex());
+}
+
+void FPub::FallBackToSoftware()
+{
+    if (HwFellBack)
+        return;
+    HwFellBack = true;
+    Stb->setPanelText(5, kPanelFellBack);
+}
+
+bool FPub::CheckOutputsPossible(const QString &outDir, const QStringList &outputNames)
+{
+    if (!folders::makePath(outDir) || !QFileInfo(outDir).isDir() || !QFileInfo(outDir).isWritable()) {
+        msgBox(QStringLiteral("输出目录无法创建：") + outDir, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    const QString tooLong = batch::firstNameTooLong(outDir, outputNames);
+    if (!tooLong.isEmpty()) {
+        msgBox(QStringLiteral("文件名过长：") + tooLong, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool FPub::RestartAfterHour(const QDateTime &runStart, const QStringList &remadeOutputs)
+{
+    // A batch that was stopped, or whose window was closed, ends instead of
+    // coming back in a new copy.
+    if (!ChReboot->isChecked() || StopRequested || !ownVisible(CmdStop) ||
+        runStart.secsTo(QDateTime::currentDateTime()) <= RebootAfterSeconds)
+        return false;
+
+    // The new copy goes on with the option as this one had it, so that it
+    // restarts again after its own hour, and knows the outputs made so far
+    // except those it makes again.
+    QSet<QString> kept = BatchOutputs;
+    for (const QString &p : remadeOutputs)
+        kept.remove(cleanPath(p));
+    const QString temp = folders::tempDir();
+    folders::makePath(temp);
+    settings::set(QStringLiteral("DoReboot"), ChReboot->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    resume::saveLines(QStringList(kept.cbegin(), kept.cend()), temp + u'/' + resume::kOutputsFile);
+
+    RebootMe = true;
+    // Without the resume lists there is nothing to restart into: the batch
+    // goes on in this copy.
+    if (!Form_Unload()) {
+        RebootMe = false;
+        return false;
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString folder = folders::programDir();
+    if (RestartInstance) {
+        RestartInstance(program, {QStringLiteral("1")}, folder);
+        return true;
+    }
+    procs::startDetachedClean(program, {QStringLiteral("1")}, folder);
+    // Nothing of this run may outlive it.
+    procs::killEverything();
+    ::_exit(0);
+}

@@ -1,0 +1,92 @@
+// The shared runner of short tool steps: its own process's end, a limit, a
+// stop, and nothing left running afterwards.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+
+#include "platform/process_registry.h"
+#include "support/fake_tool.h"
+#include "support/media_fixtures.h"
+#include "toolrun/short_step.h"
+#include "toolrun/tool_start.h"
+
+namespace {
+
+struct Staged
+{
+    explicit Staged(const QString &mode)
+        : dir(fixtures::freshDir(QStringLiteral("short-step"))), fake(dir, mode)
+    {
+        stageVideoTool(dir, QStringLiteral("RorIredi.exe"));
+    }
+    QString dir;
+    fakes::FakeTool fake;
+};
+
+} // namespace
+
+TEST(ShortStep, WaitsForItsOwnEnd)
+{
+    // The real tool writes a frame; the step ends when that process ends,
+    // while another process of the same name keeps running.
+    const QString dir = fixtures::freshDir(QStringLiteral("short-real"));
+    ASSERT_TRUE(stageVideoTool(dir, QStringLiteral("RorIredi.exe")));
+    QPointer<QProcess> other = procs::start(QStringLiteral("RorIredi.exe"), QStringLiteral("/bin/sleep"),
+                                            {QStringLiteral("30")}, dir, false);
+    ASSERT_TRUE(other);
+    const QString png = dir + QStringLiteral("/f.png");
+    int ticks = 0;
+    ShortStepWait wait;
+    wait.limitMs = 30000;
+    wait.tick = [&] { ++ticks; };
+    wait.tickMs = 10;
+    const ShortStepEnd end = runShortStep(
+        dir, QStringLiteral("RorIredi.exe"),
+        QStringLiteral("-f lavfi -i \"color=c=red:s=64x48:d=1\" -frames:v 1 -y \"") + png + u'"', wait);
+    EXPECT_TRUE(end.started);
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_FALSE(end.stopped);
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_TRUE(other && other->state() != QProcess::NotRunning);
+    procs::killEverything();
+}
+
+TEST(ShortStep, ALimitOrAStopEndsTheStepAndItsProcess)
+{
+    Staged s(QStringLiteral("hang"));
+    struct Case { int limitMs; bool stop; };
+    for (const Case c : {Case{500, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.stop);
+        int asked = 0;
+        ShortStepWait wait;
+        wait.limitMs = c.limitMs;
+        wait.tickMs = 20;
+        if (c.stop)
+            wait.stopRequested = [&] { return ++asked > 3; };
+        const ShortStepEnd end = runShortStep(s.dir, QStringLiteral("RorIredi.exe"), QStringLiteral("-i x"), wait);
+        EXPECT_TRUE(end.started);
+        EXPECT_FALSE(end.finished);
+        EXPECT_EQ(end.timedOut, !c.stop);
+        EXPECT_EQ(end.stopped, c.stop);
+        EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    }
+    // A stop already requested starts the step but does not wait for it.
+    ShortStepWait stopped;
+    stopped.stopRequested = [] { return true; };
+    const ShortStepEnd end = runShortStep(s.dir, QStringLiteral("RorIredi.exe"), QStringLiteral("-i x"), stopped);
+    EXPECT_TRUE(end.stopped);
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+TEST(ShortStep, AToolThatCannotStartIsReported)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("short-none"));
+    const ShortStepEnd end = runShortStep(dir, QStringLiteral("Missing.exe"), QStringLiteral("-i x"));
+    EXPECT_FALSE(end.started);
+    EXPECT_FALSE(end.finished);
+}
