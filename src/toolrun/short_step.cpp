@@ -10,11 +10,11 @@
 #include "platform/process_registry.h"
 #include "toolrun/tool_start.h"
 
-ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
-                          const QString &argumentText, const ShortStepWait &wait)
+namespace {
+
+ShortStepEnd waitForStep(QPointer<QProcess> p, const ShortStepWait &wait)
 {
     ShortStepEnd end;
-    QPointer<QProcess> p = startToolHidden(workDir, imageName, argumentText);
     if (!p)
         return end;
     end.started = true;
@@ -69,4 +69,18 @@ ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
         procs::end(p);
     }
     return end;
+}
+
+} // namespace
+
+ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
+                          const QString &argumentText, const ShortStepWait &wait)
+{
+    return waitForStep(startToolHidden(workDir, imageName, argumentText), wait);
+}
+
+ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
+                             const QString &workDir, const ShortStepWait &wait)
+{
+    return waitForStep(procs::start(imageName, program, args, workDir, false), wait);
 }

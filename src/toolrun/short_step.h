@@ -7,6 +7,7 @@
 // then is ended through the process registry together with its process
 // group, so that no step outlives its caller.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct ShortStepEnd
@@ -33,3 +34,9 @@ struct ShortStepWait
 // staged in `workDir` under `imageName` and waits as `wait` says.
 ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
                           const QString &argumentText, const ShortStepWait &wait = {});
+
+// The same wait for another program of the program's own (the worker
+// program in its picture-opacity form): `program` started hidden in
+// `workDir` with `args`, registered under `imageName`.
+ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
+                             const QString &workDir, const ShortStepWait &wait = {});
