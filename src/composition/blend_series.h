@@ -168,6 +168,10 @@ QString workerLine(const WorkerLine &line);
 // The job a worker reads from its 23 fields; none when a field count or a
 // number is wrong.
 std::optional<WorkerLine> parseWorkerLine(const QStringList &fields);
+// The job of a worker line: slot n's own frame folder and AVI file (slot 0:
+// the one-slot names), the work folder's frames and sound, the texts read
+// as numbers.
+Job jobForLine(const WorkerLine &line);
 // Date and time as field 15 carries them.
 inline const QString kWhenFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 

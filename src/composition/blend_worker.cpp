@@ -98,23 +98,7 @@ int runJob(const WorkerLine &line)
     SlotStatus status(app, line.slot);
     AbortWatch aborted(app);
 
-    Job job;
-    job.mainVideo = line.mainVideo;
-    job.picture = line.picture;
-    job.output = line.output;
-    job.srcDir = line.workDir + QStringLiteral("/Src");
-    job.imagesDir = slotImagesDir(line.workDir, line.slot);
-    job.aviFile = slotAviFile(line.workDir, line.slot);
-    job.audioFile = line.workDir + QStringLiteral("/Audio.mp3");
-    job.duration = num::leadingNumber(line.durationCell);
-    job.frameCount = line.frameCount;
-    job.frameRate = line.frameRate;
-    job.opacity = int(num::roundEven(num::leadingNumber(line.opacity)));
-    job.mode = line.mode;
-    job.startSeconds = num::leadingNumber(line.startText);
-    job.endSeconds = num::leadingNumber(line.endText);
-    job.quality = line.quality;
-    job.start = line.when;
+    const Job job = jobForLine(line);
 
     JobHooks hooks;
     hooks.status = [&](const QString &text) { status.say(text); };

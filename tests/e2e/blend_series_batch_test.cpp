@@ -140,16 +140,15 @@ protected:
             EXPECT_NEAR(fixtures::toneHz(o), m.tone, 40);
         else
             EXPECT_FALSE(fixtures::hasAudio(o));
-        const QColor in = fixtures::framePixel(o, 2.5, 10, 10);
-        EXPECT_TRUE(near(in, p.colour)) << fixtures::colorText(in);
-        for (double t : {0.5, 4.8}) {
-            if (t >= m.seconds)
-                continue;
-            const QColor before = fixtures::framePixel(o, t, 10, 10);
-            EXPECT_TRUE(near(before, m.colour)) << t << " " << fixtures::colorText(before);
-        }
-        for (double t : {0.5, 2.5}) {
-            const QColor away = fixtures::framePixel(o, t, 200, 150);
+        // Inside the blend window the picture's corner shows the picture,
+        // before and after it the main video; away from the corner always
+        // the main video.
+        for (double t : {0.5, 2.5, 4.8}) {
+            const QImage frame = fixtures::frameImage(o, t);
+            ASSERT_FALSE(frame.isNull()) << t;
+            const QColor corner = frame.pixelColor(10, 10);
+            const QColor away = frame.pixelColor(200, 150);
+            EXPECT_TRUE(near(corner, t == 2.5 ? p.colour : m.colour)) << t << " " << fixtures::colorText(corner);
             EXPECT_TRUE(near(away, m.colour)) << t << " " << fixtures::colorText(away);
         }
         EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
@@ -256,6 +255,20 @@ TEST_F(BlendSeriesBatch, QualityValueReachesTheEncoderAndASilentVideoStaysSilent
     }
     EXPECT_NE(bytes[0], bytes[1]);
     EXPECT_GT(bytes[0].size(), bytes[1].size());
+}
+
+TEST_F(BlendSeriesBatch, OddSidedMainVideoIsEncodedOnePixelLarger)
+{
+    const QString odd = mediaDir() + QStringLiteral("/odd.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 2, QStringLiteral("blue"), 500));
+    setSlots(1);
+    winsetup::addMediaRow(w->MSFB, odd, 321, 241, QStringLiteral("2"));
+    addPicture(picRed());
+    w->CmdDo_Click();
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fixtures::probeWidth(output(1, 1)), 322);
+    EXPECT_EQ(fixtures::probeHeight(output(1, 1)), 242);
+    EXPECT_NEAR(fixtures::toneHz(output(1, 1)), 500, 40);
 }
 
 TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOutputs)
