@@ -333,7 +333,7 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (path.isEmpty())
         return WriteResult::Failed;
     if (writeFault().count > 0 &&
-        (writeFault().folder.isEmpty() || QFileInfo(path).absolutePath() == writeFault().folder)) {
+        (writeFault().folder.isEmpty() || QDir::cleanPath(QFileInfo(path).absolutePath()) == writeFault().folder)) {
         --writeFault().count;
         return writeFault().diskFull ? WriteResult::DiskFull : WriteResult::Failed;
     }
