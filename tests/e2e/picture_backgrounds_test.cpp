@@ -489,6 +489,20 @@ TEST_F(PictureBackgrounds, StopEndsAFrameGrabThatNeverEnds)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(PictureBackgrounds, AForegroundWithoutADurationFailsAtOnce)
+{
+    // "-t 0" would loop the canvas for ever.
+    setJobMode(2);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("0"));
+    add(w->MSFF, greenSilentFore(), 321, 241, QStringLiteral("2"));
+    run();
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(isVideoOk(cell(2))) << cell(2).toStdString();
+    EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("fo.mp4")});
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：1个；"))) << finishPanel().toStdString();
+}
+
 TEST_F(PictureBackgrounds, ResumeBatchOptionAndHourlyRestart)
 {
     setJobMode(4);
@@ -667,5 +681,175 @@ TEST_F(PictureBackgrounds, PreviewCallWritesNoOutputAndLeavesAFittedPicture)
         EXPECT_FALSE(ownVisible(w->LZimu));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}
+
+TEST_F(PictureBackgrounds, ColourCanvasIsReusedUntilRebuiltAndRandomColoursContrast)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    captions(true, true);
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    w->MSFF->setRow(1);
+    const auto preview = [&](bool rebuild) {
+        QVariant result;
+        w->PicBackMix(false, false, QString(), QString(), rebuild, 320, 240, 0, QString(), result);
+        return pictureio::readPicture(work + QStringLiteral("/Pre2.jpg")).pixelColor(3, 3);
+    };
+    setBackColor(w->PBackColor, Qt::blue);
+    EXPECT_TRUE(near(preview(false), Qt::blue)); // no canvas yet: painted
+    setBackColor(w->PBackColor, Qt::yellow);
+    EXPECT_TRUE(near(preview(false), Qt::blue)); // the painted canvas is used again
+    EXPECT_TRUE(near(preview(true), Qt::yellow));
+
+    // Random colours: the canvas from three draws, the captions in the
+    // complement.
+    w->ChRnd->setChecked(true);
+    rng::setSource([] { return 0.2; });
+    EXPECT_TRUE(near(preview(false), QColor(51, 51, 51), 20));
+    EXPECT_EQ(backColor(w->PBackColor), QColor(51, 51, 51));
+    EXPECT_EQ(backColor(w->CmdColorTop), QColor(204, 204, 204));
+    EXPECT_EQ(backColor(w->CmdColorBtm), QColor(204, 204, 204));
+}
+
+TEST_F(PictureBackgrounds, EffectOnAPictureBackground)
+{
+    setJobMode(2);
+    w->ChPicBack->setChecked(true);
+    captions(true, true);
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFB, picture(QStringLiteral("yellow.jpg"), 640, 360, Qt::yellow), 640, 360, QStringLiteral("0"));
+    w->MSFF->setRow(1);
+    w->MSFB->setRow(1);
+    w->CmbEffect->setCurrentIndex(1); // "1灰度"
+    QVariant result;
+    bool rebuild = false;
+    w->PicBackMix(false, false, QString(), QString(), rebuild, 320, 240, 0, QString(), result);
+    const QColor band = pictureio::readPicture(work + QStringLiteral("/Pre2.jpg")).pixelColor(3, 3);
+    EXPECT_NEAR(band.red(), band.blue(), 12) << fixtures::colorText(band);
+    EXPECT_NEAR(band.green(), band.blue(), 12) << fixtures::colorText(band);
+    EXPECT_GT(band.blue(), 150) << fixtures::colorText(band);
+}
+
+TEST_F(PictureBackgrounds, ANameTooLongIsRefusedBeforeTheFirstOutput)
+{
+    setJobMode(4);
+    w->TNum->setText(QStringLiteral("2"));
+    const QString name = QString(250, u'a');
+    winsetup::addMediaRow(w->MSFF, mediaDir() + u'/' + name + QStringLiteral(".jpg"), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    sui.ui.clear();
+    w->CmdDo_Click();
+    expectOneCriticalMessage(sui.ui, QStringLiteral("文件名过长：") + name + QStringLiteral("(0002).jpg"));
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_FALSE(ownVisible(w->CmdStop)); // the batch never started
+}
+
+TEST_F(PictureBackgrounds, MediaLikeUsersOwnThroughTheAddDialogs)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("pb-real")) + QStringLiteral("/素材 文件夹");
+    QDir().mkpath(dir);
+    const QString phone = dir + QStringLiteral("/手机 视频 01.mp4");
+    ASSERT_TRUE(fixtures::makeRotatedClip(phone, 640, 360, 2, QStringLiteral("red"), 500, 90));
+    const QString odd = dir + QStringLiteral("/odd 853.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 853, 479, 2, QStringLiteral("red"), 600));
+    const QString silent = dir + QStringLiteral("/无声.mp4");
+    ASSERT_TRUE(fixtures::makeClip(silent, 320, 240, 2, QStringLiteral("red"), 0));
+    const QString shortClip = dir + QStringLiteral("/short clip.mp4");
+    ASSERT_TRUE(fixtures::makeClip(shortClip, 320, 240, 0.4, QStringLiteral("red"), 700));
+    const QString jpeg = dir + QStringLiteral("/背景 one.jpg");
+    ASSERT_TRUE(fixtures::makePicture(jpeg, 853, 479, Qt::blue));
+    const QString alphaPng = dir + QStringLiteral("/背景 two.png");
+    {
+        QImage img(640, 360, QImage::Format_ARGB32);
+        img.fill(QColor(0, 0, 255, 120));
+        ASSERT_TRUE(img.save(alphaPng));
+    }
+    const auto addByDialog = [&](bool fore, const QStringList &paths) {
+        sui.ui.fileAnswers.push_back(paths);
+        fore ? w->CmdAddFor_Click() : w->CmdAddBack_Click();
+        sui.ui.clear();
+        for (const QString &p : paths)
+            listed << p;
+    };
+
+    // Job mode 2 over both stills.
+    setJobMode(2);
+    w->ChPicBack->setChecked(true);
+    captions(true, true);
+    w->TNum->setText(QStringLiteral("1"));
+    addByDialog(true, {phone, odd, silent, shortClip});
+    addByDialog(false, {jpeg, alphaPng});
+    ASSERT_EQ(w->MSFF->rows(), 5);
+    ASSERT_EQ(w->MSFB->rows(), 3);
+    EXPECT_EQ(w->MSFF->textMatrix(1, 3), QStringLiteral("360"));
+    run();
+    struct Want
+    {
+        QString name;
+        QSize size;
+        int Tb, videoW, videoH;
+        double seconds;
+        int tone;
+    };
+    const Want wants[] = {
+        {QStringLiteral("手机 视频 01"), {360, 1152}, 384, 360, 640, 2, 500},
+        {QStringLiteral("odd 853"), {854, 862}, 287, 853, 479, 2, 600},
+        {QStringLiteral("无声"), {320, 432}, 144, 320, 240, 2, 0},
+        {QStringLiteral("short clip"), {320, 432}, 144, 320, 240, 0.4, 700},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Want &want = wants[i];
+        const QString o = out + u'/' + want.name + QStringLiteral(".mp4");
+        SCOPED_TRACE(o.toStdString());
+        EXPECT_TRUE(isVideoOk(cell(i + 1))) << cell(i + 1).toStdString();
+        EXPECT_EQ(fixtures::probeWidth(o), want.size.width());
+        EXPECT_EQ(fixtures::probeHeight(o), want.size.height());
+        EXPECT_NEAR(fixtures::probeDuration(o), want.seconds, 0.25);
+        EXPECT_EQ(fixtures::hasAudio(o), want.tone > 0);
+        const QImage frame = fixtures::frameImage(o, want.seconds / 2);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(near(frame.pixelColor(want.videoW / 2, want.Tb + want.videoH / 2), Qt::red));
+        // The bands show one of the stills: blue, or the half-transparent
+        // blue as its colours are stored.
+        const QColor band = frame.pixelColor(3, 3);
+        EXPECT_GT(band.blue(), 80) << fixtures::colorText(band);
+        EXPECT_LT(band.red(), 60) << fixtures::colorText(band);
+    }
+    expectInputsUntouched();
+
+    // Job modes 4 and 5 with the stills as foregrounds and backgrounds.
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        setJobMode(mode);
+        const QString redPng = dir + QStringLiteral("/前景 红.png");
+        {
+            QImage img(853, 479, QImage::Format_ARGB32);
+            img.fill(QColor(255, 0, 0, 128));
+            ASSERT_TRUE(img.save(redPng));
+        }
+        const QString greenJpg = dir + QStringLiteral("/前景 绿.jpg");
+        ASSERT_TRUE(fixtures::makePicture(greenJpg, 200, 100, QColor(0, 200, 0)));
+        addByDialog(true, {redPng, greenJpg});
+        addByDialog(false, {jpeg, alphaPng});
+        ASSERT_EQ(w->MSFF->rows(), 3);
+        run();
+        for (int r = 1; r <= 2; ++r) {
+            const QString o = out + u'/' + w->MSFF->textMatrix(r, 0) + QStringLiteral(".jpg");
+            SCOPED_TRACE(o.toStdString());
+            EXPECT_TRUE(isOk(cell(r))) << cell(r).toStdString();
+            const QImage img = pictureio::readPicture(o);
+            ASSERT_FALSE(img.isNull());
+            EXPECT_TRUE(img.size() == QSize(853, 479) || img.size() == QSize(640, 360));
+            EXPECT_EQ(fixtures::probeWidth(o), img.width());
+            const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2 + 20);
+            if (r == 1) // half-transparent red over blue
+                EXPECT_TRUE(centre.red() > 90 && centre.red() < 215 && centre.blue() > 40 && centre.green() < 50) << fixtures::colorText(centre);
+            else
+                EXPECT_TRUE(near(centre, QColor(0, 200, 0))) << fixtures::colorText(centre);
+        }
+        expectInputsUntouched();
     }
 }
