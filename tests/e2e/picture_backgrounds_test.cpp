@@ -468,7 +468,7 @@ TEST_F(PictureBackgrounds, StopEndsAFrameGrabThatNeverEnds)
     bool acted = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!acted && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+        if (!acted && procs::isRunning(QStringLiteral("RorIredi.exe")) && !fake.starts().isEmpty()) {
             acted = true;
             w->CmdStop_Click();
         }
