@@ -28,7 +28,7 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
     const bool video = jobMode == 2;
     int total = 0;
     for (int f = 1; f <= foreCount; ++f) {
-        // 1, 2. A resumed run starts at the saved row (brought into range:
+        // A resumed run starts at the saved row (brought into range:
         // the lists may have changed).
         if (RebootMe) {
             f = qBound(1, CurForeRow, foreCount);
@@ -36,7 +36,8 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
         }
         CurForeRow = f;
         BatchDoneCount = 0;
-        // 3, 4.
+        // The row in view; its outputs get a folder of their own when there
+        // are several.
         MSFF->showRow(f, 10);
         const QString foreName = MSFF->textMatrix(f, 0);
         const QString tnumText = TNum->text();
@@ -46,12 +47,13 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
         // The outputs of this row so far: a restarted copy makes them again.
         QStringList rowOutputs;
         for (int n = 1; n <= perForeground; ++n) {
-            // 5.1-5.3.
             ++BatchDoneCount;
             ++total;
             MSFF->showRow(f, 10);
             const int fgW = int(num::leadingNumber(MSFF->textMatrix(f, 3)));
             const int fgH = int(num::leadingNumber(MSFF->textMatrix(f, 4)));
+            // A background row in view (the compositor draws the one it
+            // takes).
             if ((ChPicBack->isChecked() || jobMode == 4 || jobMode == 5) && backCount >= 1) {
                 int back = randomBackRow(backCount, rng::uniform());
                 if (jobMode == 5)
@@ -59,7 +61,6 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
                 MSFB->showRow(back, 0);
                 CurBackRow = back;
             }
-            // 5.4-5.7.
             stageStart = QDateTime::currentDateTime();
             const QString prefix = foregroundCaptionPrefix(tagText(), total, n, tnumText, f, foreCount);
             // Two foregrounds of one base name (a.mp4, a.mov) never write
@@ -71,14 +72,13 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
             if (PicBackMix(false, true, MSFF->rowPath(f), outPath, firstOutput, fgW, fgH, f, prefix, result))
                 NoteOutputMade(outPath);
             rowOutputs << outPath;
-            // 5.8-5.10.
             if (RestartAfterHour(runStart, rowOutputs))
                 return false;
             pumpEvents();
             if (StopRequested || !batchRunning())
                 break;
         }
-        // 6.
+        // Without "批量" only the first foreground's outputs are made.
         if (StopRequested || !batchRunning() || !ChBat->isChecked())
             break;
     }

@@ -62,12 +62,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
                       QVariant &result)
 {
     Q_UNUSED(autoPreview);
-    // 1. Start.
     result = QVariant();
     const QDateTime start = QDateTime::currentDateTime();
     PreviewRow = batchMode ? row : MSFF->row();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // 17. Whatever way the call ends, the label and the foreground preview
+    // Whatever way the call ends, the label and the foreground preview
     // go and the pointer comes back.
     const auto atEnd = qScopeGuard([this] {
         LZimu->hide();
@@ -104,7 +103,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     };
     const auto stopped = [this, batchMode] { return batchMode && (StopRequested || !batchRunning()); };
 
-    // 2. The canvas of job mode 2.
+    // The canvas of job mode 2: the video and its caption bands.
     int W = 0, H = 0;
     if (mode == 2) {
         const QSize s = videoCanvas(fgW, fgH, ChTopTxt->isChecked(), ChBtmTxt->isChecked(),
@@ -114,7 +113,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         H = s.height();
     }
 
-    // 3, 4. The background picture: drawn at random (mode 5: the
+    // The background picture: drawn at random (mode 5: the
     // foreground's own row) in the batch, the list's current row in the
     // preview.
     const bool pictureBack = mode != 2 || ChPicBack->isChecked();
@@ -149,7 +148,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             return fail();
     }
 
-    // 5. Mode 2 picture background, stretched to the canvas, with its effect.
+    // Mode 2 picture background, stretched to the canvas, with its effect.
     if (mode == 2 && pictureBack) {
         QFile::remove(backBmp);
         BackIsColourCanvas = false;
@@ -169,7 +168,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             return fail();
     }
 
-    // 6. Modes 4 and 5: the background's size, the foreground picture
+    // Modes 4 and 5: the background's size, the foreground picture
     // scaled into its box and laid in.
     if (mode == 4 || mode == 5) {
         W = cellNumber(MSFB, backRow, 3);
@@ -212,7 +211,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         }
     }
 
-    // 7. Mode 2 colour canvas: painted afresh for the first output of a
+    // Mode 2 colour canvas: painted afresh for the first output of a
     // foreground, with random colours, or when there is none to reuse.
     if (mode == 2 && !pictureBack) {
         if (rebuildBack || ChRnd->isChecked() || !BackIsColourCanvas || !QFileInfo::exists(backBmp)) {
@@ -239,7 +238,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             return fail();
     }
 
-    // 8-10. The captions printed on the canvas.
+    // The captions printed on the canvas.
     PCanvas->setPixmap(QPixmap::fromImage(pictureio::readPicture(backBmp)));
     const int Tb = PaintCaptions(fgH, mode == 2 ? 0 : H);
     QFile::remove(canvasBmp);
@@ -247,7 +246,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     if (!verdict::pictureOutputGood(canvasBmp, W, H))
         return fail();
 
-    // 11. Mode 2: the foreground's frame at 1 s (none from a clip shorter
+    // Mode 2: the foreground's frame at 1 s (none from a clip shorter
     // than that: the still then shows the canvas alone).
     const QString frameBmp = file(kForBmp);
     if (mode == 2) {
@@ -260,7 +259,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             return fail();
     }
 
-    // 12. The still.
+    // The still: the canvas with the foreground's frame in mode 2.
     QFile::remove(preJpg);
     if (mode == 2 && QFileInfo(frameBmp).size() > 0)
         PicsOverLayer(canvasBmp, frameBmp, preJpg, 0, Tb, 0, 100);
@@ -272,10 +271,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     if (mode == 2 && !batchMode && haveStill)
         replaceWithCopy(preJpg, pre2Jpg);
 
-    // 13. The preview's size.
+    // The preview's size.
     const QSize shown = fitToArea(W, H, Frame3->width() - 10, Frame3->height() - 30);
 
-    // 14. Modes 4 and 5: the picture is the output.
+    // Modes 4 and 5: the picture is the output.
     bool good = false;
     if ((mode == 4 || mode == 5) && batchMode) {
         const QByteArray bytes = fileBytes(preJpg);
@@ -298,7 +297,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         good = true;
     }
 
-    // 15. The preview pictures.
+    // The preview pictures, shrunk to the preview area.
     if (haveStill) {
         ZoomPic(preJpg, preJpg, shown.width(), shown.height());
         if (!batchMode) {
@@ -310,7 +309,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         ShowPreviewPicture(pictureio::readPicture(preJpg));
     }
 
-    // 16. Mode 2: the video over the canvas. A hardware encode that fails is
+    // Mode 2: the video over the canvas. A hardware encode that fails is
     // made again in software, and so is the rest of the batch.
     if (mode == 2 && batchMode) {
         ItemStart = start;
