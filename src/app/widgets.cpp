@@ -166,6 +166,18 @@ void FlexGrid::setColWidthPx(int col, int px)
     setColumnWidth(col, px);
 }
 
+QString FlexGrid::rowPath(int row) const
+{
+    return textMatrix(row, 2) + textMatrix(row, 0) + u'.' + textMatrix(row, 1);
+}
+
+void FlexGrid::showRow(int row, int above)
+{
+    setRow(row);
+    setColSel(cols() - 1);
+    setTopRow(row - above);
+}
+
 void FlexGrid::paintRow(int row, bool on)
 {
     const QBrush back = on ? palette().highlight() : QBrush();

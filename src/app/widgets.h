@@ -58,6 +58,13 @@ public:
     bool setTopRow(int row);
     void setColWidthPx(int col, int px);
 
+    // A row's file: folder, base name, "." and extension.
+    QString rowPath(int row) const;
+    // Makes `row` current, selected to the last column, and scrolls it to
+    // `above` rows below the top (the top row stays when that is before
+    // the first row).
+    void showRow(int row, int above);
+
 Q_SIGNALS:
     void filesDropped(const QStringList &paths);
 
