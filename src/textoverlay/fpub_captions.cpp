@@ -3,7 +3,6 @@
 // caption line over the preview picture at the size, place, font, weight
 // and colour the output will have.
 #include <QFileInfo>
-#include <QPixmap>
 
 #include "app/back_color.h"
 #include "app/fpub.h"
@@ -106,10 +105,7 @@ void reloadPreviewPicture(FPub &w)
     const QImage img = pictureio::readPicture(path);
     if (img.isNull())
         return;
-    w.PBack->setPixmap(QPixmap::fromImage(img));
-    // The preview picture box takes the size of its picture.
-    w.PBack->resize(img.size() + QSize(w.PBack->width() - w.PBack->contentsRect().width(),
-                                       w.PBack->height() - w.PBack->contentsRect().height()));
+    w.ShowPreviewPicture(img);
 }
 
 // Steps 6 and 7: the caption's band and the label's place in it.
