@@ -29,6 +29,15 @@ bool FPub::MakePictureArray(const tiling::Output &o)
     });
     if (array.isNull() || TilingHalted(o))
         return JudgeTilingOutput(o, 1, false, true);
+    // The window keeps the last cell's place, as after laying it.
+    if (!cells.isEmpty()) {
+        const int e = int(cells.size()) - 1;
+        const double cw = double(canvas.width()) / o.cols, ch = double(canvas.height()) / o.rows;
+        const QRect last = picturearray::cellFit(cells[e].width, cells[e].height, (e % o.cols) * cw,
+                                                 (e / o.cols) * ch, cw, ch, ChAutoSize->isChecked());
+        PosX = last.x();
+        PosY = last.y();
+    }
     // One write under a temporary name: a full disk asks to make room and
     // try again; a cancelled or failed save leaves no file of the name.
     const bool saved =

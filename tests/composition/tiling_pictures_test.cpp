@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "composition/tiling_window.h"
+#include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
 
@@ -157,6 +158,39 @@ TEST_F(TilingPictures, ArrayLaysEveryCellOnWhiteAndLeavesTheSourcesAlone)
     EXPECT_EQ(outputs, QStringList{QStringLiteral("mix(00001).jpg")});
 }
 
+TEST_F(TilingPictures, FullDiskAsksToRetryOrGivesUpTheArray)
+{
+    tiles(1, 2);
+    const QString a = plainPicture(QStringLiteral("cell0.jpg"), 160, 120, Qt::red);
+    add(a, 160, 120, 0);
+    add(a, 160, 120, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("400x200"));
+    const QString o = output(1, QStringLiteral("jpg"));
+    const QString full = out + QStringLiteral("盘空间不足，请释放空间后重试保存！");
+
+    // Retry: written on the second attempt.
+    pictureio::failNextWritesForTesting(1, true);
+    sui.ui.answers = {MsgResult::Retry, MsgResult::Cancel};
+    w->CmdDo_Click();
+    ASSERT_GE(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, full);
+    EXPECT_EQ(sui.ui.messages[0].buttons, MsgButtons::RetryCancel);
+    EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(QImage(o).size(), QSize(400, 200));
+    EXPECT_EQ(w->BatchOutputCount, 1);
+
+    // Cancel: no output, nothing half-written, the row says so.
+    QFile::remove(o);
+    sui.ui.clear();
+    pictureio::failNextWritesForTesting(1, true);
+    sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_EQ(sui.ui.messages.value(0).text, full);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+}
+
 TEST_F(TilingPictures, PictureVideoWithMusicToTheEndAndFades)
 {
     pictureVideo();
@@ -186,6 +220,8 @@ TEST_F(TilingPictures, PictureVideoWithMusicToTheEndAndFades)
 TEST_F(TilingPictures, WavMusicFlipAndSubtitle)
 {
     pictureVideo();
+    // A typed odd size: the frame grows to even sides.
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("239x319"));
     useMusic(music(QStringLiteral("tone.wav"), 3), 3);
     pick(w->CmbEff, w->CmbEff->findText(u8("垂直翻转")));
     w->ChZimu->setChecked(true);
@@ -197,6 +233,8 @@ TEST_F(TilingPictures, WavMusicFlipAndSubtitle)
 
     const QString o = output(1, QStringLiteral("mp4"));
     ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 240);
+    EXPECT_EQ(fixtures::probeHeight(o), 320);
     EXPECT_NEAR(fixtures::probeVideoDuration(o), 10, 0.3);
     EXPECT_NEAR(fixtures::probeAudioDuration(o), 10, 0.3);
     EXPECT_NEAR(fixtures::toneHz(o, 2, 1), 440, 30);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "composition/tiling_window.h"
@@ -191,4 +192,35 @@ TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
     // The last piece's sound plays with its own picture.
     EXPECT_NEAR(fixtures::toneHz(o, 2.2, 0.6), 900, 60);
     EXPECT_GT(fixtures::soundLevel(o, 2.2, 0.6), 1000);
+}
+
+TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
+{
+    const QString junk = clipDir() + QStringLiteral("/junk.mp4");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'x'));
+    f.close();
+    tiles(1, 2);
+    addClip(red());
+    add(junk, 320, 240, 2);
+    pick(w->CmbLen, 2);
+    w->CmdDo_Click();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+}
+
+TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)
+{
+    tiles(1, 2);
+    addClip(red());
+    addClip(green());
+    w->TCoupleName->setText(QString(300, u'n'));
+    w->CmdDo_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(QStringLiteral("文件名过长：")));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(w->CmdDo->isEnabled());
 }
