@@ -161,6 +161,21 @@ bool FlexGrid::setTopRow(int row)
     return true;
 }
 
+QString FlexGrid::rowPath(int row) const
+{
+    return textMatrix(row, 2) + textMatrix(row, 0) + u'.' + textMatrix(row, 1);
+}
+
+void FlexGrid::showRow(int row, int above)
+{
+    if (row < 1 || row >= rows())
+        return;
+    setRow(row);
+    setColSel(cols() - 1);
+    if (!setTopRow(row - above))
+        setTopRow(1);
+}
+
 void FlexGrid::setColWidthPx(int col, int px)
 {
     setColumnWidth(col, px);

@@ -58,6 +58,13 @@ public:
     bool setTopRow(int row);
     void setColWidthPx(int col, int px);
 
+    // The file of a media-list row: folder, base name, "." and extension.
+    QString rowPath(int row) const;
+    // Puts a data row in view: current, selected across all columns, with
+    // `above` rows shown above it where there are that many (else from the
+    // first row). A row that does not exist is left alone.
+    void showRow(int row, int above);
+
 Q_SIGNALS:
     void filesDropped(const QStringList &paths);
 

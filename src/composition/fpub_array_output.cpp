@@ -22,19 +22,6 @@
 
 namespace {
 
-QString rowPath(const FlexGrid *g, int row)
-{
-    return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
-}
-
-// The chosen row in view: current, selected across, five rows above it.
-void showChosenRow(FlexGrid *g, int row)
-{
-    g->setRow(row);
-    g->setColSel(g->cols() - 1);
-    g->setTopRow(row - 5);
-}
-
 int comboNumber(const QComboBox *c)
 {
     return int(num::leadingNumber(c->currentText()));
@@ -136,10 +123,10 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     tiling::Durations durations;
     for (int i = 0; i < chosen.size(); ++i) {
         const int row = chosen[i];
-        showChosenRow(MSFF, row);
+        MSFF->showRow(row, 5);
         tiling::Source s;
         s.row = row;
-        s.path = rowPath(MSFF, row);
+        s.path = MSFF->rowPath(row);
         s.width = int(num::leadingNumber(MSFF->textMatrix(row, 3)));
         s.height = int(num::leadingNumber(MSFF->textMatrix(row, 4)));
         s.duration = num::leadingNumber(MSFF->textMatrix(row, 5));

@@ -51,9 +51,7 @@ bool FPub::MakeJoin(const tiling::Output &o)
         const tiling::Source &s = o.sources[e];
         ItemStart = QDateTime::currentDateTime();
         CurForeRow = s.row;
-        MSFF->setRow(s.row);
-        MSFF->setColSel(MSFF->cols() - 1);
-        MSFF->setTopRow(s.row - 5);
+        MSFF->showRow(s.row, 5);
         const QString piece = WorkDir + u'/' + QString::number(e) + QStringLiteral(".mp4");
         CurOutFile = piece;
         // A piece without sound gets silence: the joined sound then stays

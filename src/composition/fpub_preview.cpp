@@ -30,8 +30,13 @@ void FPub::PreviewTiling()
         beep();
         return;
     }
+    // The preview is one output: the sources must allow one, whatever
+    // number of outputs the user has set for the batch, which stays.
+    const QString wanted = TCouple->text();
     TCouple->setText(QStringLiteral("1"));
-    if (!CheckSampleCount(CmbMatch->currentIndex() - 6))
+    const bool enough = CheckSampleCount(CmbMatch->currentIndex() - 6);
+    TCouple->setText(wanted);
+    if (!enough)
         return;
     // The picture video takes a while: it is previewed only on the user's
     // own press of the button, not after files were added.

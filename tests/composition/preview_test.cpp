@@ -32,6 +32,19 @@ QString clip(const QString &name, int w, int h, double s, const QString &colour,
 
 class TilingPreview : public TilingWindow
 {
+protected:
+    // Job mode 7 with two 400 x 300 pictures (red, blue) in one row.
+    void twoPictures()
+    {
+        mode(7);
+        tiles(1, 2);
+        const QString a = dir() + QStringLiteral("/a.jpg"), b = dir() + QStringLiteral("/b.jpg");
+        fixtures::makePicture(a, 400, 300, Qt::red);
+        fixtures::makePicture(b, 400, 300, Qt::blue);
+        add(a, 400, 300, 0);
+        add(b, 400, 300, 0);
+        w->ChSame->setChecked(true);
+    }
 };
 
 } // namespace
@@ -51,7 +64,8 @@ TEST_F(TilingPreview, MosaicPreviewLastsOneSecondAndShowsItsFirstFrame)
     ASSERT_TRUE(QFileInfo::exists(pre));
     EXPECT_NEAR(fixtures::probeDuration(pre), 1, 0.2);
     EXPECT_EQ(fixtures::probeWidth(pre), 640);
-    EXPECT_EQ(w->TCouple->text(), QStringLiteral("1"));
+    // The batch's number of outputs is the user's, not the preview's one.
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("7"));
     EXPECT_EQ(w->VWid, vw);
     EXPECT_EQ(w->VHeight, vh);
     // The picture takes the mosaic's shape at the preview area's size.
@@ -76,16 +90,25 @@ TEST_F(TilingPreview, JoinHasNoPreview)
     EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
 }
 
+TEST_F(TilingPreview, TooFewFilesForOneOutputAreRefusedAndNothingIsMade)
+{
+    mode(6);
+    tiles(1, 3);
+    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    w->ChSame->setChecked(false);
+    w->TCouple->setText(QStringLiteral("4"));
+    w->CmdPre_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(u8("文件列表过少，无法生成足够多的不可复用的样本！")));
+    EXPECT_TRUE(w->ChSame->isChecked());
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("4"));
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+}
+
 TEST_F(TilingPreview, ArrayPreviewIsScaledToTheArea)
 {
-    mode(7);
-    tiles(1, 2);
-    const QString a = dir() + QStringLiteral("/a.jpg"), b = dir() + QStringLiteral("/b.jpg");
-    fixtures::makePicture(a, 400, 300, Qt::red);
-    fixtures::makePicture(b, 400, 300, Qt::blue);
-    add(a, 400, 300, 0);
-    add(b, 400, 300, 0);
-    w->ChSame->setChecked(true);
+    twoPictures();
     FPub::SetComboText(w->CmbOutSize, QStringLiteral("3000x2000"));
     w->CmdPre_Click();
     const QSize shown = tiling::previewFit(3000, 2000, w->Frame3->width() - 10, w->Frame3->height() - 30);
@@ -96,14 +119,7 @@ TEST_F(TilingPreview, ArrayPreviewIsScaledToTheArea)
 
 TEST_F(TilingPreview, PictureVideoPreviewOnlyOnTheUsersPress)
 {
-    mode(7);
-    tiles(1, 2);
-    const QString a = dir() + QStringLiteral("/a.jpg"), b = dir() + QStringLiteral("/b.jpg");
-    fixtures::makePicture(a, 400, 300, Qt::red);
-    fixtures::makePicture(b, 400, 300, Qt::blue);
-    add(a, 400, 300, 0);
-    add(b, 400, 300, 0);
-    w->ChSame->setChecked(true);
+    twoPictures();
     w->ChPicsToV->setChecked(true);
     FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
     const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
