@@ -81,12 +81,15 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         wmp->setSource(QUrl());
     }
 
-    // The target size: the output size typed or chosen. The picture modes
-    // always take the size the box shows (the array's canvas, the video's
-    // frame); the video modes take it unless a size was derived already.
-    if (CmbSize->currentIndex() == 0 || pictures) {
-        if (pictures || VWid == 0) {
-            const derived::Size s = derived::readOutSize(CmbOutSize->currentText());
+    // The fixed target size. The picture modes take the size the box shows
+    // (the array's canvas, the video's frame); the picture video keeps it
+    // as the window's output size. The video modes take the output size
+    // derived when it was chosen, or the box's when there is none yet.
+    QSize fixed(VWid, VHeight);
+    if (pictures || (CmbSize->currentIndex() == 0 && VWid == 0)) {
+        const derived::Size s = derived::readOutSize(CmbOutSize->currentText());
+        fixed = QSize(s.w, s.h);
+        if (toVideo || !pictures) {
             VWid = s.w;
             VHeight = s.h;
         }
@@ -119,7 +122,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     if (chosen.isEmpty())
         return false;
 
-    tiling::TargetSize target(CmbSize->currentIndex(), QSize(VWid, VHeight), pictures);
+    tiling::TargetSize target(CmbSize->currentIndex(), fixed, pictures);
     tiling::Durations durations;
     for (int i = 0; i < chosen.size(); ++i) {
         const int row = chosen[i];
