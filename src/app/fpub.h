@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 #include <memory>
 
 #include "app/widgets.h"
@@ -472,6 +473,12 @@ public:
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
                      QDateTime &stageStart);
+    // The loop of job modes 2, 4 and 5 (src/batch/fpub_foreground_loop.cpp):
+    // TNum outputs of every foreground row, each made by PicBackMix.
+    // Returns false when the batch ended in the hourly restart (no finish
+    // then).
+    bool PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
+                           QDateTime &stageStart);
 
     // What every loop of a batch shares (src/batch/fpub_batch_outputs.cpp).
     // The outputs this batch has made (clean absolute paths) and how many.
@@ -636,6 +643,26 @@ public:
     // source arrangement; asks to tick ChSame when not. The argument is
     // not used.
     bool CheckSampleCount(int kind);
+
+    // One output of job modes 2, 4 and 5, or with `batchMode` false their
+    // preview (src/composition/fpub_picture_background.cpp). The canvas is
+    // a background picture (modes 4 and 5, mode 2 with ChPicBack) or the
+    // colour of PBackColor, repainted when `rebuildBack` is set, ChRnd is
+    // ticked or the work folder holds no colour canvas; the captions are
+    // printed on it; modes 4 and 5 lay the foreground picture into it and
+    // copy it to `outPath` as JPEG, mode 2 lays the foreground video between
+    // the caption bands with one tool run. The batch's row `row` shows the
+    // progress and the verdict; `prefix` is the window caption's start. The
+    // preview leaves "Pre2.jpg" in the work folder and writes no output.
+    // True when a good output was written (never in a preview); a failed or
+    // stopped output leaves no file. `autoPreview` is not read, `result` is
+    // emptied.
+    bool PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, const QString &outPath,
+                    bool &rebuildBack, int fgW, int fgH, int row, const QString &prefix,
+                    QVariant &result);
+    // Whether the work folder's "Back.bmp" is the colour canvas of job mode
+    // 2 (only that one is used again by the next output).
+    bool BackIsColourCanvas = false;
 
     // Job modes 6 and 7 (src/composition/fpub_array_output.cpp and the
     // fpub_* files beside it): output k of the tiling modes (a mosaic or a

@@ -58,11 +58,12 @@ public:
     bool setTopRow(int row);
     void setColWidthPx(int col, int px);
 
-    // The file of a media-list row: folder, base name, "." and extension.
+    // A row's file: folder, base name, "." and extension.
     QString rowPath(int row) const;
-    // Puts a data row in view: current, selected across all columns, with
-    // `above` rows shown above it where there are that many (else from the
-    // first row). A row that does not exist is left alone.
+    // Makes a data row current, selected to the last column, and scrolls it
+    // to `above` rows below the top, or shows the list from its first row
+    // when there are fewer rows above it. A row that does not exist is left
+    // alone.
     void showRow(int row, int above);
 
 Q_SIGNALS:

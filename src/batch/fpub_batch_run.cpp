@@ -9,6 +9,7 @@
 
 #include "app/field_events.h"
 #include "app/resume_lists.h"
+#include "batch/foreground_loop.h"
 #include "batch/pair_loop.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -49,6 +50,15 @@ void stageSlotCopies(const QString &workDir, int slotCount)
             QFile::copy(worker, copy);
         }
     }
+}
+
+// The output names of job modes 2, 4 and 5 for the checks before a run.
+QStringList perForegroundNames(const FlexGrid &fores, const QString &tnumText, bool video)
+{
+    QStringList names;
+    for (int r = 1; r < fores.rows(); ++r)
+        names << fores.textMatrix(r, 0);
+    return batch::foregroundOutputNames(names, batch::outputsPerForeground(tnumText), video);
 }
 
 } // namespace
@@ -152,6 +162,8 @@ void FPub::CmdDo_Click()
                 backs << MSFB->textMatrix(r, 0);
             names = batch::pairOutputNames(jobMode, fores, backs);
         }
+        if (jobMode == 2 || jobMode == 4 || jobMode == 5)
+            names = perForegroundNames(*MSFF, TNum->text(), jobMode == 2);
         if (!CheckOutputsPossible(LOutDir->text(), names))
             return;
     }
@@ -191,6 +203,12 @@ void FPub::CmdDo_Click()
     case 1:
     case 3:
         if (!PairingLoop(jobMode, outDir, runStart, stageStart))
+            return; // the program is restarting
+        break;
+    case 2:
+    case 4:
+    case 5:
+        if (!PerForegroundLoop(jobMode, outDir, runStart, stageStart))
             return; // the program is restarting
         break;
     case 6:

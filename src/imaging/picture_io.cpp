@@ -1,6 +1,7 @@
 #include "imaging/picture_io.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -103,6 +104,7 @@ struct WriteFault
 {
     int count = 0;
     bool diskFull = true;
+    QString folder; // only writes into this folder fail (empty: every write)
 };
 WriteFault &writeFault()
 {
@@ -320,16 +322,18 @@ int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalNam
     return fd;
 }
 
-void failNextWritesForTesting(int count, bool diskFull)
+void failNextWritesForTesting(int count, bool diskFull, const QString &onlyInFolder)
 {
-    writeFault() = {count, diskFull};
+    writeFault() = {count, diskFull,
+                    onlyInFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(onlyInFolder).absoluteFilePath())};
 }
 
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return WriteResult::Failed;
-    if (writeFault().count > 0) {
+    if (writeFault().count > 0 &&
+        (writeFault().folder.isEmpty() || QDir::cleanPath(QFileInfo(path).absolutePath()) == writeFault().folder)) {
         --writeFault().count;
         return writeFault().diskFull ? WriteResult::DiskFull : WriteResult::Failed;
     }

@@ -45,8 +45,9 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName);
 
 // For tests: the next `count` writes fail as if the disk were full
-// (`diskFull`) or with an ordinary error.
-void failNextWritesForTesting(int count, bool diskFull = true);
+// (`diskFull`) or with an ordinary error; with `onlyInFolder`, only the
+// writes of files directly in that folder.
+void failNextWritesForTesting(int count, bool diskFull = true, const QString &onlyInFolder = {});
 
 // The saving codes.
 enum PictureCode { Bmp = 1, Jpeg = 2, Png = 3, Gif = 4, Tiff = 5 };

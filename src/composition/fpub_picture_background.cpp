@@ -1,0 +1,351 @@
+// The picture-background compositor of job modes 2, 4 and 5: a canvas of a
+// background picture or a plain colour with the captions printed on it;
+// modes 4 and 5 lay the foreground picture into it and keep it as a JPEG,
+// mode 2 lays the foreground video between the caption bands. The preview
+// of these modes is the same work without an output.
+#include "app/fpub.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScopeGuard>
+#include <QSet>
+
+#include "app/back_color.h"
+#include "app/options_common.h"
+#include "batch/pair_commands.h"
+#include "batch/pair_loop.h"
+#include "composition/picture_background.h"
+#include "imaging/blend_modes.h"
+#include "imaging/picture_composer.h"
+#include "imaging/picture_files.h"
+#include "imaging/picture_io.h"
+#include "imaging/picture_library.h"
+#include "platform/numbers.h"
+#include "platform/random_source.h"
+#include "platform/ui_services.h"
+#include "toolrun/command_finish.h"
+#include "toolrun/output_verdict.h"
+#include "toolrun/short_step.h"
+
+using namespace picback;
+
+namespace {
+
+// The frame grab may take this long before it is given up.
+constexpr int kFrameGrabLimitMs = 30000;
+
+int cellNumber(const FlexGrid *g, int row, int col)
+{
+    return int(num::roundEven(num::leadingNumber(g->textMatrix(row, col))));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// `target` replaced by a copy of `source` in one step (a copy cannot take
+// an existing name, and a rerun must not keep an old picture).
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    const QByteArray bytes = fileBytes(source);
+    return !bytes.isEmpty() && pictureio::writeFileAtomically(target, bytes) == pictureio::WriteResult::Ok;
+}
+
+} // namespace
+
+bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, const QString &outPath,
+                      bool &rebuildBack, int fgW, int fgH, int row, const QString &prefix,
+                      QVariant &result)
+{
+    Q_UNUSED(autoPreview);
+    result = QVariant();
+    const QDateTime start = QDateTime::currentDateTime();
+    PreviewRow = batchMode ? row : MSFF->row();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Whatever way the call ends, the label and the foreground preview
+    // go and the pointer comes back.
+    const auto atEnd = qScopeGuard([this] {
+        LZimu->hide();
+        PFor->hide();
+        SetPointerDefault();
+    });
+    DrawCaptionLines();
+
+    const int mode = opt::jobMode(*this);
+    if (mode != 2 && mode != 4 && mode != 5)
+        return false;
+    const QString work = WorkDir;
+    const auto file = [&work](const QString &name) { return batch::workFile(work, name); };
+    const QString backBmp = file(kBackBmp);
+    const QString canvasBmp = file(kCanvasBmp);
+    const QString preJpg = file(kPreJpg);
+    const QString pre2Jpg = file(kPre2Jpg);
+    const int foreRow = PreviewRow;
+    const QString fore = fgPath.isEmpty() ? MSFF->rowPath(foreRow) : fgPath;
+    if (batchMode)
+        setWindowTitle(prefix + ElapsedText(BatchStart));
+
+    // An output that failed, or was cut short, is no result: it goes, and
+    // the row says so.
+    bool outputWritten = false;
+    const auto fail = [&] {
+        if (batchMode) {
+            if (outputWritten)
+                QFile::remove(outPath);
+            if (row >= 1 && row < MSFF->rows())
+                MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(start)));
+        }
+        return false;
+    };
+    const auto stopped = [this, batchMode] { return batchMode && (StopRequested || !batchRunning()); };
+
+    // The canvas of job mode 2: the video and its caption bands.
+    int W = 0, H = 0;
+    if (mode == 2) {
+        const QSize s = videoCanvas(fgW, fgH, ChTopTxt->isChecked(), ChBtmTxt->isChecked(),
+                                    num::leadingNumber(TTopSize->text()),
+                                    num::leadingNumber(TBtmSize->text()));
+        W = s.width();
+        H = s.height();
+    }
+
+    // The background picture: drawn at random (mode 5: the
+    // foreground's own row) in the batch, the list's current row in the
+    // preview.
+    const bool pictureBack = mode != 2 || ChPicBack->isChecked();
+    QString backPath;
+    int backRow = 0;
+    if (pictureBack) {
+        if (batchMode) {
+            TmpPos = drawnBackRow(MSFB->rows(), rng::uniform());
+            if (mode == 5)
+                TmpPos = orderedBackRow(CurForeRow, MSFB->rows());
+            if (TmpPos >= 1)
+                MSFB->showRow(TmpPos, 5);
+        }
+        backRow = MSFB->row();
+        if (backRow < 1)
+            return fail();
+        backPath = MSFB->rowPath(backRow);
+    }
+
+    if (batchMode) {
+        // An output that would take the name of a listed file (the
+        // foreground itself when the output folder is the input folder)
+        // would overwrite the user's file.
+        QSet<QString> listed;
+        for (const FlexGrid *g : {MSFF, MSFB})
+            for (int r = 1; r < g->rows(); ++r)
+                listed.insert(g->rowPath(r));
+        if (batch::pairPathsRefused(outPath, {fore, backPath, work}, listed))
+            return fail();
+        // "-t 0" would loop the canvas without end.
+        if (mode == 2 && !(num::leadingNumber(MSFF->textMatrix(row, 5)) > 0))
+            return fail();
+    }
+
+    // Mode 2 picture background, stretched to the canvas, with its effect.
+    if (mode == 2 && pictureBack) {
+        QFile::remove(backBmp);
+        BackIsColourCanvas = false;
+        const int effect = CmbEffect->currentIndex();
+        if (effect > 0) {
+            int image = 0;
+            if (LoadImageFromFile(backPath, image, 0)) {
+                applyEffect(image, effect, int(num::leadingNumber(CmbBlurs->currentText())));
+                if (ResampleImage(image, W, H, 1))
+                    SaveImageToBmpFile(image, backBmp, 0, 0, -1);
+            }
+            DisposeImage(image);
+        } else {
+            ZoomPic(backPath, backBmp, W, H);
+        }
+        if (!verdict::pictureOutputGood(backBmp, W, H))
+            return fail();
+    }
+
+    // Modes 4 and 5: the background's size, the foreground picture
+    // scaled into its box and laid in.
+    if (mode == 4 || mode == 5) {
+        W = cellNumber(MSFB, backRow, 3);
+        H = cellNumber(MSFB, backRow, 4);
+        const int fw = cellNumber(MSFF, foreRow, 3);
+        const int fh = cellNumber(MSFF, foreRow, 4);
+        const QSize box = foregroundBox(fw, fh, W, H);
+        CurFileExt = fore.right(3);
+        QString forePicture;
+        QFile::remove(file(kForPng));
+        QFile::remove(file(kForBmp));
+        if (isPngName(fore)) {
+            // No overlay file: the composer deletes its overlays, and the
+            // scaled picture needs none.
+            forePicture = file(kForPng);
+            ComposePicture(forePicture, 0, 0, QString(), 0, 0, QString(), fore, fw, fh, 1, box.width(),
+                           box.height(), nullptr, fw, fh, fw, fh);
+        } else {
+            forePicture = file(kForBmp);
+            ZoomPic(fore, forePicture, box.width(), box.height());
+        }
+        if (!verdict::pictureOutputGood(forePicture, box.width(), box.height()))
+            return fail();
+        int Px = 0, Py = 0;
+        GetPosXY(Px, Py, CmbPos->currentIndex(), W, H, box.width(), box.height(),
+                 num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
+        QFile::remove(backBmp);
+        BackIsColourCanvas = false;
+        const Mix mix = mixChoice(CmbMix->currentIndex(), num::leadingNumber(TTouM->text()));
+        if (mix.overlay)
+            PicsOverLayer(backPath, forePicture, backBmp, Px, Py, mix.a, mix.b);
+        else
+            BlendPictureFile(backPath, forePicture, Px, Py, backBmp, mix.blendMode, false, 90, 300,
+                             mix.opacity, true, true, true);
+        if (!verdict::pictureOutputGood(backBmp, W, H))
+            return fail();
+        if (!batchMode) {
+            QFile::remove(pre2Jpg);
+            BmpToJpg(backBmp, pre2Jpg, 88, 0);
+        }
+    }
+
+    // Mode 2 colour canvas: painted afresh for the first output of a
+    // foreground, with random colours, or when there is none to reuse.
+    if (mode == 2 && !pictureBack) {
+        if (rebuildBack || ChRnd->isChecked() || !BackIsColourCanvas || !QFileInfo::exists(backBmp)) {
+            if (ChRnd->isChecked()) {
+                const double r1 = rng::uniform(), r2 = rng::uniform(), r3 = rng::uniform();
+                const RandomColours c = randomColours(r1, r2, r3);
+                setBackColor(PBackColor, c.canvas);
+                setBackColor(CmdColorTop, c.captions);
+                setBackColor(CmdColorBtm, c.captions);
+            }
+            QFile::remove(backBmp);
+            BackIsColourCanvas = false;
+            if (W > 0 && H > 0) {
+                QImage colour(W, H, QImage::Format_RGB32);
+                colour.fill(backColor(PBackColor));
+                PColor->setPixmap(QPixmap::fromImage(colour));
+                BackIsColourCanvas =
+                    pictureio::savePicture(colour, backBmp, pictureio::Bmp, 0) == pictureio::WriteResult::Ok;
+            }
+        } else {
+            ZoomPic(backBmp, backBmp, W, H);
+        }
+        if (!verdict::pictureOutputGood(backBmp, W, H))
+            return fail();
+    }
+
+    // The captions printed on the canvas.
+    PCanvas->setPixmap(QPixmap::fromImage(pictureio::readPicture(backBmp)));
+    const int Tb = PaintCaptions(fgH, mode == 2 ? 0 : H);
+    QFile::remove(canvasBmp);
+    pictureio::savePicture(PCanvas->pixmap().toImage(), canvasBmp, pictureio::Bmp, 0);
+    if (!verdict::pictureOutputGood(canvasBmp, W, H))
+        return fail();
+
+    // Mode 2: the foreground's frame at 1 s (none from a clip shorter
+    // than that: the still then shows the canvas alone).
+    const QString frameBmp = file(kForBmp);
+    if (mode == 2) {
+        QFile::remove(frameBmp);
+        ShortStepWait wait;
+        wait.limitMs = kFrameGrabLimitMs;
+        wait.stopRequested = [this] { return StopRequested; };
+        runShortStep(work, QStringLiteral("RorIredi.exe"), frameGrabCommand(fore, work), wait);
+        if (stopped())
+            return fail();
+    }
+
+    // The still: the canvas with the foreground's frame in mode 2.
+    QFile::remove(preJpg);
+    if (mode == 2 && QFileInfo(frameBmp).size() > 0)
+        PicsOverLayer(canvasBmp, frameBmp, preJpg, 0, Tb, 0, 100);
+    else
+        BmpToJpg(canvasBmp, preJpg, 98, 0);
+    const bool haveStill = verdict::pictureOutputGood(preJpg, W, H);
+    if (!haveStill && mode != 2)
+        return fail();
+    if (mode == 2 && !batchMode && haveStill)
+        replaceWithCopy(preJpg, pre2Jpg);
+
+    // The preview's size.
+    const QSize shown = fitToArea(W, H, Frame3->width() - 10, Frame3->height() - 30);
+
+    // Modes 4 and 5: the picture is the output.
+    bool good = false;
+    if ((mode == 4 || mode == 5) && batchMode) {
+        const QByteArray bytes = fileBytes(preJpg);
+        pictureio::WriteResult written = pictureio::WriteResult::Failed;
+        while (!bytes.isEmpty()) {
+            written = pictureio::writeFileAtomically(outPath, bytes);
+            if (written != pictureio::WriteResult::DiskFull)
+                break;
+            const MsgResult answer = msgBox(diskFullText(outPath), MsgButtons::RetryCancel, MsgIcon::Exclamation);
+            MsgAnswer = int(answer);
+            if (answer != MsgResult::Retry) {
+                StopRequested = true;
+                break;
+            }
+        }
+        outputWritten = written == pictureio::WriteResult::Ok;
+        if (!outputWritten || !verdict::pictureOutputGood(outPath, W, H))
+            return fail();
+        MSFF->setTextMatrix(row, 6, batch::pairOkText(num::fileMegabytes(outPath), ElapsedText(start)));
+        good = true;
+    }
+
+    // The preview pictures, shrunk to the preview area.
+    if (haveStill) {
+        ZoomPic(preJpg, preJpg, shown.width(), shown.height());
+        if (!batchMode) {
+            if (mode == 2)
+                replaceWithCopy(preJpg, pre2Jpg);
+            else
+                ZoomPic(pre2Jpg, pre2Jpg, shown.width(), shown.height());
+        }
+        ShowPreviewPicture(pictureio::readPicture(preJpg));
+    }
+
+    // Mode 2: the video over the canvas. A hardware encode that fails is
+    // made again in software, and so is the rest of the batch.
+    if (mode == 2 && batchMode) {
+        ItemStart = start;
+        CurOutFile = outPath;
+        const auto encode = [&](bool hardware) {
+            VideoInputs in;
+            in.canvasPath = canvasBmp;
+            in.forePath = fore;
+            in.outPath = outPath;
+            in.durationText = num::shortest(num::leadingNumber(MSFF->textMatrix(row, 5)));
+            in.Tb = Tb;
+            in.crfArg = CrfArg;
+            if (hardware) {
+                in.decoderOptions = cmdfinish::decoderOptions(CmbSpeed->currentIndex());
+                in.reencode = CmbSpeed->currentIndex() != 0;
+            }
+            QString cmd = videoCommand(in);
+            // The hardware options are in their place already: the finish
+            // only tidies.
+            FinishCmdLine(cmd, false, false);
+            cmd = ThreadsArg + cmd;
+            outputWritten = true;
+            RunToolJob(work, cmd, outPath, stageText(BatchDoneCount, TNum->text()), batch::pairToolName(hardware),
+                       start, prefix, MSFF, 6, row, 0, false);
+            return !stopped() && verdict::videoOutputGood(outPath);
+        };
+        if (stopped())
+            return fail();
+        const bool hardware = HardwarePathInUse();
+        good = encode(hardware);
+        if (!good && hardware && !stopped()) {
+            FallBackToSoftware();
+            good = encode(false);
+        }
+        if (!good)
+            return fail();
+    }
+    return good;
+}

@@ -1,0 +1,855 @@
+// Whole batches of job modes 2, 4 and 5 through the window with the real
+// tool: a foreground video between caption bands on a colour or picture
+// canvas, foreground pictures laid into background pictures, their names,
+// rows and summary, stop, resume, the disk-full question and the preview.
+// Every listed input must come out of a batch byte for byte as it went in.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <functional>
+
+#include "app/back_color.h"
+#include "app/fpub.h"
+#include "imaging/picture_io.h"
+#include "platform/process_registry.h"
+#include "platform/random_source.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "support/fake_tool.h"
+#include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
+#include "support/process_checks.h"
+#include "support/window_setup.h"
+
+namespace {
+
+const QColor kMagenta(255, 0, 255);
+
+QString mediaDir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("picture-backgrounds"));
+    return d;
+}
+
+// A clip made once for the whole program (tone 0: silent).
+QString clip(const QString &name, int w, int h, double seconds, const QString &colour, int tone)
+{
+    const QString p = mediaDir() + u'/' + name;
+    if (!QFileInfo::exists(p)) {
+        if (w % 2 || h % 2)
+            fixtures::makeOddSizedClip(p, w, h, seconds, colour, tone);
+        else
+            fixtures::makeClip(p, w, h, seconds, colour, tone);
+    }
+    return p;
+}
+
+QString picture(const QString &name, int w, int h, const QColor &colour)
+{
+    const QString p = mediaDir() + u'/' + name;
+    if (!QFileInfo::exists(p)) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(colour);
+        img.save(p, QFileInfo(p).suffix().toLower() == QStringLiteral("png") ? "PNG" : "JPEG", 95);
+    }
+    return p;
+}
+
+QString redFore() { return clip(QStringLiteral("fa.mp4"), 320, 240, 2, QStringLiteral("red"), 500); }
+QString greenSilentFore() { return clip(QStringLiteral("fo.mp4"), 321, 241, 2, QStringLiteral("0x00C000"), 0); }
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList l;
+    const QString root = QDir(dir).absolutePath() + u'/';
+    for (const QString &sub : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString &f : QDir(root + sub).entryList(QDir::Files, QDir::Name))
+            l << sub + u'/' + f;
+    for (const QString &f : QDir(dir).entryList(QDir::Files, QDir::Name))
+        l << f;
+    l.sort();
+    return l;
+}
+
+bool near(const QColor &c, const QColor &want, int tol = 45)
+{
+    return fixtures::nearColor(c, want, tol);
+}
+
+// Pixels of `img` within `tol` of `want` inside `area`.
+int countNear(const QImage &img, const QColor &want, const QRect &area, int tol = 70)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (fixtures::nearColor(img.pixelColor(x, y), want, tol))
+                ++n;
+    return n;
+}
+
+class PictureBackgrounds : public PairBatchTest
+{
+protected:
+    void SetUp() override
+    {
+        PairBatchTest::SetUp();
+        // The font lists start-up fills.
+        const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
+            const QSignalBlocker block(c);
+            c->clear();
+            c->addItems(items);
+            c->setCurrentIndex(c->findText(chosen));
+        };
+        fill(w->CmbFontTop, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+        fill(w->CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+        fill(w->CmbFontsizeTop, winsetup::numbers(12, 200), QStringLiteral("28"));
+        fill(w->CmbFontsizeBtm, winsetup::numbers(12, 200), QStringLiteral("16"));
+    }
+    void TearDown() override
+    {
+        pictureio::failNextWritesForTesting(0);
+        rng::setSource({});
+        PairBatchTest::TearDown();
+    }
+
+    // The job mode as a user chooses it (its rules run), then the captions
+    // of these tests: bold magenta text, a line each.
+    void setJobMode(int mode)
+    {
+        w->CmbMatch->setCurrentIndex(mode);
+        w->CmbMatch_Click();
+        w->TTopTxt->setPlainText(QStringLiteral("TOP 顶部\r\n"));
+        w->TBtmTxt->setPlainText(QStringLiteral("BOTTOM 底部\r\n"));
+        setBackColor(w->CmdColorTop, kMagenta);
+        setBackColor(w->CmdColorBtm, kMagenta);
+        w->ChBoldTop->setChecked(true);
+        w->ChBoldBtm->setChecked(true);
+    }
+    void captions(bool top, bool bottom)
+    {
+        w->ChTopTxt->setChecked(top);
+        w->ChBtmTxt->setChecked(bottom);
+    }
+    void add(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
+    {
+        winsetup::addMediaRow(g, path, width, height, duration);
+        listed << path;
+    }
+    void run()
+    {
+        snapshot.clear();
+        for (const QString &p : listed)
+            snapshot.insert(p, bytesOf(p));
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Yes, MsgResult::Cancel}; // mode 2's question; the finish
+        if (w->CmbMatch->currentIndex() != 2)
+            sui.ui.answers.pop_front();
+        w->CmdDo_Click();
+    }
+    // Every listed input as it was before the batch.
+    void expectInputsUntouched() const
+    {
+        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+            EXPECT_EQ(bytesOf(it.key()), it.value()) << it.key().toStdString();
+    }
+    QString cell(int row) const { return w->MSFF->textMatrix(row, 6); }
+    QString finishPanel() const { return w->Stb->panelText(5); }
+    static bool isOk(const QString &cell) { return cell.startsWith(QStringLiteral("Ok！")) && cell.contains(QStringLiteral("Mb；")); }
+    static bool isVideoOk(const QString &cell)
+    {
+        return cell.startsWith(QStringLiteral("图视叠加")) && cell.contains(QStringLiteral("OK！")) &&
+               cell.contains(QStringLiteral("Mb；"));
+    }
+    static bool isFailed(const QString &cell) { return cell.startsWith(QStringLiteral("失败；")); }
+
+    QStringList listed;
+    QHash<QString, QByteArray> snapshot;
+};
+
+} // namespace
+
+TEST_F(PictureBackgrounds, JobMode2PutsEachVideoBetweenCaptionBandsOnAColourCanvas)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    setBackColor(w->PBackColor, Qt::blue);
+    captions(true, true);
+    ASSERT_EQ(w->TTopSize->text(), QStringLiteral("60"));
+    ASSERT_EQ(w->TBtmSize->text(), QStringLiteral("20"));
+    w->TNum->setText(QStringLiteral("2"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFF, greenSilentFore(), 321, 241, QStringLiteral("2"));
+    run();
+
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("fa/fa(0001).mp4"), QStringLiteral("fa/fa(0002).mp4"),
+                                            QStringLiteral("fo/fo(0001).mp4"), QStringLiteral("fo/fo(0002).mp4")}));
+    struct Want
+    {
+        QString name;
+        int w, h, Tb, videoH;
+        QColor colour;
+        int tone;
+    };
+    const Want wants[] = {{QStringLiteral("fa"), 320, 432, 144, 240, QColor(255, 0, 0), 500},
+                          {QStringLiteral("fo"), 322, 434, 145, 241, QColor(0, 192, 0), 0}};
+    for (const Want &want : wants) {
+        for (int n = 1; n <= 2; ++n) {
+            const QString o = out + u'/' + want.name + u'/' + want.name + QStringLiteral("(000%1).mp4").arg(n);
+            SCOPED_TRACE(o.toStdString());
+            EXPECT_EQ(fixtures::probeWidth(o), want.w);
+            EXPECT_EQ(fixtures::probeHeight(o), want.h);
+            EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
+            EXPECT_EQ(fixtures::hasAudio(o), want.tone > 0);
+            if (want.tone > 0)
+                EXPECT_NEAR(fixtures::toneHz(o), want.tone, 40);
+            const QImage frame = fixtures::frameImage(o, 1.0);
+            ASSERT_FALSE(frame.isNull());
+            EXPECT_TRUE(near(frame.pixelColor(160, 120 + want.Tb), want.colour))
+                << fixtures::colorText(frame.pixelColor(160, 120 + want.Tb));
+            // The bands are the canvas off the text, with magenta text in
+            // both; the video holds none.
+            EXPECT_TRUE(near(frame.pixelColor(3, 3), QColor(0, 0, 255)));
+            EXPECT_TRUE(near(frame.pixelColor(3, want.h - 3), QColor(0, 0, 255)));
+            const QRect topBand(0, 0, want.w, want.Tb);
+            const QRect video(0, want.Tb, want.w, want.videoH);
+            const QRect bottomBand(0, want.Tb + want.videoH, want.w, want.h - want.Tb - want.videoH);
+            EXPECT_GT(countNear(frame, kMagenta, topBand), 20);
+            EXPECT_GT(countNear(frame, kMagenta, bottomBand), 10);
+            EXPECT_EQ(countNear(frame, kMagenta, video.adjusted(2, 2, -2, -2)), 0);
+        }
+    }
+    EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(isVideoOk(cell(2))) << cell(2).toStdString();
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：4个；共耗时：00:")))
+        << finishPanel().toStdString();
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, JobMode2OnPictureBackgrounds)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    w->ChPicBack->setChecked(true);
+    captions(true, true);
+    w->TNum->setText(QStringLiteral("3"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFB, picture(QStringLiteral("yellow.jpg"), 640, 360, Qt::yellow), 640, 360, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("white.png"), 500, 500, Qt::white), 500, 500, QStringLiteral("0"));
+    run();
+    for (int n = 1; n <= 3; ++n) {
+        const QString o = out + QStringLiteral("/fa/fa(000%1).mp4").arg(n);
+        SCOPED_TRACE(o.toStdString());
+        const QImage frame = fixtures::frameImage(o, 1.0);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(frame.size(), QSize(320, 432));
+        const QColor top = frame.pixelColor(3, 3), bottom = frame.pixelColor(3, 429);
+        const bool yellow = near(top, Qt::yellow) && near(bottom, Qt::yellow);
+        const bool white = near(top, Qt::white) && near(bottom, Qt::white);
+        EXPECT_TRUE(yellow || white) << fixtures::colorText(top) << fixtures::colorText(bottom);
+        EXPECT_TRUE(near(frame.pixelColor(160, 264), Qt::red));
+    }
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：3个；"))) << finishPanel().toStdString();
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, JobMode4LaysPicturesIntoBackgroundsWithTheTopCaption)
+{
+    setJobMode(4);
+    captions(true, false);
+    ASSERT_EQ(w->CmbPos->currentIndex(), 6); // centre
+    w->TNum->setText(QStringLiteral("3"));
+    add(w->MSFF, picture(QStringLiteral("fp.PNG"), 800, 600, Qt::red), 800, 600, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("fj.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("white.jpg"), 640, 360, Qt::white), 640, 360, QStringLiteral("0"));
+    run();
+    QStringList want;
+    for (const QString &f : {QStringLiteral("fj"), QStringLiteral("fp")})
+        for (int n = 1; n <= 3; ++n)
+            want << f + u'/' + f + QStringLiteral("(000%1).jpg").arg(n);
+    EXPECT_EQ(filesBelow(out), want);
+    for (const QString &name : want) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage img = pictureio::readPicture(out + u'/' + name);
+        ASSERT_EQ(img.size(), QSize(640, 360));
+        if (name.startsWith(QStringLiteral("fp"))) {
+            // 800x600 shrunk to 480x360 at (80, 0).
+            EXPECT_TRUE(near(img.pixelColor(320, 250), Qt::red));
+            EXPECT_TRUE(near(img.pixelColor(85, 250), Qt::red));
+            const QColor back = img.pixelColor(75, 250);
+            EXPECT_TRUE(near(back, Qt::blue) || near(back, Qt::white)) << fixtures::colorText(back);
+        } else {
+            EXPECT_TRUE(near(img.pixelColor(320, 180), QColor(0, 200, 0)));
+        }
+        const QColor back = img.pixelColor(20, 180);
+        EXPECT_TRUE(near(back, Qt::blue) || near(back, Qt::white)) << fixtures::colorText(back);
+        // The top caption starts 5 pixels down.
+        EXPECT_EQ(countNear(img, kMagenta, QRect(0, 0, 640, 5)), 0);
+        EXPECT_GT(countNear(img, kMagenta, QRect(0, 5, 640, 40)), 20);
+        EXPECT_EQ(countNear(img, kMagenta, QRect(0, 200, 640, 160)), 0);
+    }
+    EXPECT_TRUE(isOk(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(isOk(cell(2))) << cell(2).toStdString();
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：6个；"))) << finishPanel().toStdString();
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, JobMode5TakesTheBackgroundsInOrderAndReplacesOutputs)
+{
+    setJobMode(5);
+    add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("f2.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("f3.jpg"), 200, 100, Qt::yellow), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("white.jpg"), 640, 360, Qt::white), 640, 360, QStringLiteral("0"));
+    ASSERT_EQ(w->TNum->text(), QStringLiteral("1"));
+    run();
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg"), QStringLiteral("f3.jpg")}));
+    const QColor backs[] = {Qt::blue, Qt::white, Qt::white};
+    const QColor fores[] = {Qt::red, QColor(0, 200, 0), Qt::yellow};
+    for (int i = 0; i < 3; ++i) {
+        const QImage img = pictureio::readPicture(out + QStringLiteral("/f%1.jpg").arg(i + 1));
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(near(img.pixelColor(20, 180), backs[i]));
+        EXPECT_TRUE(near(img.pixelColor(320, 180), fores[i]));
+        EXPECT_EQ(countNear(img, kMagenta, img.rect()), 0); // no captions in mode 5
+        EXPECT_TRUE(isOk(cell(i + 1))) << cell(i + 1).toStdString();
+    }
+
+    // "2-正片叠底": the outputs are replaced; red over blue multiplies to
+    // black.
+    w->CmbMix->setCurrentIndex(3);
+    run();
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg"), QStringLiteral("f3.jpg")}));
+    const QImage first = pictureio::readPicture(out + QStringLiteral("/f1.jpg"));
+    EXPECT_TRUE(near(first.pixelColor(320, 180), Qt::black)) << fixtures::colorText(first.pixelColor(320, 180));
+    EXPECT_TRUE(near(first.pixelColor(20, 180), Qt::blue));
+    EXPECT_TRUE(near(pictureio::readPicture(out + QStringLiteral("/f2.jpg")).pixelColor(320, 180), QColor(0, 200, 0)));
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, OutputFolderHoldingTheInputsNeverTakesAnInputsName)
+{
+    const QString mine = fixtures::freshDir(QStringLiteral("pb-same"));
+    const QString video = mine + QStringLiteral("/fa.mp4");
+    const QString still = mine + QStringLiteral("/fj.jpg");
+    const QString png = mine + QStringLiteral("/fp.PNG");
+    const QString back = mine + QStringLiteral("/blue.jpg");
+    QFile::copy(redFore(), video);
+    QFile::copy(picture(QStringLiteral("fj.jpg"), 200, 100, QColor(0, 200, 0)), still);
+    QFile::copy(picture(QStringLiteral("fp.PNG"), 800, 600, Qt::red), png);
+    QFile::copy(picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), back);
+    w->LOutDir->setText(mine);
+
+    setJobMode(2);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, video, 320, 240, QStringLiteral("2"));
+    run();
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    expectInputsUntouched();
+
+    setJobMode(4);
+    add(w->MSFF, still, 200, 100, QStringLiteral("0"));
+    add(w->MSFF, png, 800, 600, QStringLiteral("0"));
+    add(w->MSFB, back, 640, 360, QStringLiteral("0"));
+    run();
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(isOk(cell(2))) << cell(2).toStdString();
+    EXPECT_EQ(pictureio::readPicture(mine + QStringLiteral("/fp.jpg")).size(), QSize(640, 360));
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：1个；"))) << finishPanel().toStdString();
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, AnUnreadableBackgroundFailsItsOutputOnly)
+{
+    const QString broken = mediaDir() + QStringLiteral("/broken.jpg");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture");
+    }
+    // Job mode 5: the second foreground meets the broken row; the pictures
+    // of the first must not stand in for it.
+    setJobMode(5);
+    for (int i = 1; i <= 3; ++i)
+        add(w->MSFF, picture(QStringLiteral("f%1.jpg").arg(i), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    add(w->MSFB, broken, 640, 360, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("white.jpg"), 640, 360, Qt::white), 640, 360, QStringLiteral("0"));
+    run();
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f1.jpg"), QStringLiteral("f3.jpg")}));
+    EXPECT_TRUE(isOk(cell(1)));
+    EXPECT_TRUE(isFailed(cell(2))) << cell(2).toStdString();
+    EXPECT_TRUE(isOk(cell(3)));
+    EXPECT_TRUE(near(pictureio::readPicture(out + QStringLiteral("/f3.jpg")).pixelColor(20, 180), Qt::white));
+
+    // Job mode 2 on that picture, with an odd-sized canvas of an earlier
+    // run in the work folder: no output.
+    QImage stale(321, 433, QImage::Format_RGB32);
+    stale.fill(Qt::green);
+    stale.save(work + QStringLiteral("/Back.bmp"));
+    setJobMode(2);
+    w->ChPicBack->setChecked(true);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFB, broken, 640, 360, QStringLiteral("0"));
+    run();
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(filesBelow(out).filter(QStringLiteral(".mp4")).isEmpty());
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, StopDuringTheEncodeLeavesNoOutputAndNoTool)
+{
+    setJobMode(2);
+    w->TNum->setText(QStringLiteral("2"));
+    w->ThreadsArg = QStringLiteral(" -threads 1 ");
+    const QString longFore = clip(QStringLiteral("flong.mp4"), 320, 240, 12, QStringLiteral("red"), 500);
+    add(w->MSFF, longFore, 320, 240, QStringLiteral("12"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    const QString o = out + QStringLiteral("/flong/flong(0001).mp4");
+    bool acted = false;
+    qint64 toolPid = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!acted && w->CurOutFile == o && QFileInfo(o).size() > 0 && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            acted = true;
+            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    snapshot.clear();
+    for (const QString &p : listed)
+        snapshot.insert(p, bytesOf(p));
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel}; // start; stop; finish
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(acted) << "the encode ended before the stop";
+    EXPECT_FALSE(QFileInfo::exists(o));
+    EXPECT_TRUE(filesBelow(out).filter(QStringLiteral(".mp4")).isEmpty());
+    EXPECT_FALSE(cell(1).contains(QStringLiteral("OK！")));
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(cell(2).isEmpty()); // the next foreground was never begun
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    EXPECT_TRUE(proccheck::gone(toolPid));
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：0个；"))) << finishPanel().toStdString();
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, StopEndsAFrameGrabThatNeverEnds)
+{
+    setJobMode(2);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFF, greenSilentFore(), 321, 241, QStringLiteral("2"));
+    fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("pb-hang")), QStringLiteral("hang"));
+    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
+        QFile::remove(work + u'/' + img);
+        ASSERT_TRUE(QFile::link(fake.scriptPath(), work + u'/' + img));
+    }
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!acted && procs::isRunning(QStringLiteral("RorIredi.exe")) && !fake.starts().isEmpty()) {
+            acted = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(10);
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel}; // start; stop; finish
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(acted);
+    // Only the grab was started; no encode followed it.
+    ASSERT_EQ(fake.starts().size(), 1);
+    EXPECT_EQ(fake.starts()[0].args.value(0), QStringLiteral("-ss"));
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(cell(2).isEmpty());
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PictureBackgrounds, AForegroundWithoutADurationFailsAtOnce)
+{
+    // "-t 0" would loop the canvas for ever.
+    setJobMode(2);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("0"));
+    add(w->MSFF, greenSilentFore(), 321, 241, QStringLiteral("2"));
+    run();
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(isVideoOk(cell(2))) << cell(2).toStdString();
+    EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("fo.mp4")});
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：1个；"))) << finishPanel().toStdString();
+}
+
+TEST_F(PictureBackgrounds, ResumeBatchOptionAndHourlyRestart)
+{
+    setJobMode(4);
+    w->TNum->setText(QStringLiteral("2"));
+    add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("f2.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+
+    // Resumed at the second foreground row.
+    settings::set(QStringLiteral("DoFi"), QStringLiteral("2"));
+    settings::set(QStringLiteral("DoBi"), QStringLiteral("1"));
+    w->RebootMe = true;
+    run();
+    EXPECT_FALSE(w->RebootMe);
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f2/f2(0001).jpg"), QStringLiteral("f2/f2(0002).jpg")}));
+
+    // "批量" unticked: the first foreground row only.
+    QDir(out).removeRecursively();
+    w->ChBat->setChecked(false);
+    run();
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f1/f1(0001).jpg"), QStringLiteral("f1/f1(0002).jpg")}));
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：2个；"))) << finishPanel().toStdString();
+
+    // The hour is over after the first output: the program restarts, and
+    // the new copy makes that foreground's outputs again.
+    QDir(out).removeRecursively();
+    w->ChBat->setChecked(true);
+    w->ChReboot->setChecked(true);
+    w->RebootAfterSeconds = -1;
+    static int restarts = 0;
+    restarts = 0;
+    w->RestartInstance = [](const QString &, const QStringList &args, const QString &) {
+        if (args == QStringList{QStringLiteral("1")})
+            ++restarts;
+    };
+    run();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(w->RebootMe);
+    EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("1"));
+    EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("f1/f1(0001).jpg")});
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, DiskFullAsksRetryOrCancel)
+{
+    setJobMode(4);
+    add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("f2.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    const QString question = out + QStringLiteral("盘空间不足，请释放空间之后再行重试保存！");
+
+    // Retry: the copy is made once there is room.
+    pictureio::failNextWritesForTesting(1, true, out);
+    snapshot.clear();
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Retry, MsgResult::Cancel};
+    w->CmdDo_Click();
+    ASSERT_GE(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, question);
+    EXPECT_EQ(sui.ui.messages[0].buttons, MsgButtons::RetryCancel);
+    EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(sui.ui.messages[0].title, QStringLiteral("消息"));
+    EXPECT_EQ(w->MsgAnswer, int(MsgResult::Retry));
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg")}));
+
+    // Cancel: nothing is written and the batch stops.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    pictureio::failNextWritesForTesting(100, true, out);
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+    w->CmdDo_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 2);
+    EXPECT_EQ(sui.ui.messages[0].text, question);
+    EXPECT_EQ(sui.ui.messages[1].text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(cell(2).isEmpty());
+}
+
+TEST_F(PictureBackgrounds, ForegroundsOfOneNameAndAShortSilentClip)
+{
+    // Two foregrounds named "fa" in one batch: neither output is lost. A
+    // clip shorter than a second gives its video; its still has no frame,
+    // and an earlier frame in the work folder is not taken for one.
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    setBackColor(w->PBackColor, Qt::blue);
+    captions(true, true);
+    w->TNum->setText(QStringLiteral("1"));
+    const QString other = fixtures::freshDir(QStringLiteral("pb-other")) + QStringLiteral("/fa.mov");
+    fixtures::makeClip(other, 320, 240, 0.5, QStringLiteral("yellow"), 0);
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFF, other, 320, 240, QStringLiteral("0.5"));
+    run();
+    EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("fa(2).mp4"), QStringLiteral("fa.mp4")}));
+    EXPECT_NEAR(fixtures::toneHz(out + QStringLiteral("/fa.mp4")), 500, 40);
+    const QString shortOut = out + QStringLiteral("/fa(2).mp4");
+    EXPECT_NEAR(fixtures::probeDuration(shortOut), 0.5, 0.2);
+    EXPECT_FALSE(fixtures::hasAudio(shortOut));
+    EXPECT_TRUE(near(fixtures::framePixel(shortOut, 0.2, 160, 264), Qt::yellow));
+    EXPECT_TRUE(isVideoOk(cell(2))) << cell(2).toStdString();
+    // The still of the short clip: canvas and captions, no red frame of the
+    // clip before it.
+    const QImage shown = w->PBack->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(countNear(shown, Qt::red, shown.rect(), 60), 0);
+    expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, AFailedHardwareEncodeIsMadeAgainInSoftware)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    w->TNum->setText(QStringLiteral("2"));
+    w->HwAccelProbed = true;
+    w->HwAccelIndex = 2;
+    {
+        const QSignalBlocker a(w->ChSpeed), b(w->CmbSpeed);
+        w->ChSpeed->setChecked(true);
+        w->CmbSpeed->setCurrentIndex(2);
+    }
+    QStringList panels;
+    const auto conn = QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
+        if (panel == 5)
+            panels << text;
+    });
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    run();
+    QObject::disconnect(conn);
+    for (int n = 1; n <= 2; ++n) {
+        const QString o = out + QStringLiteral("/fa/fa(000%1).mp4").arg(n);
+        EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3) << o.toStdString();
+        EXPECT_TRUE(near(fixtures::framePixel(o, 1.0, 160, 264), Qt::red)) << o.toStdString();
+    }
+    EXPECT_EQ(panels.count(QStringLiteral("硬件加速失败，已改用软件编码")), 1);
+    EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
+}
+
+TEST_F(PictureBackgrounds, PreviewCallWritesNoOutputAndLeavesAFittedPicture)
+{
+    for (int mode : {4, 2}) {
+        SCOPED_TRACE(mode);
+        setJobMode(mode);
+        w->ChRnd->setChecked(false);
+        if (mode == 4) {
+            add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+            add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+            w->MSFB->setRow(1);
+        } else {
+            add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+        }
+        w->MSFF->setRow(1);
+        QFile::remove(work + QStringLiteral("/Pre2.jpg"));
+        bool rebuild = false;
+        QVariant result = 1;
+        const int fw = w->MSFF->textMatrix(1, 3).toInt(), fh = w->MSFF->textMatrix(1, 4).toInt();
+        EXPECT_FALSE(w->PicBackMix(false, false, QString(), QString(), rebuild, fw, fh, 0, QString(), result));
+        EXPECT_FALSE(result.isValid());
+        EXPECT_TRUE(filesBelow(out).isEmpty());
+        EXPECT_EQ(w->PreviewRow, 1);
+        // 640x360 and 320x432 fitted into the 430x270 area.
+        const QSize want = mode == 4 ? QSize(430, 242) : QSize(200, 270);
+        const QImage pre2 = pictureio::readPicture(work + QStringLiteral("/Pre2.jpg"));
+        EXPECT_EQ(pre2.size(), want);
+        EXPECT_EQ(w->PBack->pixmap().size(), want);
+        EXPECT_EQ(w->PBack->contentsRect().size(), want);
+        const QImage shown = w->PBack->pixmap().toImage();
+        if (mode == 4) {
+            EXPECT_TRUE(near(shown.pixelColor(215, 121), Qt::red));
+            EXPECT_TRUE(near(pre2.pixelColor(10, 121), Qt::blue));
+        } else {
+            // The frame of the video sits between the bands.
+            EXPECT_TRUE(near(shown.pixelColor(100, 135), Qt::red));
+        }
+        EXPECT_FALSE(ownVisible(w->LZimu));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}
+
+TEST_F(PictureBackgrounds, ColourCanvasIsReusedUntilRebuiltAndRandomColoursContrast)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    captions(true, true);
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    w->MSFF->setRow(1);
+    const auto preview = [&](bool rebuild) {
+        QVariant result;
+        w->PicBackMix(false, false, QString(), QString(), rebuild, 320, 240, 0, QString(), result);
+        return pictureio::readPicture(work + QStringLiteral("/Pre2.jpg")).pixelColor(3, 3);
+    };
+    setBackColor(w->PBackColor, Qt::blue);
+    EXPECT_TRUE(near(preview(false), Qt::blue)); // no canvas yet: painted
+    setBackColor(w->PBackColor, Qt::yellow);
+    EXPECT_TRUE(near(preview(false), Qt::blue)); // the painted canvas is used again
+    EXPECT_TRUE(near(preview(true), Qt::yellow));
+
+    // Random colours: the canvas from three draws, the captions in the
+    // complement.
+    w->ChRnd->setChecked(true);
+    rng::setSource([] { return 0.2; });
+    EXPECT_TRUE(near(preview(false), QColor(51, 51, 51), 20));
+    EXPECT_EQ(backColor(w->PBackColor), QColor(51, 51, 51));
+    EXPECT_EQ(backColor(w->CmdColorTop), QColor(204, 204, 204));
+    EXPECT_EQ(backColor(w->CmdColorBtm), QColor(204, 204, 204));
+}
+
+TEST_F(PictureBackgrounds, EffectOnAPictureBackground)
+{
+    setJobMode(2);
+    w->ChPicBack->setChecked(true);
+    captions(true, true);
+    add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
+    add(w->MSFB, picture(QStringLiteral("yellow.jpg"), 640, 360, Qt::yellow), 640, 360, QStringLiteral("0"));
+    w->MSFF->setRow(1);
+    w->MSFB->setRow(1);
+    w->CmbEffect->setCurrentIndex(1); // "1灰度"
+    QVariant result;
+    bool rebuild = false;
+    w->PicBackMix(false, false, QString(), QString(), rebuild, 320, 240, 0, QString(), result);
+    const QColor band = pictureio::readPicture(work + QStringLiteral("/Pre2.jpg")).pixelColor(3, 3);
+    EXPECT_NEAR(band.red(), band.blue(), 12) << fixtures::colorText(band);
+    EXPECT_NEAR(band.green(), band.blue(), 12) << fixtures::colorText(band);
+    EXPECT_GT(band.blue(), 150) << fixtures::colorText(band);
+}
+
+TEST_F(PictureBackgrounds, ANameTooLongIsRefusedBeforeTheFirstOutput)
+{
+    setJobMode(4);
+    w->TNum->setText(QStringLiteral("2"));
+    const QString name = QString(250, u'a');
+    winsetup::addMediaRow(w->MSFF, mediaDir() + u'/' + name + QStringLiteral(".jpg"), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    sui.ui.clear();
+    w->CmdDo_Click();
+    expectOneCriticalMessage(sui.ui, QStringLiteral("文件名过长：") + name + QStringLiteral("(0002).jpg"));
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_FALSE(ownVisible(w->CmdStop)); // the batch never started
+}
+
+TEST_F(PictureBackgrounds, MediaLikeUsersOwnThroughTheAddDialogs)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("pb-real")) + QStringLiteral("/素材 文件夹");
+    QDir().mkpath(dir);
+    const QString phone = dir + QStringLiteral("/手机 视频 01.mp4");
+    ASSERT_TRUE(fixtures::makeRotatedClip(phone, 640, 360, 2, QStringLiteral("red"), 500, 90));
+    const QString odd = dir + QStringLiteral("/odd 853.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 853, 479, 2, QStringLiteral("red"), 600));
+    const QString silent = dir + QStringLiteral("/无声.mp4");
+    ASSERT_TRUE(fixtures::makeClip(silent, 320, 240, 2, QStringLiteral("red"), 0));
+    const QString shortClip = dir + QStringLiteral("/short clip.mp4");
+    ASSERT_TRUE(fixtures::makeClip(shortClip, 320, 240, 0.4, QStringLiteral("red"), 700));
+    const QString jpeg = dir + QStringLiteral("/背景 one.jpg");
+    ASSERT_TRUE(fixtures::makePicture(jpeg, 853, 479, Qt::blue));
+    const QString alphaPng = dir + QStringLiteral("/背景 two.png");
+    {
+        QImage img(640, 360, QImage::Format_ARGB32);
+        img.fill(QColor(0, 0, 255, 120));
+        ASSERT_TRUE(img.save(alphaPng));
+    }
+    const auto addByDialog = [&](bool fore, const QStringList &paths) {
+        sui.ui.fileAnswers.push_back(paths);
+        fore ? w->CmdAddFor_Click() : w->CmdAddBack_Click();
+        sui.ui.clear();
+        for (const QString &p : paths)
+            listed << p;
+    };
+
+    // Job mode 2 over both stills.
+    setJobMode(2);
+    w->ChPicBack->setChecked(true);
+    captions(true, true);
+    w->TNum->setText(QStringLiteral("1"));
+    addByDialog(true, {phone, odd, silent, shortClip});
+    addByDialog(false, {jpeg, alphaPng});
+    ASSERT_EQ(w->MSFF->rows(), 5);
+    ASSERT_EQ(w->MSFB->rows(), 3);
+    EXPECT_EQ(w->MSFF->textMatrix(1, 3), QStringLiteral("360"));
+    run();
+    struct Want
+    {
+        QString name;
+        QSize size;
+        int Tb, videoW, videoH;
+        double seconds;
+        int tone;
+    };
+    const Want wants[] = {
+        {QStringLiteral("手机 视频 01"), {360, 1152}, 384, 360, 640, 2, 500},
+        {QStringLiteral("odd 853"), {854, 862}, 287, 853, 479, 2, 600},
+        {QStringLiteral("无声"), {320, 432}, 144, 320, 240, 2, 0},
+        {QStringLiteral("short clip"), {320, 432}, 144, 320, 240, 0.4, 700},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Want &want = wants[i];
+        const QString o = out + u'/' + want.name + QStringLiteral(".mp4");
+        SCOPED_TRACE(o.toStdString());
+        EXPECT_TRUE(isVideoOk(cell(i + 1))) << cell(i + 1).toStdString();
+        EXPECT_EQ(fixtures::probeWidth(o), want.size.width());
+        EXPECT_EQ(fixtures::probeHeight(o), want.size.height());
+        EXPECT_NEAR(fixtures::probeDuration(o), want.seconds, 0.25);
+        EXPECT_EQ(fixtures::hasAudio(o), want.tone > 0);
+        const QImage frame = fixtures::frameImage(o, want.seconds / 2);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(near(frame.pixelColor(want.videoW / 2, want.Tb + want.videoH / 2), Qt::red));
+        // The bands show one of the stills: blue, or the half-transparent
+        // blue as its colours are stored.
+        const QColor band = frame.pixelColor(3, 3);
+        EXPECT_GT(band.blue(), 80) << fixtures::colorText(band);
+        EXPECT_LT(band.red(), 60) << fixtures::colorText(band);
+    }
+    expectInputsUntouched();
+
+    // Job modes 4 and 5 with the stills as foregrounds and backgrounds.
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        setJobMode(mode);
+        const QString redPng = dir + QStringLiteral("/前景 红.png");
+        {
+            QImage img(853, 479, QImage::Format_ARGB32);
+            img.fill(QColor(255, 0, 0, 128));
+            ASSERT_TRUE(img.save(redPng));
+        }
+        const QString greenJpg = dir + QStringLiteral("/前景 绿.jpg");
+        ASSERT_TRUE(fixtures::makePicture(greenJpg, 200, 100, QColor(0, 200, 0)));
+        addByDialog(true, {redPng, greenJpg});
+        addByDialog(false, {jpeg, alphaPng});
+        ASSERT_EQ(w->MSFF->rows(), 3);
+        run();
+        for (int r = 1; r <= 2; ++r) {
+            const QString o = out + u'/' + w->MSFF->textMatrix(r, 0) + QStringLiteral(".jpg");
+            SCOPED_TRACE(o.toStdString());
+            EXPECT_TRUE(isOk(cell(r))) << cell(r).toStdString();
+            const QImage img = pictureio::readPicture(o);
+            ASSERT_FALSE(img.isNull());
+            EXPECT_TRUE(img.size() == QSize(853, 479) || img.size() == QSize(640, 360));
+            EXPECT_EQ(fixtures::probeWidth(o), img.width());
+            const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2 + 20);
+            if (r == 1) // half-transparent red over blue
+                EXPECT_TRUE(centre.red() > 90 && centre.red() < 215 && centre.blue() > 40 && centre.green() < 50) << fixtures::colorText(centre);
+            else
+                EXPECT_TRUE(near(centre, QColor(0, 200, 0))) << fixtures::colorText(centre);
+        }
+        expectInputsUntouched();
+    }
+}
