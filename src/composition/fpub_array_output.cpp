@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "batch/pair_loop.h"
+#include "composition/picture_background.h"
 #include "composition/tiling.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_io.h"
@@ -156,7 +157,7 @@ void FPub::ShowTilingPreview(const QString &source, QSize size)
 {
     PreviewAreaW = Frame3->width() - 10;
     PreviewAreaH = Frame3->height() - 30;
-    const QSize shown = tiling::previewFit(size.width(), size.height(), PreviewAreaW, PreviewAreaH);
+    const QSize shown = picback::fitToArea(size.width(), size.height(), PreviewAreaW, PreviewAreaH);
     if (shown.isEmpty())
         return;
     const QString picture = WorkDir + QStringLiteral("/Pre.jpg");

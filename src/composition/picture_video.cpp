@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "composition/picture_background.h"
 #include "platform/numbers.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/video_format.h"
@@ -28,17 +29,8 @@ QRect frameFit(int w, int h, int W, int H)
 {
     if (w < 1 || h < 1)
         return {};
-    const double a = double(w) / h;
-    int tw = w, th = h;
-    if (tw > W) {
-        tw = W;
-        th = whole(tw / a);
-    }
-    if (th > H) {
-        th = H;
-        tw = whole(a * th);
-    }
-    return QRect(whole((W - tw) / 2.0), whole((H - th) / 2.0), tw, th);
+    const QSize t = picback::fitToArea(w, h, W, H);
+    return QRect(whole((W - t.width()) / 2.0), whole((H - t.height()) / 2.0), t.width(), t.height());
 }
 
 QString stillClipCommand(const QString &picture, const QString &crfArg, const QString &clip)

@@ -243,23 +243,6 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
     return concatlist::input(listFile, safe0) + QStringLiteral(" -c copy -y -q:v 0 -q:a 0 \"") + outPath + u'"';
 }
 
-QSize previewFit(int w, int h, int areaW, int areaH)
-{
-    if (w < 1 || h < 1)
-        return {};
-    const double r = double(w) / h;
-    double dw = w, dh = h;
-    if (areaW < dw) {
-        dw = areaW;
-        dh = dw / r;
-    }
-    if (areaH < dh) {
-        dh = areaH;
-        dw = r * dh;
-    }
-    return QSize(int(num::roundEven(dw)), int(num::roundEven(dh)));
-}
-
 QString previewFrameCommand(const QString &video, int w, int h, const QString &picture)
 {
     return QStringLiteral("-ss 0 -t 0.001 -i \"") + video + QStringLiteral("\" -vframes 1 -f image2  -s ") +

@@ -152,9 +152,6 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
 // ---------------------------------------------------------------------------
 // Preview and subtitles
 // ---------------------------------------------------------------------------
-// A w x h picture shown in an area of areaW x areaH: narrowed to the
-// area's width, then lowered to its height, keeping its shape.
-QSize previewFit(int w, int h, int areaW, int areaH);
 // The first frame of the preview video as a picture of w x h.
 QString previewFrameCommand(const QString &video, int w, int h, const QString &picture);
 // The lines of the subtitle text, split at line breaks; only an empty last

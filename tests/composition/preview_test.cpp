@@ -10,7 +10,7 @@
 #include <QMediaPlayer>
 #include <QPixmap>
 
-#include "composition/tiling.h"
+#include "composition/picture_background.h"
 #include "composition/tiling_window.h"
 #include "platform/ui_services.h"
 
@@ -69,7 +69,7 @@ TEST_F(TilingPreview, MosaicPreviewLastsOneSecondAndShowsItsFirstFrame)
     EXPECT_EQ(w->VWid, vw);
     EXPECT_EQ(w->VHeight, vh);
     // The picture takes the mosaic's shape at the preview area's size.
-    const QSize shown = tiling::previewFit(640, 240, w->Frame3->width() - 10, w->Frame3->height() - 30);
+    const QSize shown = picback::fitToArea(640, 240, w->Frame3->width() - 10, w->Frame3->height() - 30);
     ASSERT_FALSE(w->PBack->pixmap().isNull());
     EXPECT_EQ(w->PBack->pixmap().size(), shown);
     EXPECT_EQ(QImage(w->WorkDir + QStringLiteral("/Pre.jpg")).size(), shown);
@@ -111,7 +111,7 @@ TEST_F(TilingPreview, ArrayPreviewIsScaledToTheArea)
     twoPictures();
     FPub::SetComboText(w->CmbOutSize, QStringLiteral("3000x2000"));
     w->CmdPre_Click();
-    const QSize shown = tiling::previewFit(3000, 2000, w->Frame3->width() - 10, w->Frame3->height() - 30);
+    const QSize shown = picback::fitToArea(3000, 2000, w->Frame3->width() - 10, w->Frame3->height() - 30);
     EXPECT_EQ(QImage(w->WorkDir + QStringLiteral("/Pre.jpg")).size(), shown);
     EXPECT_EQ(w->PBack->pixmap().size(), shown);
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());

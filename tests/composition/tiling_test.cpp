@@ -202,13 +202,10 @@ TEST(TilingJoin, PiecesAndJoin)
               QStringLiteral("-f concat -i \"/w/List.txt\" -c copy -y -q:v 0 -q:a 0 \"/o/j.mp4\""));
 }
 
-TEST(TilingOutputs, NamesAndPreview)
+TEST(TilingOutputs, NamesAndPreviewFrame)
 {
     EXPECT_EQ(outputName(QStringLiteral("mix"), 1, false), QStringLiteral("mix(00001).mp4"));
     EXPECT_EQ(outputName(QStringLiteral("mix"), 12345, true), QStringLiteral("mix(12345).jpg"));
-    EXPECT_EQ(previewFit(540, 960, 600, 500), QSize(281, 500));
-    EXPECT_EQ(previewFit(3000, 2000, 600, 500), QSize(600, 400));
-    EXPECT_EQ(previewFit(300, 200, 600, 500), QSize(300, 200));
     EXPECT_EQ(previewFrameCommand(QStringLiteral("/w/Pre.mp4"), 300, 90, QStringLiteral("/w/Pre.jpg")),
               QStringLiteral("-ss 0 -t 0.001 -i \"/w/Pre.mp4\" -vframes 1 -f image2  -s 300:90 -q:v 0 -y \"/w/Pre.jpg\""));
 }
