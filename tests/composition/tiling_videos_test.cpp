@@ -114,13 +114,17 @@ TEST_F(TilingVideos, CentredMosaicOfTheLongestLength)
     expectColour(o, 1, 1280, 240, blue().colour);
 }
 
-TEST_F(TilingVideos, SilentFirstSourceGivesASilentMosaic)
+TEST_F(TilingVideos, SilentFirstSourceGivesASilentMosaicAndOnlyOneWithoutBatch)
 {
     tiles(1, 3);
-    for (const Clip *c : {&green(), &red(), &blue()})
+    for (const Clip *c : {&green(), &red(), &blue(), &red(), &green(), &blue()})
         addClip(*c);
     pick(w->CmbLen, 2);
+    // In list order six files make two outputs; without "批量" only the first.
+    w->ChBat->setChecked(false);
     w->CmdDo_Click();
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("2"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("mix(00001).mp4")});
     const QString o = output(1, QStringLiteral("mp4"));
     ASSERT_TRUE(QFileInfo::exists(o));
     EXPECT_FALSE(fixtures::hasAudio(o));
