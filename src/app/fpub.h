@@ -28,6 +28,9 @@
 #include "app/widgets.h"
 
 class QLockFile;
+namespace tiling {
+struct Output;
+}
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -676,6 +679,53 @@ public:
     // Whether the work folder's "Back.bmp" is the colour canvas of job mode
     // 2 (only that one is used again by the next output).
     bool BackIsColourCanvas = false;
+
+    // Job modes 6 and 7 (src/composition/fpub_array_output.cpp and the
+    // fpub_* files beside it): output k of the tiling modes (a mosaic or a
+    // join of videos, a picture array, a picture video), or with `preview`
+    // its preview in the work folder, shown in the window. `subCursor` is
+    // the batch's subtitle cursor over `subLines` (highest index
+    // `subCount`). True when a good output was written; a failed or stopped
+    // one leaves no file. Every output of a batch is noted as made.
+    bool BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &prefix, bool preview,
+                          int &subCursor, QStringList &subLines, int subCount);
+    // The file name of output k in the output folder.
+    QString TilingOutputName(qint64 k) const;
+    // The tiling loop of job modes 6 and 7 (src/batch/fpub_tiling_loop.cpp).
+    void TilingLoop(QDateTime &stageStart);
+    // The preview of job modes 6 and 7, the branch of CmdPre_Click.
+    void PreviewTiling();
+    // The composers of one output (the common frame has chosen its sources).
+    bool MakeMosaic(const tiling::Output &o);
+    bool MakeJoin(const tiling::Output &o);
+    bool MakePictureArray(const tiling::Output &o);
+    bool MakePictureVideo(const tiling::Output &o, int &subCursor, const QStringList &subLines,
+                          int subCount);
+    // A batch output is to be given up: the stop was pressed or the batch
+    // ended (never in a preview).
+    bool TilingHalted(const tiling::Output &o) const;
+    // Judges an output: a stopped or failed one is no result (the row
+    // `row` then reads "失败；" and the elapsed time) and, once its last
+    // step has `written` the output's name, the file is deleted; until then
+    // an older file of that name stays. A good one of a batch is noted as
+    // made. True when it is good (a picture: `width` x `height`).
+    bool JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture = false,
+                           int width = 0, int height = 0);
+    // The picture of the preview of job modes 6 and 7 ("Pre.jpg" in the
+    // work folder), shown in PBack at the preview area's size.
+    void ShowTilingPreview(const QString &picture, QSize size);
+
+    // The preview player and picture (src/composition/fpub_preview_player.cpp).
+    // How a clip's playing ended.
+    enum class PlayEnd { NotStarted, EndOfMedia, Error, Stopped, TimedOut };
+    // THE way a preview clip is played in wmp: shows the player's tab (8),
+    // makes the player on first use, stops it and clears its source (so that
+    // a file rewritten under the same name is read again), gives it a sound
+    // output only when the machine has a sound device, plays `file` and
+    // waits, with the window alive, until the clip ended, failed or was
+    // stopped, or `limitMs` passed (0 or less: no limit). The player is
+    // left stopped at the end unless it ended by itself.
+    PlayEnd PlayPreviewClip(const QString &file, int limitMs);
     // Shows `picture` in PBack, which takes the picture's size.
     void ShowPreviewPicture(const QImage &picture);
 

@@ -161,11 +161,6 @@ bool FlexGrid::setTopRow(int row)
     return true;
 }
 
-void FlexGrid::setColWidthPx(int col, int px)
-{
-    setColumnWidth(col, px);
-}
-
 QString FlexGrid::rowPath(int row) const
 {
     return textMatrix(row, 2) + textMatrix(row, 0) + u'.' + textMatrix(row, 1);
@@ -173,9 +168,17 @@ QString FlexGrid::rowPath(int row) const
 
 void FlexGrid::showRow(int row, int above)
 {
+    if (row < 1 || row >= rows())
+        return;
     setRow(row);
     setColSel(cols() - 1);
-    setTopRow(row - above);
+    if (!setTopRow(row - above))
+        setTopRow(1);
+}
+
+void FlexGrid::setColWidthPx(int col, int px)
+{
+    setColumnWidth(col, px);
 }
 
 void FlexGrid::paintRow(int row, bool on)

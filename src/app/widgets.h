@@ -60,9 +60,10 @@ public:
 
     // A row's file: folder, base name, "." and extension.
     QString rowPath(int row) const;
-    // Makes `row` current, selected to the last column, and scrolls it to
-    // `above` rows below the top (the top row stays when that is before
-    // the first row).
+    // Makes a data row current, selected to the last column, and scrolls it
+    // to `above` rows below the top, or shows the list from its first row
+    // when there are fewer rows above it. A row that does not exist is left
+    // alone.
     void showRow(int row, int above);
 
 Q_SIGNALS:

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 #include "app/field_events.h"
 #include "app/resume_lists.h"
@@ -110,6 +109,8 @@ void FPub::CmdDo_Click()
             }
             if (!CheckSampleCount(jobMode - 6))
                 return;
+            if (!CheckOutputsPossible(LOutDir->text(), {TilingOutputName(1)}))
+                return;
             break;
         case 2:
             if (ChPicBack->isChecked() && backEmpty) {
@@ -159,18 +160,6 @@ void FPub::CmdDo_Click()
             names = perForegroundNames(*MSFF, TNum->text(), jobMode == 2);
         if (!CheckOutputsPossible(LOutDir->text(), names))
             return;
-
-        if (jobMode == 7) {
-            // The canvas the picture array is laid on, at the output size.
-            const QStringList wh = CmbOutSize->currentText().split(u'x');
-            const int w = wh.size() > 1 ? int(num::leadingNumber(wh[0])) : 0;
-            const int h = wh.size() > 1 ? int(num::leadingNumber(wh[1])) : 0;
-            if (w > 0 && h > 0) {
-                QImage canvas(w, h, QImage::Format_RGB32);
-                canvas.fill(ChPicsToV->isChecked() ? Qt::black : Qt::white);
-                canvas.save(WorkDir + QStringLiteral("/Convas.bmp"), "BMP");
-            }
-        }
     }
 
     // Set-up.
@@ -216,6 +205,10 @@ void FPub::CmdDo_Click()
     case 5:
         if (!PerForegroundLoop(jobMode, outDir, runStart, stageStart))
             return; // the program is restarting
+        break;
+    case 6:
+    case 7:
+        TilingLoop(stageStart);
         break;
     case 8:
         if (!BlendSeriesDispatch(outDir, slotCount, finishText))

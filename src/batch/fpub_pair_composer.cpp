@@ -28,23 +28,6 @@ double rnd()
     return QRandomGenerator::global()->generateDouble();
 }
 
-// Puts a row in view: current row, selected across, `above` rows scrolled
-// above it when there are that many.
-void showRow(FlexGrid *g, int row, int above)
-{
-    if (row < 1 || row >= g->rows())
-        return;
-    g->setRow(row);
-    g->setColSel(g->cols() - 1);
-    if (!g->setTopRow(row - above))
-        g->setTopRow(1);
-}
-
-QString rowPath(const FlexGrid *g, int row)
-{
-    return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
-}
-
 // Replaces `target` by `source` in one step: a rename where both lie on one
 // file system, else a copy next to the target that is renamed over it.
 bool replaceFile(const QString &source, const QString &target)
@@ -79,8 +62,8 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     ItemStart = pairStart;
     CurForeRow = foreRow;
     CurBackRow = backRow;
-    showRow(MSFF, foreRow, 10);
-    showRow(MSFB, backRow, 10);
+    MSFF->showRow(foreRow, 10);
+    MSFB->showRow(backRow, 10);
     CurOutFile = outPath;
     Stb->setPanelText(5, pairPanelText(MSFF->textMatrix(foreRow, 0), MSFB->textMatrix(backRow, 0)));
 
@@ -273,7 +256,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         const QString sizeB = workFile(work, kSizeBMp4);
         CurOutFile = sizeB;
         QFile::remove(sizeB);
-        back = rowPath(MSFB, backRow);
+        back = MSFB->rowPath(backRow);
         QString trimBlur;
         if (blurOn) {
             blurBack = false;

@@ -17,11 +17,6 @@ using namespace batch;
 
 namespace {
 
-QString rowPath(const FlexGrid *g, int row)
-{
-    return g->textMatrix(row, 2) + g->textMatrix(row, 0) + u'.' + g->textMatrix(row, 1);
-}
-
 void selectRow(FlexGrid *g, int row)
 {
     g->setRow(row);
@@ -43,7 +38,7 @@ QSet<QString> listedFiles(const FlexGrid *a, const FlexGrid *b)
     QSet<QString> s;
     for (const FlexGrid *g : {a, b})
         for (int r = 1; r < g->rows(); ++r)
-            s.insert(rowPath(g, r));
+            s.insert(g->rowPath(r));
     return s;
 }
 
@@ -96,7 +91,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         if (MSFF->row() - 10 >= 1)
             MSFF->setTopRow(MSFF->row() - 10);
         // 6.
-        QString backPath = rowPath(MSFB, BatchBackRow);
+        QString backPath = MSFB->rowPath(BatchBackRow);
         pairBackFile = backPath;
         pairOk = false;
         const QDateTime pairStart = QDateTime::currentDateTime();
@@ -123,7 +118,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
             }
         }
         // 8.
-        const QString forePath = rowPath(MSFF, BatchForeRow);
+        const QString forePath = MSFF->rowPath(BatchForeRow);
         // An output this batch made earlier under the same name (two
         // foregrounds "a.mp4" and "a.avi") keeps its file: this pair takes a
         // free name.

@@ -79,29 +79,45 @@ bool PicsOverLayer(const QString &background, const QString &overlay, const QStr
     }
     QImage back = backRead.convertToFormat(backRead.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                       : QImage::Format_RGB32);
-    const QImage over = overRead.convertToFormat(QImage::Format_ARGB32);
+    LayPicture(back, overRead, x, y, b);
+    return saveByName(back, output, kJpegQuality, inputs);
+}
+
+void LayPicture(QImage &background, const QImage &overlay, int x, int y, int b)
+{
+    QImage &back = background;
+    if (back.format() != QImage::Format_RGB32 && back.format() != QImage::Format_ARGB32)
+        back = back.convertToFormat(back.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage over = overlay.format() == QImage::Format_ARGB32 || overlay.format() == QImage::Format_RGB32
+                            ? overlay
+                            : overlay.convertToFormat(overlay.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                : QImage::Format_RGB32);
     const double share = b / 100.0;
     const QRect area = back.rect().intersected(QRect(x, y, over.width(), over.height()));
-    if (share > 0) {
-        const bool backAlpha = back.hasAlphaChannel();
-        for (int row = area.top(); row <= area.bottom(); ++row) {
-            auto *d = reinterpret_cast<QRgb *>(back.scanLine(row));
-            const auto *s = reinterpret_cast<const QRgb *>(over.constScanLine(row - y));
-            for (int col = area.left(); col <= area.right(); ++col) {
-                const QRgb o = s[col - x];
-                const double op = std::clamp(qAlpha(o) / 255.0 * share, 0.0, 1.0);
-                if (op <= 0)
-                    continue;
-                const QRgb u = d[col];
-                const double ua = backAlpha ? qAlpha(u) / 255.0 : 1.0;
-                const double outA = op + ua * (1 - op);
-                auto mix = [&](int oc, int uc) {
-                    return int(std::lround((oc * op + uc * ua * (1 - op)) / outA));
-                };
-                d[col] = qRgba(mix(qRed(o), qRed(u)), mix(qGreen(o), qGreen(u)), mix(qBlue(o), qBlue(u)),
-                               int(std::lround(outA * 255)));
+    if (share <= 0)
+        return;
+    const bool backAlpha = back.hasAlphaChannel();
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        auto *d = reinterpret_cast<QRgb *>(back.scanLine(row));
+        const auto *s = reinterpret_cast<const QRgb *>(over.constScanLine(row - y));
+        for (int col = area.left(); col <= area.right(); ++col) {
+            const QRgb o = s[col - x];
+            const double op = std::clamp(qAlpha(o) / 255.0 * share, 0.0, 1.0);
+            if (op <= 0)
+                continue;
+            if (op >= 1) {
+                // An opaque pixel simply replaces what lies under it.
+                d[col] = o | 0xFF000000u;
+                continue;
             }
+            const QRgb u = d[col];
+            const double ua = backAlpha ? qAlpha(u) / 255.0 : 1.0;
+            const double outA = op + ua * (1 - op);
+            auto mix = [&](int oc, int uc) {
+                return int(std::lround((oc * op + uc * ua * (1 - op)) / outA));
+            };
+            d[col] = qRgba(mix(qRed(o), qRed(u)), mix(qGreen(o), qGreen(u)), mix(qBlue(o), qBlue(u)),
+                           int(std::lround(outA * 255)));
         }
     }
-    return saveByName(back, output, kJpegQuality, inputs);
 }

@@ -7,6 +7,7 @@
 // ".tif" TIFF, anything else PNG). When a step fails an older file of the
 // output's name is removed, unless it is one of the inputs, so nothing
 // stale passes for the new picture. True when the output was written.
+#include <QImage>
 #include <QString>
 
 // The source resized to exactly width x height (aspect not kept); JPEG
@@ -28,3 +29,8 @@ bool DrawPicZone(const QString &source, const QString &destination, int x, int y
 // lays nothing. `a` itself is not read. JPEG outputs at quality 90.
 bool PicsOverLayer(const QString &background, const QString &overlay, const QString &output, int x, int y,
                    int a, int b);
+
+// The rule behind PicsOverLayer on pictures in memory: `overlay` laid onto
+// `background` (Format_RGB32 or Format_ARGB32, changed in place) with its
+// top-left corner at (x, y), each pixel at the opacity alpha x b / 100.
+void LayPicture(QImage &background, const QImage &overlay, int x, int y, int b);

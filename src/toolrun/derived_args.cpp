@@ -80,6 +80,11 @@ Size limitForMultiVideo(Size s)
 
 } // namespace
 
+Size readOutSize(const QString &text)
+{
+    return readPair(text, u'x');
+}
+
 OutSizeResult leaveOutSize(const QString &text, int jobMode)
 {
     OutSizeResult r;

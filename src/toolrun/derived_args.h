@@ -26,6 +26,9 @@ struct Size
 // sign, digits with at most one point), rounded to a whole number with
 // halves to even and kept inside the 32-bit range; 0 when there is none.
 int sizePiece(const QString &piece);
+// The width and height of a size text "<width>x<height>", each piece read
+// as sizePiece() reads it (0 for a missing piece).
+Size readOutSize(const QString &text);
 
 // ---- Output size ("540x960"; the separator is a lower-case "x") ----------
 inline const QString kDefaultOutSize = QStringLiteral("540x960");

@@ -62,8 +62,7 @@ void FPub::CmdTest_Click()
             int r = MSFF->row();
             if (r < 1 || r >= MSFF->rows())
                 r = 1;
-            input = MSFF->textMatrix(r, 2) + MSFF->textMatrix(r, 0) + u'.'
-                    + MSFF->textMatrix(r, 1);
+            input = MSFF->rowPath(r);
         }
         if (input.isEmpty() || !QFileInfo(input).isFile() || !(GetMediaDuration(input) > 1)) {
             msgBox(QStringLiteral("请先添加前景视频文件入列表！"), MsgButtons::Ok,

@@ -27,18 +27,6 @@ constexpr int kRefreshMs = 500;
 // How often a stop request is looked at while a run without a pipe waits.
 constexpr int kStopCheckMs = 100;
 
-// Makes `row` the grid's current row, selected across all columns, and
-// scrolls it into view `above` rows below the top (or to the first row).
-void showRow(FlexGrid *grid, int row, int above)
-{
-    if (!grid)
-        return;
-    grid->setRow(row);
-    grid->setColSel(grid->cols() - 1);
-    if (!grid->setTopRow(row - above))
-        grid->setTopRow(1);
-}
-
 void setCell(FlexGrid *grid, int row, int col, const QString &text)
 {
     if (grid)
@@ -95,7 +83,8 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             PipeFailed = false;
             PipeOutput.clear();
             setCell(grid, row, 6, stage + QStringLiteral("..."));
-            showRow(grid, row, 5);
+            if (grid)
+                grid->showRow(row, 5);
             if (!outFile.isEmpty())
                 QFile::remove(outFile);
             PipeDone = false;
@@ -228,6 +217,6 @@ void FPub::Timer1_Timer()
     setWindowTitle(progress::batchCaption(tagText(), BatchDoneCount, BatchBackRow + 1,
                                           MSFB->rows() - 1, BatchForeRow + 1, MSFF->rows() - 1,
                                           batchElapsed));
-    showRow(MSFF, CurForeRow, 10);
-    showRow(MSFB, CurBackRow, 10);
+    MSFF->showRow(CurForeRow, 10);
+    MSFB->showRow(CurBackRow, 10);
 }

@@ -12,29 +12,43 @@
 
 namespace {
 
-ShortStepEnd waitForStep(QPointer<QProcess> p, const ShortStepWait &wait)
+// Waits for processes already started (a null one could not start), as
+// `wait` says; one end per process.
+QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortStepWait &wait)
 {
-    ShortStepEnd end;
-    if (!p)
-        return end;
-    end.started = true;
+    const int count = int(procs.size());
+    QList<ShortStepEnd> ends(count);
+    for (int i = 0; i < count; ++i)
+        ends[i].started = !procs[i].isNull();
 
-    // The registry deletes the process object some time after it ended, so
-    // its exit is taken when it happens. The watcher goes before the step
-    // is ended here, so that an ending forced by this wait never counts as
-    // the step finishing.
+    // The registry deletes a process object some time after it ended, so
+    // each exit is taken when it happens. The watcher goes before a step is
+    // ended here, so that an ending forced by this wait never counts as the
+    // step finishing.
     auto watcher = std::make_unique<QObject>();
     QEventLoop loop;
-    QObject::connect(p, &QProcess::finished, watcher.get(),
-                     [&](int code, QProcess::ExitStatus status) {
-                         end.finished = true;
-                         end.exitCode = status == QProcess::NormalExit ? code : -1;
-                         loop.quit();
-                     });
+    const auto allEnded = [&] {
+        for (int i = 0; i < count; ++i)
+            if (ends[i].started && !ends[i].finished && procs[i] && procs[i]->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!procs[i])
+            continue;
+        QObject::connect(procs[i], &QProcess::finished, watcher.get(),
+                         [&, i](int code, QProcess::ExitStatus status) {
+                             ends[i].finished = true;
+                             ends[i].exitCode = status == QProcess::NormalExit ? code : -1;
+                             if (allEnded())
+                                 loop.quit();
+                         });
+    }
+    bool timedOut = false, stopped = false;
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
-        end.timedOut = true;
+        timedOut = true;
         loop.quit();
     });
     QTimer ticker;
@@ -42,7 +56,7 @@ ShortStepEnd waitForStep(QPointer<QProcess> p, const ShortStepWait &wait)
         if (wait.tick)
             wait.tick();
         if (wait.stopRequested && wait.stopRequested()) {
-            end.stopped = true;
+            stopped = true;
             loop.quit();
         }
     });
@@ -52,23 +66,29 @@ ShortStepEnd waitForStep(QPointer<QProcess> p, const ShortStepWait &wait)
         ticker.start(qMax(10, wait.tickMs));
 
     if (wait.stopRequested && wait.stopRequested())
-        end.stopped = true;
-    else if (p->state() != QProcess::NotRunning)
+        stopped = true;
+    else if (!allEnded())
         loop.exec();
-    // A process that ended without the loop seeing it yet (the state is
-    // read before its signal is delivered) finished by itself.
-    if (!end.finished && !end.timedOut && !end.stopped && p && p->state() == QProcess::NotRunning) {
-        end.finished = true;
-        end.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    }
     watcher.reset();
-    if (end.finished) {
-        end.timedOut = false;
-        end.stopped = false;
-    } else if (p && p->state() != QProcess::NotRunning) {
-        procs::end(p);
+    for (int i = 0; i < count; ++i) {
+        ShortStepEnd &end = ends[i];
+        QPointer<QProcess> &p = procs[i];
+        if (!end.started)
+            continue;
+        // A process that ended without the loop seeing it yet (the state is
+        // read before its signal is delivered) finished by itself.
+        if (!end.finished && p && p->state() == QProcess::NotRunning) {
+            end.finished = true;
+            end.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        }
+        if (end.finished)
+            continue;
+        end.timedOut = timedOut;
+        end.stopped = stopped;
+        if (p && p->state() != QProcess::NotRunning)
+            procs::end(p);
     }
-    return end;
+    return ends;
 }
 
 } // namespace
@@ -76,11 +96,21 @@ ShortStepEnd waitForStep(QPointer<QProcess> p, const ShortStepWait &wait)
 ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
                           const QString &argumentText, const ShortStepWait &wait)
 {
-    return waitForStep(startToolHidden(workDir, imageName, argumentText), wait);
+    return runShortStepsTogether(workDir, imageName, {argumentText}, wait).value(0);
+}
+
+QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
+                                          const QStringList &argumentTexts, const ShortStepWait &wait)
+{
+    QList<QPointer<QProcess>> procs;
+    for (const QString &text : argumentTexts)
+        procs << QPointer<QProcess>(startToolHidden(workDir, imageName, text));
+    return waitForSteps(procs, wait);
 }
 
 ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
                              const QString &workDir, const ShortStepWait &wait)
 {
-    return waitForStep(procs::start(imageName, program, args, workDir, false), wait);
+    return waitForSteps({QPointer<QProcess>(procs::start(imageName, program, args, workDir, false))}, wait)
+        .value(0);
 }

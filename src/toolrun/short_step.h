@@ -6,6 +6,7 @@
 // window alive. A time limit or a stop ends the wait; a step still running
 // then is ended through the process registry together with its process
 // group, so that no step outlives its caller.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +35,14 @@ struct ShortStepWait
 // staged in `workDir` under `imageName` and waits as `wait` says.
 ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
                           const QString &argumentText, const ShortStepWait &wait = {});
+
+// Runs the steps of `argumentTexts` side by side, each as its own process
+// of `imageName`, and waits as `wait` says until every one has ended (the
+// limit and a stop end the wait for all of them). One end per step, in the
+// order of the texts.
+QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
+                                          const QStringList &argumentTexts,
+                                          const ShortStepWait &wait = {});
 
 // The same wait for another program of the program's own (the worker
 // program in its picture-opacity form): `program` started hidden in

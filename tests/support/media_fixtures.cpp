@@ -1,5 +1,7 @@
 #include "support/media_fixtures.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -311,17 +313,35 @@ bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int 
     return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
 }
 
-double toneHz(const QString &path)
+namespace {
+
+// The sound of a file from `from` for `seconds`, mono 16 kHz 16-bit samples.
+QByteArray soundSamples(const QString &path, double from, double seconds)
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"),
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-             QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"), QStringLiteral("1"),
-             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+             QStringLiteral("-ss"), QString::number(from), QStringLiteral("-t"), QString::number(seconds),
+             QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
              QStringLiteral("16000"), QStringLiteral("-f"), QStringLiteral("s16le"),
              QStringLiteral("-")});
     p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
+    return p.readAllStandardOutput();
+}
+
+double streamDuration(const QString &path, const QString &stream)
+{
+    const QString out = runFfprobe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                    stream, QStringLiteral("-show_entries"), QStringLiteral("stream=duration"),
+                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    return out.split(u'\n').value(0).trimmed().toDouble();
+}
+
+} // namespace
+
+double toneHz(const QString &path, double from, double seconds)
+{
+    const QByteArray raw = soundSamples(path, from, seconds);
     const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
     const qsizetype n = raw.size() / 2;
     int crossings = 0;
@@ -329,6 +349,27 @@ double toneHz(const QString &path)
         if ((s[i - 1] < 0) != (s[i] < 0))
             ++crossings;
     return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
+}
+
+double soundLevel(const QString &path, double from, double seconds)
+{
+    const QByteArray raw = soundSamples(path, from, seconds);
+    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
+    const qsizetype n = raw.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        sum += double(s[i]) * s[i];
+    return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
+double probeAudioDuration(const QString &path)
+{
+    return streamDuration(path, QStringLiteral("a:0"));
+}
+
+double probeVideoDuration(const QString &path)
+{
+    return streamDuration(path, QStringLiteral("v:0"));
 }
 
 bool nearColor(const QColor &c, const QColor &want, int tol)

@@ -53,9 +53,16 @@ QRect colourBox(const QImage &img, const QColor &want, int tol);
 // Number of sound tracks of a file.
 int audioTrackCount(const QString &path);
 
-// The dominant tone of a file's sound (from 0.5 s for 1 s), from its zero
-// crossings; 0 without sound.
-double toneHz(const QString &path);
+// The dominant tone of a file's sound (from `from` seconds for `seconds`),
+// from its zero crossings; 0 without sound.
+double toneHz(const QString &path, double from = 0.5, double seconds = 1);
+// The loudness of a file's sound over the same window: the root mean
+// square of its samples (16 bits, mono), 0 for silence or no sound.
+double soundLevel(const QString &path, double from, double seconds);
+// The duration of a file's first sound stream or first video stream in
+// seconds (0 when it has none).
+double probeAudioDuration(const QString &path);
+double probeVideoDuration(const QString &path);
 // Whether two colours differ by at most `tol` in each channel.
 bool nearColor(const QColor &c, const QColor &want, int tol);
 // "(r,g,b)" for failure messages.

@@ -90,3 +90,44 @@ TEST(ShortStep, AToolThatCannotStartIsReported)
     EXPECT_FALSE(end.started);
     EXPECT_FALSE(end.finished);
 }
+
+TEST(ShortStep, StepsSideBySideAreAllAwaited)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("short-together"));
+    ASSERT_TRUE(stageVideoTool(dir, QStringLiteral("RorIredi.exe")));
+    const QString a = dir + QStringLiteral("/a.png"), b = dir + QStringLiteral("/b.mp4");
+    ShortStepWait wait;
+    wait.limitMs = 30000;
+    const QList<ShortStepEnd> ends = runShortStepsTogether(
+        dir, QStringLiteral("RorIredi.exe"),
+        {QStringLiteral("-f lavfi -i \"color=c=red:s=64x48:d=1\" -frames:v 1 -y \"") + a + u'"',
+         QStringLiteral("-f lavfi -i \"color=c=blue:s=64x48:d=2\" -vcodec mpeg4 -y \"") + b + u'"'},
+        wait);
+    ASSERT_EQ(ends.size(), 2);
+    for (const ShortStepEnd &e : ends) {
+        EXPECT_TRUE(e.started);
+        EXPECT_TRUE(e.finished);
+        EXPECT_EQ(e.exitCode, 0);
+    }
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_NEAR(fixtures::probeDuration(b), 2, 0.2);
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+TEST(ShortStep, AStopEndsEveryStepSideBySide)
+{
+    Staged s(QStringLiteral("hang"));
+    int asked = 0;
+    ShortStepWait wait;
+    wait.tickMs = 20;
+    wait.stopRequested = [&] { return ++asked > 3; };
+    const QList<ShortStepEnd> ends = runShortStepsTogether(
+        s.dir, QStringLiteral("RorIredi.exe"), {QStringLiteral("-i x"), QStringLiteral("-i y")}, wait);
+    ASSERT_EQ(ends.size(), 2);
+    for (const ShortStepEnd &e : ends) {
+        EXPECT_TRUE(e.started);
+        EXPECT_FALSE(e.finished);
+        EXPECT_TRUE(e.stopped);
+    }
+    EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+}

@@ -1,0 +1,178 @@
+// The common frame of an output of job modes 6 and 7: the sources are
+// chosen from the foreground list (in list order or at random), their sizes
+// and durations give the target size and length, and the output is handed
+// to the composer of the mode. Also the judgement of a finished output and
+// the preview picture of these modes.
+#include "app/fpub.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include "batch/pair_loop.h"
+#include "composition/picture_background.h"
+#include "composition/tiling.h"
+#include "imaging/picture_files.h"
+#include "imaging/picture_io.h"
+#include "platform/numbers.h"
+#include "platform/random_source.h"
+#include "toolrun/derived_args.h"
+#include "toolrun/output_verdict.h"
+#include "toolrun/short_step.h"
+
+namespace {
+
+int comboNumber(const QComboBox *c)
+{
+    return int(num::leadingNumber(c->currentText()));
+}
+
+// How long the preview's frame grab may take.
+constexpr int kFrameGrabLimitMs = 20000;
+
+} // namespace
+
+QString FPub::TilingOutputName(qint64 k) const
+{
+    const bool picture = CmbMatch->currentIndex() == 7 && !ChPicsToV->isChecked();
+    return tiling::outputName(TCoupleName->text(), k, picture);
+}
+
+bool FPub::TilingHalted(const tiling::Output &o) const
+{
+    return !o.preview && (StopRequested || !batchRunning());
+}
+
+bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture, int width,
+                             int height)
+{
+    const bool good = written && !TilingHalted(o) &&
+                      (picture ? verdict::pictureOutputGood(o.outPath, width, height)
+                               : verdict::videoOutputGood(o.outPath));
+    if (!good) {
+        // Whatever a stopped or failed last step left under the output's
+        // name is no result.
+        if (written)
+            QFile::remove(o.outPath);
+        if (row >= 1 && row < MSFF->rows())
+            MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(o.start)));
+        return false;
+    }
+    if (!o.preview)
+        NoteOutputMade(o.outPath);
+    return true;
+}
+
+bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &prefix, bool preview,
+                            int &subCursor, QStringList &subLines, int subCount)
+{
+    Q_UNUSED(jobStart);
+    const int jobMode = CmbMatch->currentIndex();
+    const int rows = comboNumber(CmbRows);
+    const int cols = comboNumber(CmbCols);
+    const int n = rows * cols;
+    if (!isVisible() || (jobMode != 6 && jobMode != 7) || rows < 1 || cols < 1)
+        return false;
+    const bool pictures = jobMode == 7;
+    const bool toVideo = pictures && ChPicsToV->isChecked();
+    // The preview clip is about to be made again under the same name.
+    if (preview && toVideo && wmp) {
+        wmp->stop();
+        wmp->setSource(QUrl());
+    }
+
+    // The fixed target size. The picture modes take the size the box shows
+    // (the array's canvas, the video's frame); the picture video keeps it
+    // as the window's output size. The video modes take the output size
+    // derived when it was chosen, or the box's when there is none yet.
+    QSize fixed(VWid, VHeight);
+    if (pictures || (CmbSize->currentIndex() == 0 && VWid == 0)) {
+        const derived::Size s = derived::readOutSize(CmbOutSize->currentText());
+        fixed = QSize(s.w, s.h);
+        if (toVideo || !pictures) {
+            VWid = s.w;
+            VHeight = s.h;
+        }
+    }
+
+    const QString choosing = pictures ? QStringLiteral("状态：图片源抽取中...") : QStringLiteral("状态：视频源抽取中...");
+    Stb->setPanelText(5, choosing + u'0' + u'/' + QString::number(n));
+
+    tiling::Output o;
+    o.k = k;
+    o.preview = preview;
+    o.prefix = prefix;
+    o.rows = rows;
+    o.cols = cols;
+    o.start = QDateTime::currentDateTime();
+
+    const int listLength = MSFF->rows() - 1;
+    QList<int> chosen;
+    if (ChOrder->isChecked()) {
+        chosen = tiling::rowsInOrder(k, n, listLength);
+    } else {
+        // Without reuse a list shorter than the tiling gives no output
+        // (drawing could never end); the window stays alive between draws
+        // and a stop ends the choice.
+        chosen = tiling::rowsAtRandom(n, listLength, ChSame->isChecked(), rng::uniform, [&] {
+            pumpEvents();
+            return !TilingHalted(o);
+        });
+    }
+    if (chosen.isEmpty())
+        return false;
+
+    tiling::TargetSize target(CmbSize->currentIndex(), fixed, pictures);
+    tiling::Durations durations;
+    for (int i = 0; i < chosen.size(); ++i) {
+        const int row = chosen[i];
+        MSFF->showRow(row, 5);
+        tiling::Source s;
+        s.row = row;
+        s.path = MSFF->rowPath(row);
+        s.width = int(num::leadingNumber(MSFF->textMatrix(row, 3)));
+        s.height = int(num::leadingNumber(MSFF->textMatrix(row, 4)));
+        s.duration = num::leadingNumber(MSFF->textMatrix(row, 5));
+        durations.add(s.duration);
+        target.add(s.width, s.height);
+        o.sources << s;
+        Stb->setPanelText(5, choosing + QString::number(i + 1) + u'/' + QString::number(n));
+    }
+    o.target = target.size();
+    o.D = tiling::lengthText(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
+    if (preview)
+        o.outPath = WorkDir + (pictures && !toVideo ? QStringLiteral("/Pre.jpg") : QStringLiteral("/Pre.mp4"));
+    else
+        o.outPath = FreeOutputPath(LOutDir->text() + u'/' + TilingOutputName(k));
+
+    if (!pictures) {
+        Stb->setPanelText(5, QStringLiteral("状态：已抽取视频源预处理中..."));
+        return ChConcat->isChecked() ? MakeJoin(o) : MakeMosaic(o);
+    }
+    return toVideo ? MakePictureVideo(o, subCursor, subLines, subCount) : MakePictureArray(o);
+}
+
+void FPub::ShowTilingPreview(const QString &source, QSize size)
+{
+    PreviewAreaW = Frame3->width() - 10;
+    PreviewAreaH = Frame3->height() - 30;
+    const QSize shown = picback::fitToArea(size.width(), size.height(), PreviewAreaW, PreviewAreaH);
+    if (shown.isEmpty())
+        return;
+    const QString picture = WorkDir + QStringLiteral("/Pre.jpg");
+    if (source.endsWith(QStringLiteral(".mp4"))) {
+        // The first frame of the preview clip; the grab is awaited.
+        QFile::remove(picture);
+        ShortStepWait wait;
+        wait.limitMs = kFrameGrabLimitMs;
+        runShortStep(WorkDir, QStringLiteral("RorIredi.exe"),
+                     tiling::previewFrameCommand(source, shown.width(), shown.height(), picture), wait);
+    } else if (!ZoomPic(source, picture, shown.width(), shown.height())) {
+        return;
+    }
+    // A preview that made nothing leaves the previous picture on screen.
+    const QImage img = pictureio::readPicture(picture);
+    if (!img.isNull())
+        ShowPreviewPicture(img);
+}

@@ -1,0 +1,85 @@
+// Job mode 6: the chosen videos tiled into one picture (the mosaic) or
+// played one after another (the join).
+#include "app/fpub.h"
+
+#include <QFile>
+
+#include "composition/tiling.h"
+#include "toolrun/concat_list.h"
+#include "toolrun/media_probe.h"
+#include "toolrun/output_verdict.h"
+#include "toolrun/video_format.h"
+
+bool FPub::MakeMosaic(const tiling::Output &o)
+{
+    QList<QSize> sizes;
+    QStringList paths;
+    double longest = 0;
+    for (const tiling::Source &s : o.sources) {
+        sizes << QSize(s.width, s.height);
+        paths << s.path;
+        longest = qMax(longest, s.duration);
+    }
+    const tiling::MosaicLayout layout = tiling::mosaicLayout(sizes, o.cols, ChCenter->isChecked());
+    QString cmd = tiling::mosaicCommand(paths, o.D, tiling::mosaicGraph(layout), CrfArg, o.outPath);
+    FinishCmdLine(cmd, false, true);
+    cmd = ThreadsArg + cmd;
+
+    CurForeRow = 1;
+    ItemStart = QDateTime::currentDateTime();
+    CurOutFile = o.outPath;
+    // After a stop nothing new starts, and an older file of the output's
+    // name stays as it is.
+    if (TilingHalted(o))
+        return JudgeTilingOutput(o, 1, false);
+    RunToolJob(WorkDir, cmd, o.outPath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
+               ItemStart, o.prefix, MSFF, 6, 1, longest, true);
+    if (!JudgeTilingOutput(o, 1, true))
+        return false;
+    if (o.preview)
+        ShowTilingPreview(o.outPath, layout.canvas);
+    return true;
+}
+
+bool FPub::MakeJoin(const tiling::Output &o)
+{
+    const int W = vformat::evenSide(o.target.width());
+    const int H = vformat::evenSide(o.target.height());
+    const int n = int(o.sources.size());
+    QStringList pieces;
+    for (int e = 0; e < n; ++e) {
+        const tiling::Source &s = o.sources[e];
+        ItemStart = QDateTime::currentDateTime();
+        CurForeRow = s.row;
+        MSFF->showRow(s.row, 5);
+        const QString piece = WorkDir + u'/' + QString::number(e) + QStringLiteral(".mp4");
+        CurOutFile = piece;
+        // A piece without sound gets silence: the joined sound then stays
+        // in step with the pictures of every later piece.
+        QString cmd = tiling::joinPieceCommand(o.D, s.path, mediaHasAudio(s.path),
+                                               tiling::joinPad(s.width, s.height, W, H), W, H, CrfArg, piece);
+        FinishCmdLine(cmd, false, true);
+        cmd = ThreadsArg + cmd;
+        if (TilingHalted(o))
+            return JudgeTilingOutput(o, 1, false);
+        RunToolJob(WorkDir, cmd, piece,
+                   QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
+                   QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
+        // A join with a piece missing cannot be right: the output fails
+        // here instead of after the join.
+        if (!verdict::videoOutputGood(piece)) {
+            QFile::remove(piece);
+            return JudgeTilingOutput(o, 1, false);
+        }
+        pieces << piece;
+    }
+
+    const QString list = WorkDir + QStringLiteral("/List.txt");
+    if (!concatlist::write(list, pieces) || TilingHalted(o))
+        return JudgeTilingOutput(o, 1, false);
+    ItemStart = QDateTime::currentDateTime();
+    CurOutFile = o.outPath;
+    RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.outPath), o.outPath, QStringLiteral("视频串联中"),
+               QStringLiteral("RorIredi.exe"), ItemStart, o.prefix, MSFF, 6, 1, 0, true);
+    return JudgeTilingOutput(o, 1, true);
+}

@@ -1,0 +1,274 @@
+#include "composition/tiling.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/numbers.h"
+#include "toolrun/concat_list.h"
+#include "toolrun/video_format.h"
+
+namespace tiling {
+
+namespace {
+
+int half(double v)
+{
+    return int(num::roundEven(v / 2));
+}
+
+} // namespace
+
+QString outputName(const QString &baseName, qint64 k, bool picture)
+{
+    return baseName + u'(' + QStringLiteral("%1").arg(k, 5, 10, QLatin1Char('0')) +
+           (picture ? QStringLiteral(").jpg") : QStringLiteral(").mp4"));
+}
+
+qint64 outputCount(double coupleValue, bool inOrder, int listLength, int perOutput)
+{
+    if (inOrder)
+        return perOutput > 0 ? qMax(0, listLength) / perOutput : 0;
+    if (!(coupleValue >= 1))
+        return 0;
+    return qint64(std::min(coupleValue, 99999.0));
+}
+
+QList<int> rowsInOrder(qint64 k, int n, int listLength)
+{
+    QList<int> rows;
+    if (k < 1 || n < 1)
+        return rows;
+    const qint64 first = (k - 1) * n + 1;
+    if (first + n - 1 > listLength)
+        return {};
+    for (int i = 0; i < n; ++i)
+        rows << int(first + i);
+    return rows;
+}
+
+int drawnRow(double r, int listLength)
+{
+    const int row = int(num::roundEven(r * listLength));
+    return std::clamp(row, 1, qMax(1, listLength));
+}
+
+QList<int> rowsAtRandom(int n, int listLength, bool reuse, const std::function<double()> &rnd,
+                        const std::function<bool()> &afterDraw)
+{
+    QList<int> rows;
+    if (n < 1 || listLength < 1 || (!reuse && listLength < n))
+        return rows;
+    QSet<int> taken;
+    // A fair generator finds a free row long before this many draws.
+    const int patience = 64 * listLength;
+    while (rows.size() < n) {
+        int row = drawnRow(rnd(), listLength);
+        if (!reuse && taken.contains(row)) {
+            int misses = 1;
+            while (taken.contains(row) && misses < patience) {
+                if (afterDraw && !afterDraw())
+                    return {};
+                row = drawnRow(rnd(), listLength);
+                ++misses;
+            }
+            while (taken.contains(row))
+                row = row % listLength + 1;
+        }
+        taken.insert(row);
+        rows << row;
+        if (afterDraw && !afterDraw())
+            return {};
+    }
+    return rows;
+}
+
+TargetSize::TargetSize(int policy, QSize fixed, bool pictureMode)
+    : m_policy(policy), m_fixed(fixed), m_pictures(pictureMode)
+{
+}
+
+void TargetSize::add(int width, int height)
+{
+    if (m_first.width() <= 0)
+        m_first = QSize(width, height);
+    if (width < m_smallest.width() || height < m_smallest.height())
+        m_smallest = QSize(width, height);
+    if (width > m_largest.width() || height > m_largest.height())
+        m_largest = QSize(width, height);
+}
+
+QSize TargetSize::size() const
+{
+    switch (m_policy) {
+    case 1:
+        return m_pictures ? m_fixed : m_first;
+    case 2:
+        return m_smallest.width() == 9999 && m_smallest.height() == 9999 ? m_fixed : m_smallest;
+    case 3:
+        return m_largest.isEmpty() ? m_fixed : m_largest;
+    default:
+        return m_fixed;
+    }
+}
+
+void Durations::add(double seconds)
+{
+    if (first == 0)
+        first = seconds;
+    shortest = std::min(shortest, seconds);
+    longest = std::max(longest, seconds);
+}
+
+QString lengthText(int policy, double tLeng, const Durations &d, bool preview)
+{
+    if (preview)
+        return QStringLiteral("-ss 0 -t 1 ");
+    double seconds = 0;
+    switch (policy) {
+    case 0:
+        seconds = tLeng;
+        break;
+    case 1:
+        seconds = d.first;
+        break;
+    case 2:
+        seconds = d.shortest;
+        break;
+    case 3:
+        seconds = d.longest;
+        break;
+    default:
+        return {};
+    }
+    return QStringLiteral("-ss 0 -t ") + num::shortest(seconds) + u' ';
+}
+
+MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
+{
+    MosaicLayout l;
+    if (sizes.isEmpty() || cols < 1)
+        return l;
+    const int rowCount = int((sizes.size() + cols - 1) / cols);
+    QList<int> rowWidth(rowCount, 0), rowHeight(rowCount, 0);
+    for (int e = 0; e < sizes.size(); ++e) {
+        rowWidth[e / cols] += sizes[e].width();
+        rowHeight[e / cols] = std::max(rowHeight[e / cols], sizes[e].height());
+    }
+    int W = 0, H = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        W = std::max(W, rowWidth[r]);
+        H += rowHeight[r];
+    }
+    l.canvas = QSize(vformat::evenSide(W), vformat::evenSide(H));
+
+    int top = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        const int first = r * cols;
+        const int last = std::min<int>(first + cols, sizes.size());
+        const double gap = centred ? double(l.canvas.width() - rowWidth[r]) / (last - first + 1) : 0;
+        int before = 0;
+        for (int e = first; e < last; ++e) {
+            const QSize s = sizes[e];
+            const int x = centred ? int(num::roundEven(gap * (e - first + 1) + before)) : before;
+            const int y = centred ? top + half(rowHeight[r] - s.height()) : top;
+            l.positions << QPoint(x, y);
+            before += s.width();
+        }
+        top += rowHeight[r];
+    }
+    return l;
+}
+
+QString mosaicGraph(const MosaicLayout &layout)
+{
+    const int n = int(layout.positions.size());
+    if (n == 0)
+        return {};
+    const QPoint p0 = layout.positions[0];
+    QString g = QStringLiteral("[0:v]pad=") + QString::number(layout.canvas.width()) + u':' +
+                QString::number(layout.canvas.height());
+    if (!p0.isNull())
+        g += u':' + QString::number(p0.x()) + u':' + QString::number(p0.y());
+    if (n == 1)
+        return g;
+    g += QStringLiteral("[0];[0]");
+    for (int e = 1; e < n; ++e) {
+        g += u'[' + QString::number(e) + QStringLiteral(":v]overlay=") +
+             QString::number(layout.positions[e].x()) + u':' + QString::number(layout.positions[e].y());
+        if (e < n - 1)
+            g += u'[' + QString::number(e) + QStringLiteral("];[") + QString::number(e) + u']';
+    }
+    return g;
+}
+
+QString mosaicCommand(const QStringList &paths, const QString &D, const QString &graph,
+                      const QString &crfArg, const QString &outPath)
+{
+    QString cmd;
+    for (const QString &p : paths)
+        cmd += D + QStringLiteral("-i \"") + p + QStringLiteral("\" ");
+    cmd += QStringLiteral("-filter_complex \"") + graph + u',' + vformat::encodeFilter() +
+           QStringLiteral("[v]\" -y -map [v] -map 0:a? -q:v 0 -q:a 0 ") + crfArg + QStringLiteral(" \"") +
+           outPath + u'"';
+    return cmd;
+}
+
+QString joinPad(int w, int h, int W, int H)
+{
+    const int padW = vformat::evenSide(std::max(w, W));
+    const int padH = vformat::evenSide(std::max(h, H));
+    return QStringLiteral("pad=") + QString::number(padW) + u':' + QString::number(padH) + u':' +
+           QString::number(half(padW - w)) + u':' + QString::number(half(padH - h));
+}
+
+QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
+                         int W, int H, const QString &crfArg, const QString &piecePath)
+{
+    QString cmd = D + QStringLiteral("-i \"") + path + u'"';
+    if (!hasAudio)
+        cmd += QStringLiteral(" -f lavfi -i anullsrc=channel_layout=stereo:sample_rate=44100");
+    cmd += QStringLiteral(" -vf ") + pad + u',' + vformat::encodeFilter() + QStringLiteral(" -s ") +
+           QString::number(W) + u':' + QString::number(H);
+    if (!hasAudio)
+        cmd += QStringLiteral(" -map 0:v -map 1:a -shortest");
+    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 ") +
+           crfArg + QStringLiteral(" \"") + piecePath + u'"';
+    return cmd;
+}
+
+QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
+{
+    return concatlist::input(listFile, safe0) + QStringLiteral(" -c copy -y -q:v 0 -q:a 0 \"") + outPath + u'"';
+}
+
+QString previewFrameCommand(const QString &video, int w, int h, const QString &picture)
+{
+    return QStringLiteral("-ss 0 -t 0.001 -i \"") + video + QStringLiteral("\" -vframes 1 -f image2  -s ") +
+           QString::number(w) + u':' + QString::number(h) + QStringLiteral(" -q:v 0 -y \"") + picture + u'"';
+}
+
+QStringList subtitleLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString nextSubtitle(const QStringList &lines, int &cursor, int lastIndex)
+{
+    if (cursor < 0 || cursor >= lines.size())
+        cursor = 0;
+    const QString line = cursor < lines.size() ? lines[cursor] : QString();
+    ++cursor;
+    if (cursor > lastIndex)
+        cursor = 0;
+    return line;
+}
+
+} // namespace tiling

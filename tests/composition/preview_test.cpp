@@ -1,0 +1,175 @@
+// The preview of job modes 6 and 7 and the one play helper of the preview
+// player, through the window with the real tool.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPixmap>
+
+#include "composition/picture_background.h"
+#include "composition/tiling_window.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+QString dir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("tiling-preview"));
+    return d;
+}
+
+QString clip(const QString &name, int w, int h, double s, const QString &colour, int tone)
+{
+    const QString p = dir() + u'/' + name + QStringLiteral(".mp4");
+    if (!QFileInfo::exists(p))
+        fixtures::makeClip(p, w, h, s, colour, tone);
+    return p;
+}
+
+class TilingPreview : public TilingWindow
+{
+protected:
+    // Job mode 7 with two 400 x 300 pictures (red, blue) in one row.
+    void twoPictures()
+    {
+        mode(7);
+        tiles(1, 2);
+        const QString a = dir() + QStringLiteral("/a.jpg"), b = dir() + QStringLiteral("/b.jpg");
+        fixtures::makePicture(a, 400, 300, Qt::red);
+        fixtures::makePicture(b, 400, 300, Qt::blue);
+        add(a, 400, 300, 0);
+        add(b, 400, 300, 0);
+        w->ChSame->setChecked(true);
+    }
+};
+
+} // namespace
+
+TEST_F(TilingPreview, MosaicPreviewLastsOneSecondAndShowsItsFirstFrame)
+{
+    mode(6);
+    tiles(1, 2);
+    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    w->ChSame->setChecked(true);
+    w->TCouple->setText(QStringLiteral("7"));
+    const int vw = w->VWid, vh = w->VHeight;
+    w->CmdPre_Click();
+
+    const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
+    ASSERT_TRUE(QFileInfo::exists(pre));
+    EXPECT_NEAR(fixtures::probeDuration(pre), 1, 0.2);
+    EXPECT_EQ(fixtures::probeWidth(pre), 640);
+    // The batch's number of outputs is the user's, not the preview's one.
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->VWid, vw);
+    EXPECT_EQ(w->VHeight, vh);
+    // The picture takes the mosaic's shape at the preview area's size.
+    const QSize shown = picback::fitToArea(640, 240, w->Frame3->width() - 10, w->Frame3->height() - 30);
+    ASSERT_FALSE(w->PBack->pixmap().isNull());
+    EXPECT_EQ(w->PBack->pixmap().size(), shown);
+    EXPECT_EQ(QImage(w->WorkDir + QStringLiteral("/Pre.jpg")).size(), shown);
+    // Nothing reached the output folder.
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TilingPreview, JoinHasNoPreview)
+{
+    mode(6);
+    tiles(1, 2);
+    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    w->ChConcat->setChecked(true);
+    const int beeps = sui.ui.beeps;
+    w->CmdPre_Click();
+    EXPECT_EQ(sui.ui.beeps, beeps + 1);
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+}
+
+TEST_F(TilingPreview, TooFewFilesForOneOutputAreRefusedAndNothingIsMade)
+{
+    mode(6);
+    tiles(1, 3);
+    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    w->ChSame->setChecked(false);
+    w->TCouple->setText(QStringLiteral("4"));
+    w->CmdPre_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(u8("文件列表过少，无法生成足够多的不可复用的样本！")));
+    EXPECT_TRUE(w->ChSame->isChecked());
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("4"));
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+}
+
+TEST_F(TilingPreview, ArrayPreviewIsScaledToTheArea)
+{
+    twoPictures();
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("3000x2000"));
+    w->CmdPre_Click();
+    const QSize shown = picback::fitToArea(3000, 2000, w->Frame3->width() - 10, w->Frame3->height() - 30);
+    EXPECT_EQ(QImage(w->WorkDir + QStringLiteral("/Pre.jpg")).size(), shown);
+    EXPECT_EQ(w->PBack->pixmap().size(), shown);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TilingPreview, PictureVideoPreviewOnlyOnTheUsersPress)
+{
+    twoPictures();
+    w->ChPicsToV->setChecked(true);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
+    const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
+
+    // After files were added (NoUp) nothing is made.
+    w->NoUp = true;
+    w->CmdPre->setFocus();
+    w->CmdPre_Click();
+    EXPECT_FALSE(QFileInfo::exists(pre));
+
+    w->CmdPre_MouseDown();
+    w->CmdPre->setFocus();
+    w->CmdPre_Click();
+    ASSERT_TRUE(QFileInfo::exists(pre));
+    // One second per picture.
+    EXPECT_NEAR(fixtures::probeDuration(pre), 2, 0.2);
+    EXPECT_EQ(fixtures::probeWidth(pre), 240);
+    EXPECT_EQ(w->SSTab1->tab(), 8);
+    ASSERT_NE(w->wmp, nullptr);
+    EXPECT_EQ(w->wmp->source().toLocalFile(), QFileInfo(pre).absoluteFilePath());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TilingPreview, PlayHelperPlaysRemadeFilesAndEndsItsWait)
+{
+    const QString p = w->WorkDir + QStringLiteral("/Play.mp4");
+    EXPECT_EQ(w->PlayPreviewClip(p, 5000), FPub::PlayEnd::NotStarted);
+
+    ASSERT_TRUE(QFile::copy(clip(QStringLiteral("p1"), 160, 120, 1, QStringLiteral("red"), 440), p));
+    const FPub::PlayEnd first = w->PlayPreviewClip(p, 20000);
+    EXPECT_EQ(first, FPub::PlayEnd::EndOfMedia);
+    // A sound output only where a sound device is.
+    EXPECT_EQ(w->wmp->audioOutput() != nullptr, !QMediaDevices::audioOutputs().isEmpty());
+
+    // The same name, a new file: played again, not ignored.
+    QFile::remove(p);
+    ASSERT_TRUE(QFile::copy(clip(QStringLiteral("p2"), 160, 120, 1, QStringLiteral("blue"), 0), p));
+    EXPECT_EQ(w->PlayPreviewClip(p, 20000), FPub::PlayEnd::EndOfMedia);
+    EXPECT_EQ(w->wmp->source().toLocalFile(), QFileInfo(p).absoluteFilePath());
+
+    // A limit ends the wait and stops the player.
+    const QString longer = clip(QStringLiteral("p3"), 160, 120, 3, QStringLiteral("green"), 440);
+    EXPECT_EQ(w->PlayPreviewClip(longer, 300), FPub::PlayEnd::TimedOut);
+    EXPECT_EQ(w->wmp->playbackState(), QMediaPlayer::StoppedState);
+
+    // A file that is no video ends the wait with an error.
+    const QString junk = w->WorkDir + QStringLiteral("/Junk.mp4");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_EQ(w->PlayPreviewClip(junk, 20000), FPub::PlayEnd::Error);
+}

@@ -1,0 +1,307 @@
+// Job mode 7 through the window with the real tool: picture arrays and
+// picture videos made from generated pictures, checked on the outputs.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+
+#include "composition/tiling_window.h"
+#include "imaging/picture_io.h"
+#include "platform/process_registry.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+QString mediaDir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("tiling-pictures"));
+    return d;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+// A 200 x 150 JPEG, red above and blue below.
+QString twoColourPicture()
+{
+    const QString p = mediaDir() + QStringLiteral("/redblue.jpg");
+    if (!QFileInfo::exists(p)) {
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        for (int y = 0; y < 75; ++y)
+            for (int x = 0; x < 200; ++x)
+                img.setPixelColor(x, y, Qt::red);
+        img.save(p, "JPEG", 95);
+    }
+    return p;
+}
+
+QString plainPicture(const QString &name, int w, int h, const QColor &c)
+{
+    const QString p = mediaDir() + u'/' + name;
+    if (!QFileInfo::exists(p))
+        fixtures::makePicture(p, w, h, c);
+    return p;
+}
+
+// A sound file of a 440 Hz tone, `seconds` long.
+QString music(const QString &name, double seconds)
+{
+    const QString p = mediaDir() + u'/' + name;
+    if (!QFileInfo::exists(p))
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), p});
+    return p;
+}
+
+bool near(const QColor &c, const QColor &want)
+{
+    return fixtures::nearColor(c, want, 60);
+}
+
+double brightness(const QColor &c)
+{
+    return (c.red() + c.green() + c.blue()) / 3.0;
+}
+
+class TilingPictures : public TilingWindow
+{
+protected:
+    void SetUp() override
+    {
+        TilingWindow::SetUp();
+        mode(7);
+        w->ChOrder->setChecked(true);
+        sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
+    }
+
+    // The picture video of two pictures (red over blue, green) on a
+    // 240 x 320 frame, 5 s each.
+    void pictureVideo()
+    {
+        w->ChPicsToV->setChecked(true);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
+        w->TLeng->setText(QStringLiteral("5"));
+        tiles(1, 2);
+        add(twoColourPicture(), 200, 150, 0);
+        add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
+        pick(w->CmbEff, 0);
+    }
+    void useMusic(const QString &path, double seconds)
+    {
+        const QSignalBlocker block(w->CmbAudioList);
+        w->CmbAudioList->clear();
+        w->CmbAudioList->addItem(path + QStringLiteral("\r\n") + QString::number(seconds));
+        w->CmbAudioList->setCurrentIndex(0);
+    }
+};
+
+} // namespace
+
+TEST_F(TilingPictures, ArrayLaysEveryCellOnWhiteAndLeavesTheSourcesAlone)
+{
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
+    QStringList sources;
+    for (int i = 0; i < colours.size(); ++i)
+        sources << plainPicture(QStringLiteral("cell%1.jpg").arg(i), 160, 120, colours[i]);
+    QImage png(160, 120, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 80; x < 160; ++x)
+            png.setPixelColor(x, y, Qt::cyan);
+    const QString pngPath = mediaDir() + QStringLiteral("/half.PNG");
+    ASSERT_TRUE(png.save(pngPath, "PNG"));
+    sources << pngPath;
+    QList<QByteArray> before;
+    for (const QString &s : sources) {
+        add(s, 160, 120, 0);
+        before << digest(s);
+    }
+    tiles(2, 3);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("600x400"));
+
+    w->ChAutoSize->setChecked(false);
+    w->CmdDo_Click();
+    const QString o = output(1, QStringLiteral("jpg"));
+    QImage a(o);
+    ASSERT_EQ(a.size(), QSize(600, 400)) << sui.ui.texts().join(u'|').toStdString();
+    for (int e = 0; e < 5; ++e) {
+        const int x0 = (e % 3) * 200, y0 = (e / 3) * 200;
+        EXPECT_TRUE(near(a.pixelColor(x0 + 100, y0 + 100), colours[e])) << e;
+        EXPECT_TRUE(near(a.pixelColor(x0 + 8, y0 + 100), Qt::white)) << e;
+        EXPECT_TRUE(near(a.pixelColor(x0 + 100, y0 + 25), Qt::white)) << e;
+    }
+    EXPECT_TRUE(near(a.pixelColor(460, 300), Qt::white));
+    EXPECT_TRUE(near(a.pixelColor(540, 300), Qt::cyan));
+    EXPECT_EQ(w->BatchOutputCount, 1);
+
+    w->ChAutoSize->setChecked(true);
+    w->CmdDo_Click();
+    a = QImage(o);
+    ASSERT_EQ(a.size(), QSize(600, 400));
+    // 200 x 150 at (0, 25) of each cell.
+    EXPECT_TRUE(near(a.pixelColor(3, 100), Qt::red));
+    EXPECT_TRUE(near(a.pixelColor(100, 30), Qt::red));
+    EXPECT_TRUE(near(a.pixelColor(100, 12), Qt::white));
+
+    for (int i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(digest(sources[i]), before[i]) << i;
+    QStringList outputs = QDir(out).entryList(QDir::Files);
+    EXPECT_EQ(outputs, QStringList{QStringLiteral("mix(00001).jpg")});
+}
+
+TEST_F(TilingPictures, FullDiskAsksToRetryOrGivesUpTheArray)
+{
+    tiles(1, 2);
+    const QString a = plainPicture(QStringLiteral("cell0.jpg"), 160, 120, Qt::red);
+    add(a, 160, 120, 0);
+    add(a, 160, 120, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("400x200"));
+    const QString o = output(1, QStringLiteral("jpg"));
+    const QString full = out + QStringLiteral("盘空间不足，请释放空间后重试保存！");
+
+    // Retry: written on the second attempt.
+    pictureio::failNextWritesForTesting(1, true);
+    sui.ui.answers = {MsgResult::Retry, MsgResult::Cancel};
+    w->CmdDo_Click();
+    ASSERT_GE(sui.ui.messages.size(), 1);
+    EXPECT_EQ(sui.ui.messages[0].text, full);
+    EXPECT_EQ(sui.ui.messages[0].buttons, MsgButtons::RetryCancel);
+    EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(QImage(o).size(), QSize(400, 200));
+    EXPECT_EQ(w->BatchOutputCount, 1);
+
+    // Cancel: no output, nothing half-written, the row says so.
+    QFile::remove(o);
+    sui.ui.clear();
+    pictureio::failNextWritesForTesting(1, true);
+    sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_EQ(sui.ui.messages.value(0).text, full);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+}
+
+TEST_F(TilingPictures, PictureVideoWithMusicToTheEndAndFades)
+{
+    pictureVideo();
+    w->TLeng->setText(QStringLiteral("10"));
+    useMusic(music(QStringLiteral("tone.mp3"), 3), 3);
+    pick(w->CmbEff, w->CmbEff->findText(u8("淡入淡出")));
+    const QByteArray before = digest(twoColourPicture());
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 240);
+    EXPECT_EQ(fixtures::probeHeight(o), 320);
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 20, 0.3);
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 20, 0.3);
+    EXPECT_NEAR(fixtures::toneHz(o, 18.5, 1), 440, 30);
+    // Dark at both ends, the pictures in full between the fades.
+    EXPECT_LT(brightness(fixtures::framePixel(o, 0.05, 120, 100)), 40);
+    EXPECT_LT(brightness(fixtures::framePixel(o, 19.9, 120, 160)), 40);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 7, 120, 120), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(fixtures::framePixel(o, 7, 120, 200), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(fixtures::framePixel(o, 12, 120, 160), QColor(0, 192, 0)));
+    EXPECT_EQ(digest(twoColourPicture()), before);
+    EXPECT_EQ(w->BatchOutputCount, 1);
+}
+
+TEST_F(TilingPictures, WavMusicFlipAndSubtitle)
+{
+    pictureVideo();
+    // A typed odd size: the frame grows to even sides.
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("239x319"));
+    useMusic(music(QStringLiteral("tone.wav"), 3), 3);
+    pick(w->CmbEff, w->CmbEff->findText(u8("垂直翻转")));
+    w->ChZimu->setChecked(true);
+    pick(w->CmbZimu, 12); // fixed at the bottom left
+    w->TTime->setText(QStringLiteral("0,0"));
+    FPub::SetComboText(w->CmbZimuSize, QStringLiteral("40"));
+    FPub::SetComboText(w->CmbZimuText, QStringLiteral("WWWW"));
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 240);
+    EXPECT_EQ(fixtures::probeHeight(o), 320);
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 10, 0.3);
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 10, 0.3);
+    EXPECT_NEAR(fixtures::toneHz(o, 2, 1), 440, 30);
+    // Upside down: blue above, red below.
+    EXPECT_TRUE(near(fixtures::framePixel(o, 2, 120, 120), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(fixtures::framePixel(o, 2, 120, 200), QColor(255, 0, 0)));
+    // The subtitle's white letters in the black band at the bottom.
+    const QImage f = fixtures::frameImage(o, 2);
+    ASSERT_FALSE(f.isNull());
+    int bright = 0;
+    for (int y = 240; y < 320; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (brightness(f.pixelColor(x, y)) > 180)
+                ++bright;
+    EXPECT_GT(bright, 50);
+}
+
+TEST_F(TilingPictures, WipedPicturesLastWholeRoundsAndTheMusicWithThem)
+{
+    pictureVideo();
+    useMusic(music(QStringLiteral("tone.mp3"), 3), 3);
+    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    // 5 s per picture become two rounds of 3 s still and 1 s wipe.
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 16, 0.3);
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 16, 0.3);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 1.5, 120, 120), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(fixtures::framePixel(o, 9.5, 120, 160), QColor(0, 192, 0)));
+}
+
+TEST_F(TilingPictures, MusicWithoutADurationIsLeftOut)
+{
+    pictureVideo();
+    useMusic(music(QStringLiteral("tone.mp3"), 3), 0);
+    w->CmdDo_Click();
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 10, 0.3);
+    EXPECT_FALSE(fixtures::hasAudio(o));
+}
+
+TEST_F(TilingPictures, StopDuringThePictureVideoLeavesNothing)
+{
+    pictureVideo();
+    pick(w->CmbEff, w->CmbEff->findText(u8("垂直翻转")));
+    w->TCouple->setText(QStringLiteral("3"));
+    w->ChOrder->setChecked(false);
+    w->ChSame->setChecked(true);
+    const QString first = output(1, QStringLiteral("mp4"));
+    sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stopped && w->CurOutFile == first && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            stopped = true;
+            w->CmdStop_Click();
+        }
+    });
+    poll.start(5);
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    EXPECT_TRUE(w->MSFF->textMatrix(w->CurForeRow, 6).startsWith(QStringLiteral("失败；")));
+}

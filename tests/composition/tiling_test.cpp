@@ -1,0 +1,240 @@
+// The plain pieces of the tiling modes: which rows an output takes, its
+// target size and length, the mosaic's layout and graph, the join's pads
+// and commands, output names, the preview's size and the subtitle lines.
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+
+#include "composition/tiling.h"
+
+using namespace tiling;
+
+TEST(TilingChoice, RowsInListOrder)
+{
+    EXPECT_EQ(rowsInOrder(1, 4, 8), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(rowsInOrder(2, 4, 8), (QList<int>{5, 6, 7, 8}));
+    // A block reaching past the list gives no output.
+    EXPECT_TRUE(rowsInOrder(2, 4, 7).isEmpty());
+    EXPECT_TRUE(rowsInOrder(1, 4, 3).isEmpty());
+}
+
+TEST(TilingChoice, RandomDrawRoundsHalfToEvenAndNeverGivesZero)
+{
+    struct Case
+    {
+        double r;
+        int n, row;
+    };
+    const Case cases[] = {{0.0, 5, 1}, {0.05, 5, 1}, {0.5, 5, 2} /* 2.5 */, {0.7, 5, 4} /* 3.5 */,
+                          {0.99, 3, 3}, {0.5, 3, 2} /* 1.5 */, {0.1, 1, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(drawnRow(c.r, c.n), c.row) << c.r << " of " << c.n;
+}
+
+TEST(TilingChoice, RandomRowsWithAndWithoutReuse)
+{
+    const auto constant = [](double v) { return [v] { return v; }; };
+    // Reuse: whatever is drawn.
+    EXPECT_EQ(rowsAtRandom(3, 5, true, constant(0.0)), (QList<int>{1, 1, 1}));
+    // No reuse: a generator stuck on one row still ends, with the next free rows.
+    EXPECT_EQ(rowsAtRandom(3, 5, false, constant(0.0)), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(rowsAtRandom(3, 3, false, constant(0.99)), (QList<int>{3, 1, 2}));
+    // Fewer rows than cells without reuse: no output instead of drawing for ever.
+    EXPECT_TRUE(rowsAtRandom(4, 3, false, constant(0.5)).isEmpty());
+    // A real sequence: every row once.
+    QList<double> seq{0.1, 0.1, 0.9, 0.5, 0.1, 0.3};
+    int i = 0;
+    const QList<int> rows = rowsAtRandom(3, 4, false, [&] { return seq[i++ % seq.size()]; });
+    EXPECT_EQ(rows, (QList<int>{1, 4, 2}));
+    // The window's events run between draws, and a stop gives up.
+    int calls = 0;
+    EXPECT_TRUE(rowsAtRandom(3, 5, false, constant(0.4), [&] { return ++calls < 2; }).isEmpty());
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(TilingChoice, OutputCount)
+{
+    EXPECT_EQ(outputCount(121, false, 5, 4), 121);
+    EXPECT_EQ(outputCount(99999, false, 5, 4), 99999);
+    EXPECT_EQ(outputCount(250000, false, 5, 4), 99999);
+    EXPECT_EQ(outputCount(0, false, 5, 4), 0);
+    // In list order: whole groups only (20 files, 2 x 3 tiles: 3 outputs).
+    EXPECT_EQ(outputCount(1, true, 20, 6), 3);
+    EXPECT_EQ(outputCount(1, true, 3, 4), 0);
+}
+
+TEST(TilingSize, PoliciesOfTheTargetSize)
+{
+    struct Case
+    {
+        int policy;
+        bool pictures;
+        QList<QSize> sources;
+        QSize target;
+    };
+    const QSize fixed(540, 960);
+    const Case cases[] = {
+        {0, false, {{1280, 720}, {720, 1280}}, fixed},
+        {1, false, {{1280, 720}, {720, 1280}}, {1280, 720}},
+        {1, true, {{1280, 720}, {720, 1280}}, fixed},
+        // The second replaces the first as a whole: its width is smaller.
+        {2, false, {{1280, 720}, {720, 1280}}, {720, 1280}},
+        {2, true, {{1280, 720}, {720, 1280}}, {720, 1280}},
+        {2, false, {{640, 480}, {800, 600}}, {640, 480}},
+        {3, false, {{640, 480}, {1280, 720}, {800, 600}}, {1280, 720}},
+        {3, true, {{320, 240}, {240, 320}}, {240, 320}},
+    };
+    for (const Case &c : cases) {
+        TargetSize t(c.policy, fixed, c.pictures);
+        for (const QSize &s : c.sources)
+            t.add(s.width(), s.height());
+        EXPECT_EQ(t.size(), c.target) << "policy " << c.policy << (c.pictures ? " pictures" : " videos");
+    }
+}
+
+TEST(TilingSize, LengthTexts)
+{
+    Durations d;
+    for (double s : {3.5, 2.04, 7.0})
+        d.add(s);
+    EXPECT_EQ(d.first, 3.5);
+    EXPECT_EQ(lengthText(0, 20, d, false), QStringLiteral("-ss 0 -t 20 "));
+    EXPECT_EQ(lengthText(1, 20, d, false), QStringLiteral("-ss 0 -t 3.5 "));
+    EXPECT_EQ(lengthText(2, 20, d, false), QStringLiteral("-ss 0 -t 2.04 "));
+    EXPECT_EQ(lengthText(3, 20, d, false), QStringLiteral("-ss 0 -t 7 "));
+    EXPECT_EQ(lengthText(3, 20, d, true), QStringLiteral("-ss 0 -t 1 "));
+    EXPECT_EQ(lengthText(-1, 20, d, false), QString());
+}
+
+TEST(TilingMosaic, GraphsAndPositions)
+{
+    struct Case
+    {
+        QList<QSize> sizes;
+        int cols;
+        bool centred;
+        QSize canvas;
+        QList<QPoint> positions;
+        QString graph;
+    };
+    const QList<QSize> three{{640, 360}, {320, 240}, {640, 480}};
+    const Case cases[] = {
+        {three, 3, false, {1600, 480}, {{0, 0}, {640, 0}, {960, 0}},
+         QStringLiteral("[0:v]pad=1600:480[0];[0][1:v]overlay=640:0[1];[1][2:v]overlay=960:0")},
+        // Centred: each in the middle of its row's height; no free width.
+        {three, 3, true, {1600, 480}, {{0, 60}, {640, 120}, {960, 0}},
+         QStringLiteral("[0:v]pad=1600:480:0:60[0];[0][1:v]overlay=640:120[1];[1][2:v]overlay=960:0")},
+        // Two rows; the narrow one shares its free width out in equal gaps
+        // (800 / 3: 266.67 each).
+        {{{320, 240}, {160, 120}, {640, 480}, {640, 360}}, 2, true, {1280, 720},
+         {{267, 0}, {853, 60}, {0, 240}, {640, 300}},
+         QStringLiteral("[0:v]pad=1280:720:267:0[0];[0][1:v]overlay=853:60[1];[1][2:v]overlay=0:240[2];"
+                        "[2][3:v]overlay=640:300")},
+        {{{320, 240}, {160, 120}, {640, 480}, {640, 360}}, 2, false, {1280, 720},
+         {{0, 0}, {320, 0}, {0, 240}, {640, 240}},
+         QStringLiteral("[0:v]pad=1280:720[0];[0][1:v]overlay=320:0[1];[1][2:v]overlay=0:240[2];"
+                        "[2][3:v]overlay=640:240")},
+        // Odd sides grow to even ones: no edge is cut.
+        {{{321, 241}, {320, 240}}, 2, false, {642, 242}, {{0, 0}, {321, 0}},
+         QStringLiteral("[0:v]pad=642:242[0];[0][1:v]overlay=321:0")},
+        {{{321, 241}}, 1, false, {322, 242}, {{0, 0}}, QStringLiteral("[0:v]pad=322:242")},
+    };
+    for (const Case &c : cases) {
+        const MosaicLayout l = mosaicLayout(c.sizes, c.cols, c.centred);
+        EXPECT_EQ(l.canvas, c.canvas) << c.graph.toStdString();
+        EXPECT_EQ(l.positions, c.positions) << c.graph.toStdString();
+        EXPECT_EQ(mosaicGraph(l), c.graph);
+    }
+}
+
+TEST(TilingMosaic, CommandLimitsEveryInputAndMapsTheLabelledPicture)
+{
+    EXPECT_EQ(mosaicCommand({QStringLiteral("/a b/1.mp4"), QStringLiteral("/v/2.mp4")}, QStringLiteral("-ss 0 -t 2 "),
+                            QStringLiteral("[0:v]pad=2:2[0];[0][1:v]overlay=1:0"), QStringLiteral(" -crf 23 "),
+                            QStringLiteral("/o/x(00001).mp4")),
+              QStringLiteral("-ss 0 -t 2 -i \"/a b/1.mp4\" -ss 0 -t 2 -i \"/v/2.mp4\" -filter_complex "
+                             "\"[0:v]pad=2:2[0];[0][1:v]overlay=1:0,format=yuv420p,"
+                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2[v]\" -y -map [v] -map 0:a? "
+                             "-q:v 0 -q:a 0  -crf 23  \"/o/x(00001).mp4\""));
+}
+
+TEST(TilingJoin, Pads)
+{
+    struct Case
+    {
+        int w, h, W, H;
+        QString pad;
+    };
+    const Case cases[] = {
+        {640, 360, 720, 1280, QStringLiteral("pad=720:1280:40:460")},
+        {720, 1280, 720, 1280, QStringLiteral("pad=720:1280:0:0")},
+        {641, 361, 720, 1280, QStringLiteral("pad=720:1280:40:460")}, // 39.5 and 459.5 to even
+        // Larger on both sides: the source's own (even) size.
+        {1000, 1500, 720, 1280, QStringLiteral("pad=1000:1500:0:0")},
+        {1001, 1501, 720, 1280, QStringLiteral("pad=1002:1502:0:0")},
+        // Larger on one side only: the larger of both on each side.
+        {1920, 1080, 720, 1280, QStringLiteral("pad=1920:1280:0:100")},
+        {640, 1600, 720, 1280, QStringLiteral("pad=720:1600:40:0")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(joinPad(c.w, c.h, c.W, c.H), c.pad) << c.w << "x" << c.h;
+}
+
+TEST(TilingJoin, PiecesAndJoin)
+{
+    const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
+                                        " \"/w/0.mp4\"");
+    const QString vf = QStringLiteral(" -vf pad=720:1280:40:460,format=yuv420p,"
+                                      "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2 -s 720:1280");
+    EXPECT_EQ(joinPieceCommand(QStringLiteral("-ss 0 -t 5 "), QStringLiteral("/v/a.mp4"), true,
+                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, QString(), QStringLiteral("/w/0.mp4")),
+              QStringLiteral("-ss 0 -t 5 -i \"/v/a.mp4\"") + vf + tail);
+    // A silent source gets silence for the length of its picture.
+    EXPECT_EQ(joinPieceCommand(QStringLiteral("-ss 0 -t 5 "), QStringLiteral("/v/a.mp4"), false,
+                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, QString(), QStringLiteral("/w/0.mp4")),
+              QStringLiteral("-ss 0 -t 5 -i \"/v/a.mp4\" -f lavfi -i anullsrc=channel_layout=stereo:sample_rate=44100") +
+                  vf + QStringLiteral(" -map 0:v -map 1:a -shortest") + tail);
+    EXPECT_EQ(joinCommand(QStringLiteral("/w/List.txt"), true, QStringLiteral("/o/j.mp4")),
+              QStringLiteral("-safe 0 -f concat -i \"/w/List.txt\" -c copy -y -q:v 0 -q:a 0 \"/o/j.mp4\""));
+    EXPECT_EQ(joinCommand(QStringLiteral("/w/List.txt"), false, QStringLiteral("/o/j.mp4")),
+              QStringLiteral("-f concat -i \"/w/List.txt\" -c copy -y -q:v 0 -q:a 0 \"/o/j.mp4\""));
+}
+
+TEST(TilingOutputs, NamesAndPreviewFrame)
+{
+    EXPECT_EQ(outputName(QStringLiteral("mix"), 1, false), QStringLiteral("mix(00001).mp4"));
+    EXPECT_EQ(outputName(QStringLiteral("mix"), 12345, true), QStringLiteral("mix(12345).jpg"));
+    EXPECT_EQ(previewFrameCommand(QStringLiteral("/w/Pre.mp4"), 300, 90, QStringLiteral("/w/Pre.jpg")),
+              QStringLiteral("-ss 0 -t 0.001 -i \"/w/Pre.mp4\" -vframes 1 -f image2  -s 300:90 -q:v 0 -y \"/w/Pre.jpg\""));
+}
+
+TEST(TilingSubtitles, LinesAndCursorOverFourOutputs)
+{
+    struct Case
+    {
+        QString text;
+        QStringList lines;
+        QStringList taken; // by four outputs in a row
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\nb\nc\n"), {"a", "b", "c"}, {"a", "b", "c", "a"}},
+        // The last line counts even without a line break after it.
+        {QStringLiteral("a\nb\nc"), {"a", "b", "c"}, {"a", "b", "c", "a"}},
+        {QStringLiteral("a\r\nb\r\n"), {"a", "b"}, {"a", "b", "a", "b"}},
+        // Only the last empty piece goes: an empty line inside stays a line.
+        {QStringLiteral("a\n\nb\n"), {"a", "", "b"}, {"a", "", "b", "a"}},
+        {QString(), {}, {"", "", "", ""}},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = subtitleLines(c.text);
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+        const int last = qMax(0, int(lines.size()) - 1);
+        int cursor = 0;
+        QStringList taken;
+        for (int i = 0; i < 4; ++i)
+            taken << nextSubtitle(lines, cursor, last);
+        EXPECT_EQ(taken, c.taken) << c.text.toStdString();
+    }
+}

@@ -1,0 +1,230 @@
+// Job mode 6 through the window with the real tool: mosaics and joins of
+// generated clips, checked on the output files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "composition/tiling_window.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+struct Clip
+{
+    QString path;
+    int w, h;
+    double seconds;
+    QColor colour;
+    int tone;
+};
+
+QString clipDir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("tiling-clips"));
+    return d;
+}
+
+Clip clip(const QString &name, int w, int h, double s, const QString &lavfi, QColor colour, int tone, int fps = 25)
+{
+    Clip c{clipDir() + u'/' + name + QStringLiteral(".mp4"), w, h, s, colour, tone};
+    if (!QFileInfo::exists(c.path))
+        fixtures::makeClip(c.path, w, h, s, lavfi, tone, fps);
+    return c;
+}
+
+const Clip &red() { static Clip c = clip("red", 640, 360, 2, "red", QColor(255, 0, 0), 500); return c; }
+const Clip &green() { static Clip c = clip("green", 320, 240, 3, "0x00C000", QColor(0, 192, 0), 0); return c; }
+const Clip &blue() { static Clip c = clip("blue", 640, 480, 4, "blue", QColor(0, 0, 255), 700); return c; }
+
+bool near(const QColor &c, const QColor &want)
+{
+    return fixtures::nearColor(c, want, 50);
+}
+
+class TilingVideos : public TilingWindow
+{
+protected:
+    void SetUp() override
+    {
+        TilingWindow::SetUp();
+        mode(6);
+        w->ChOrder->setChecked(true);
+        sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
+    }
+    void addClip(const Clip &c) { add(c.path, c.w, c.h, c.seconds); }
+    void expectColour(const QString &o, double t, int x, int y, const QColor &want)
+    {
+        const QColor got = fixtures::framePixel(o, t, x, y);
+        EXPECT_TRUE(near(got, want)) << "at " << x << "," << y << ": " << fixtures::colorText(got);
+    }
+};
+
+} // namespace
+
+TEST_F(TilingVideos, MosaicTakesTheShortestLengthAndTheFirstSound)
+{
+    tiles(1, 3);
+    for (const Clip *c : {&red(), &green(), &blue()})
+        addClip(*c);
+    pick(w->CmbLen, 2);
+    w->ChCenter->setChecked(false);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 1600);
+    EXPECT_EQ(fixtures::probeHeight(o), 480);
+    // Every input is cut to the shortest: not the longest source's 4 s.
+    EXPECT_NEAR(fixtures::probeDuration(o), 2, 0.3);
+    ASSERT_TRUE(fixtures::hasAudio(o));
+    EXPECT_NEAR(fixtures::toneHz(o), 500, 40);
+    expectColour(o, 1, 320, 180, red().colour);
+    expectColour(o, 1, 800, 120, green().colour);
+    expectColour(o, 1, 1280, 240, blue().colour);
+    expectColour(o, 1, 800, 400, Qt::black);
+    EXPECT_EQ(w->BatchOutputCount, 1);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("OK！")));
+}
+
+TEST_F(TilingVideos, CentredMosaicOfTheLongestLength)
+{
+    tiles(1, 3);
+    for (const Clip *c : {&red(), &green(), &blue()})
+        addClip(*c);
+    pick(w->CmbLen, 3);
+    w->ChCenter->setChecked(true);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_EQ(fixtures::probeWidth(o), 1600);
+    EXPECT_EQ(fixtures::probeHeight(o), 480);
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 4, 0.3);
+    // The sound is the first source's own.
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 2, 0.3);
+    // Red 640 x 360 in the middle of the 480 high row: 60 to 420.
+    expectColour(o, 1, 320, 240, red().colour);
+    expectColour(o, 1, 320, 30, Qt::black);
+    expectColour(o, 1, 320, 450, Qt::black);
+    // Green 320 x 240: 120 to 360.
+    expectColour(o, 1, 800, 240, green().colour);
+    expectColour(o, 1, 800, 60, Qt::black);
+    expectColour(o, 1, 1280, 240, blue().colour);
+}
+
+TEST_F(TilingVideos, SilentFirstSourceGivesASilentMosaicAndOnlyOneWithoutBatch)
+{
+    tiles(1, 3);
+    for (const Clip *c : {&green(), &red(), &blue(), &red(), &green(), &blue()})
+        addClip(*c);
+    pick(w->CmbLen, 2);
+    // In list order six files make two outputs; without "批量" only the first.
+    w->ChBat->setChecked(false);
+    w->CmdDo_Click();
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("2"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("mix(00001).mp4")});
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_FALSE(fixtures::hasAudio(o));
+    expectColour(o, 1, 160, 120, green().colour);
+}
+
+TEST_F(TilingVideos, OddSizesGiveAnEvenCanvasWithNothingCut)
+{
+    const QString odd = clipDir() + QStringLiteral("/odd.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
+    const Clip &g = green();
+    tiles(1, 2);
+    add(odd, 321, 241, 1);
+    addClip(g);
+    pick(w->CmbLen, 2);
+    w->CmdDo_Click();
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o));
+    EXPECT_EQ(fixtures::probeWidth(o), 642);
+    EXPECT_EQ(fixtures::probeHeight(o), 242);
+    expectColour(o, 0.5, 310, 230, QColor(255, 0, 0));
+    expectColour(o, 0.5, 630, 120, g.colour);
+}
+
+TEST_F(TilingVideos, TooFewFilesWithoutReuseEndWithoutOutput)
+{
+    // The sample check does not run after files were added (NoUp): the
+    // random choice finds no fourth file and makes nothing, at once.
+    w->ChOrder->setChecked(false);
+    w->ChSame->setChecked(false);
+    w->NoUp = true;
+    tiles(1, 4);
+    for (const Clip *c : {&red(), &green(), &blue()})
+        addClip(*c);
+    w->TCouple->setText(QStringLiteral("2"));
+    w->CmdDo_Click();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(sui.ui.texts().join(u'|').contains(QStringLiteral("处理完毕！")));
+    EXPECT_FALSE(w->CmdStop->isVisible());
+}
+
+TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
+{
+    const Clip a = clip("ja", 320, 240, 2, "red", QColor(255, 0, 0), 500);
+    const Clip b = clip("jb", 320, 240, 1, "0x00C000", QColor(0, 192, 0), 0, 30);
+    const Clip c = clip("jc", 800, 600, 2, "blue", QColor(0, 0, 255), 900);
+    tiles(1, 3);
+    for (const Clip *x : {&a, &b, &c})
+        addClip(*x);
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    // Every piece cut to the shortest source: 1 s each.
+    pick(w->CmbLen, 2);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 320);
+    EXPECT_EQ(fixtures::probeHeight(o), 240);
+    EXPECT_NEAR(fixtures::probeDuration(o), 3, 0.3);
+    expectColour(o, 0.5, 160, 120, a.colour);
+    expectColour(o, 1.5, 160, 120, b.colour);
+    expectColour(o, 2.5, 160, 120, c.colour);
+    EXPECT_NEAR(fixtures::toneHz(o, 0.2, 0.6), 500, 40);
+    EXPECT_LT(fixtures::soundLevel(o, 1.2, 0.6), 50);
+    // The last piece's sound plays with its own picture.
+    EXPECT_NEAR(fixtures::toneHz(o, 2.2, 0.6), 900, 60);
+    EXPECT_GT(fixtures::soundLevel(o, 2.2, 0.6), 1000);
+}
+
+TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
+{
+    const QString junk = clipDir() + QStringLiteral("/junk.mp4");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'x'));
+    f.close();
+    tiles(1, 2);
+    addClip(red());
+    add(junk, 320, 240, 2);
+    pick(w->CmbLen, 2);
+    w->CmdDo_Click();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+}
+
+TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)
+{
+    tiles(1, 2);
+    addClip(red());
+    addClip(green());
+    w->TCoupleName->setText(QString(300, u'n'));
+    w->CmdDo_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(QStringLiteral("文件名过长：")));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(w->CmdDo->isEnabled());
+}
