@@ -31,32 +31,16 @@
 
 namespace {
 
-struct Media
-{
-    QString path;
-    int w, h;
-    double seconds;
-    QColor colour;
-    int tone;
-};
-
-QString mediaDir()
-{
-    static const QString d = fixtures::freshDir(QStringLiteral("blend-media"));
-    return d;
-}
+using Media = fixtures::Clip;
 
 Media clip(const QString &name, int w, int h, double s, const QString &lavfi, QColor colour, int tone)
 {
-    Media m{mediaDir() + u'/' + name + QStringLiteral(".mp4"), w, h, s, colour, tone};
-    if (!QFileInfo::exists(m.path))
-        fixtures::makeClip(m.path, w, h, s, lavfi, tone);
-    return m;
+    return fixtures::sharedClip(name, w, h, s, lavfi, colour, tone);
 }
 
 Media picture(const QString &name, QColor colour)
 {
-    Media m{mediaDir() + u'/' + name + QStringLiteral(".png"), 120, 90, 0, colour, 0};
+    Media m{name, fixtures::clipFolder() + u'/' + name + QStringLiteral(".png"), 120, 90, 0, colour, 0};
     if (!QFileInfo::exists(m.path))
         fixtures::makePicture(m.path, 120, 90, colour);
     return m;
@@ -259,7 +243,7 @@ TEST_F(BlendSeriesBatch, QualityValueReachesTheEncoderAndASilentVideoStaysSilent
 
 TEST_F(BlendSeriesBatch, OddSidedMainVideoIsEncodedOnePixelLarger)
 {
-    const QString odd = mediaDir() + QStringLiteral("/odd.mp4");
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd.mp4");
     ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 2, QStringLiteral("blue"), 500));
     setSlots(1);
     winsetup::addMediaRow(w->MSFB, odd, 321, 241, QStringLiteral("2"));
