@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -29,6 +28,7 @@
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/private_home.h"
 #include "support/window_setup.h"
 #include "toolrun/tool_start.h"
 
@@ -135,17 +135,9 @@ double runLoop(const QList<QStringList> &runs, const QString &tool, const QStrin
 
 int main(int argc, char **argv)
 {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-bench-XXXXXX"));
     g_root = home.path();
-    for (const char *d : {"config", "data", "tmp", "clips", "work", "out"})
-        QDir().mkpath(g_root + u'/' + QString::fromLatin1(d));
-    qputenv("XDG_CONFIG_HOME", (g_root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
-    qputenv("TEMP", (g_root + QStringLiteral("/tmp")).toUtf8());
-    qputenv("TANDEMIX_TEST_HOME", g_root.toUtf8());
+    privatehome::use(g_root, {QStringLiteral("clips"), QStringLiteral("work"), QStringLiteral("out")});
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tandemix"));
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -425,6 +425,7 @@ public:
     void TFSize_Change();
     void TPX_Change();
     void TPy_Change();
+    void TMixTouM_Change();
     void TMixTouM2_Change();
     void TTimeOut_Change();
     void UpDown14_Change();
@@ -513,6 +514,21 @@ public:
     // folder can be created and every output name fits the file system.
     // False, after a critical message, when the batch must not run.
     bool CheckOutputsPossible(const QString &outDir, const QStringList &outputNames);
+
+    // The blend series of job mode 8 (src/batch/fpub_blend_dispatch.cpp):
+    // every picture of MSFF blended into every main video of MSFB, made
+    // here with one slot or by worker programs with several. With several
+    // slots `finishText` gets the finish message. False when the press
+    // ends without the finish (the window was unloaded).
+    bool BlendSeriesDispatch(const QString &outDir, int slotCount, QString &finishText);
+    // One output of the blend series in this process
+    // (src/composition/fpub_blend_series.cpp): `picturePath` blended into
+    // the frames the batch extracted, encoded with the main video's sound.
+    // `result` tells whether the output was accepted.
+    void BlendPictureIntoVideo(const QString &mainPath, const QString &picturePath, const QString &outPath,
+                               int videoWidth, int videoHeight, double duration, int pictureRow,
+                               const QDateTime &start, int opacity, const QString &pictureType,
+                               int frameCount, int frameRate, bool &result);
 
     // ------------------------------------------------------------------
     // Section: captions and subtitles (src/textoverlay/)

@@ -146,6 +146,14 @@ void FPub::UpDown14_Change()
         fields::textOf(fields::secondShare(UpDown14->value(), valueOf(TFSize), 110)));
 }
 
+void FPub::TMixTouM_Change()
+{
+    // The upper bound of the random opacity never stays below the opacity
+    // (a random opacity written by the blend series included).
+    if (valueOf(TMixTouM2) < valueOf(TMixTouM))
+        TMixTouM2->setText(TMixTouM->text());
+}
+
 void FPub::TMixTouM2_Change()
 {
     if (valueOf(TMixTouM) > valueOf(TMixTouM2))

@@ -49,11 +49,6 @@ bool FPub::Form_Unload()
     procs::killEverything();
     hide();
 
-    // 7. The numbered worker copies.
-    const int n = qMax(0, CmbThreaads->currentIndex()) + 2;
-    for (int k = 1; k <= n; ++k)
-        QFile::remove(folders::programDir() + QStringLiteral("/VUDAvazur%1.exe").arg(k));
-
     // 8. A normal close ends the program through the window closing; a
     // restart ends it from the batch.
     return true;

@@ -66,7 +66,7 @@ void FPub::wireEvents()
         for (auto [box, handler] : std::initializer_list<std::pair<QLineEdit *, Handler>>{
                  {TFSize, &FPub::TFSize_Change},       {TPX, &FPub::TPX_Change},
                  {TPy, &FPub::TPy_Change},             {TMixTouM2, &FPub::TMixTouM2_Change},
-                 {TTimeOut, &FPub::TTimeOut_Change},
+                 {TTimeOut, &FPub::TTimeOut_Change},   {TMixTouM, &FPub::TMixTouM_Change},
              })
             connect(box, &QLineEdit::textChanged, this, handler);
         connect(UpDown14, &UpDown::valueChanged, this, &FPub::UpDown14_Change);

@@ -33,21 +33,15 @@ int storedRow(const QString &key, int fallback)
 
 // Copies the tool for every slot; a copy that cannot be made after a few
 // attempts is left out (the slot's runs then fail and say so) instead of
-// being tried for ever.
+// being tried for ever. The worker program itself is started from the
+// program folder under each slot's name: it needs no copies.
 void stageSlotCopies(const QString &workDir, int slotCount)
 {
-    const QString programDir = folders::programDir();
     for (int n = 1; n <= slotCount; ++n) {
         for (const QString &name : {QStringLiteral("RorIredi%1.exe").arg(n), QStringLiteral("RorIredi64%1.exe").arg(n)}) {
             for (int attempt = 0; attempt < 3; ++attempt)
                 if (stageVideoTool(workDir, name))
                     break;
-        }
-        const QString worker = programDir + QStringLiteral("/VUDAvazur");
-        if (QFileInfo(worker).isFile()) {
-            const QString copy = programDir + QStringLiteral("/VUDAvazur%1.exe").arg(n);
-            QFile::remove(copy);
-            QFile::copy(worker, copy);
         }
     }
 }
@@ -198,6 +192,7 @@ void FPub::CmdDo_Click()
     // batch's waits and ends every tool) gets no finish message.
     const bool shownAtStart = isVisible();
     QDateTime stageStart = QDateTime::currentDateTime();
+    QString finishText = batch::finishMessage();
     switch (jobMode) {
     case 0:
     case 1:
@@ -215,6 +210,10 @@ void FPub::CmdDo_Click()
     case 7:
         TilingLoop(stageStart);
         break;
+    case 8:
+        if (!BlendSeriesDispatch(outDir, slotCount, finishText))
+            return; // the window was unloaded
+        break;
     default:
         // Job mode 9 makes nothing; the loops of the other modes are run by
         // their own composers.
@@ -225,7 +224,7 @@ void FPub::CmdDo_Click()
     StopRequested = false;
     if (shownAtStart && !isVisible())
         return;
-    const MsgResult answer = msgBox(batch::finishMessage(), MsgButtons::OkCancel, MsgIcon::Information);
+    const MsgResult answer = msgBox(finishText, MsgButtons::OkCancel, MsgIcon::Information);
     setWindowTitle(tagText());
     // The summary counts the outputs made, not the pairs tried.
     Stb->setPanelText(5, batch::finishPanelText(BatchOutputCount, ElapsedText(stageStart)));

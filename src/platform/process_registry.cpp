@@ -22,6 +22,12 @@ struct Child
     QPointer<QProcess> proc;
 };
 
+bool &ownGroups()
+{
+    static bool own = true;
+    return own;
+}
+
 QList<Child> &children()
 {
     static QList<Child> list;
@@ -113,6 +119,11 @@ bool startDetachedClean(const QString &program, const QStringList &args, const Q
     return p.startDetached();
 }
 
+void setOwnGroups(bool own)
+{
+    ownGroups() = own;
+}
+
 QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
                 const QString &workDir, bool piped)
 {
@@ -133,9 +144,11 @@ QProcess *start(const QString &imageName, const QString &program, const QStringL
     // it must end with the program instead: a crash or a kill of the
     // program would otherwise leave a tool writing into the user's folders.
     const pid_t parent = ::getpid();
-    p->setChildProcessModifier([parent] {
+    const bool ownGroup = ownGroups();
+    p->setChildProcessModifier([parent, ownGroup] {
         markCloseOnExec();
-        ::setpgid(0, 0);
+        if (ownGroup)
+            ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);

@@ -20,6 +20,11 @@ namespace procs {
 QProcess *start(const QString &imageName, const QString &program, const QStringList &args,
                 const QString &workDir, bool piped);
 
+// Whether children get a process group of their own (the program: the
+// default) or stay in this process's group. The worker program keeps its
+// tool in its own group, so that ending the worker's group ends its tool.
+void setOwnGroups(bool own);
+
 // Whether a registered child of that image name (compared without letter
 // case) has not yet ended.
 bool isRunning(const QString &imageName);

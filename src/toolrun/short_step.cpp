@@ -10,22 +10,16 @@
 #include "platform/process_registry.h"
 #include "toolrun/tool_start.h"
 
-ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
-                          const QString &argumentText, const ShortStepWait &wait)
-{
-    return runShortStepsTogether(workDir, imageName, {argumentText}, wait).value(0);
-}
+namespace {
 
-QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
-                                          const QStringList &argumentTexts, const ShortStepWait &wait)
+// Waits for processes already started (a null one could not start), as
+// `wait` says; one end per process.
+QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortStepWait &wait)
 {
-    const int count = int(argumentTexts.size());
+    const int count = int(procs.size());
     QList<ShortStepEnd> ends(count);
-    QList<QPointer<QProcess>> procs(count);
-    for (int i = 0; i < count; ++i) {
-        procs[i] = startToolHidden(workDir, imageName, argumentTexts[i]);
+    for (int i = 0; i < count; ++i)
         ends[i].started = !procs[i].isNull();
-    }
 
     // The registry deletes a process object some time after it ended, so
     // each exit is taken when it happens. The watcher goes before a step is
@@ -95,4 +89,28 @@ QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString 
             procs::end(p);
     }
     return ends;
+}
+
+} // namespace
+
+ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
+                          const QString &argumentText, const ShortStepWait &wait)
+{
+    return runShortStepsTogether(workDir, imageName, {argumentText}, wait).value(0);
+}
+
+QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
+                                          const QStringList &argumentTexts, const ShortStepWait &wait)
+{
+    QList<QPointer<QProcess>> procs;
+    for (const QString &text : argumentTexts)
+        procs << QPointer<QProcess>(startToolHidden(workDir, imageName, text));
+    return waitForSteps(procs, wait);
+}
+
+ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
+                             const QString &workDir, const ShortStepWait &wait)
+{
+    return waitForSteps({QPointer<QProcess>(procs::start(imageName, program, args, workDir, false))}, wait)
+        .value(0);
 }

@@ -43,3 +43,9 @@ ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
 QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
                                           const QStringList &argumentTexts,
                                           const ShortStepWait &wait = {});
+
+// The same wait for another program of the program's own (the worker
+// program in its picture-opacity form): `program` started hidden in
+// `workDir` with `args`, registered under `imageName`.
+ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
+                             const QString &workDir, const ShortStepWait &wait = {});

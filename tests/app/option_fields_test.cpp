@@ -214,11 +214,18 @@ TEST_F(OptionFields, BlendOpacitiesAreLinked)
     leave(w->TMixTouM2);
     EXPECT_EQ(w->TMixTouM2->text(), "30");
 
-    // Below the first opacity, the first one's text is taken over.
+    // Below the first opacity, the first one's text is taken over: at once
+    // when the first one changes, and when the second one is left.
     w->TMixTouM->setText(QStringLiteral("040"));
+    EXPECT_EQ(w->TMixTouM2->text(), "040");
     w->TMixTouM2->setText(QStringLiteral("20"));
     EXPECT_EQ(w->TMixTouM->text(), "20");
     w->TMixTouM->setText(QStringLiteral("040"));
+    EXPECT_EQ(w->TMixTouM2->text(), "040");
+    {
+        const QSignalBlocker quiet(w->TMixTouM2);
+        w->TMixTouM2->setText(QStringLiteral("20"));
+    }
     leave(w->TMixTouM2);
     EXPECT_EQ(w->TMixTouM2->text(), "040");
 }

@@ -11,27 +11,11 @@
 
 namespace {
 
-struct Clip
-{
-    QString path;
-    int w, h;
-    double seconds;
-    QColor colour;
-    int tone;
-};
-
-QString clipDir()
-{
-    static const QString d = fixtures::freshDir(QStringLiteral("tiling-clips"));
-    return d;
-}
+using fixtures::Clip;
 
 Clip clip(const QString &name, int w, int h, double s, const QString &lavfi, QColor colour, int tone, int fps = 25)
 {
-    Clip c{clipDir() + u'/' + name + QStringLiteral(".mp4"), w, h, s, colour, tone};
-    if (!QFileInfo::exists(c.path))
-        fixtures::makeClip(c.path, w, h, s, lavfi, tone, fps);
-    return c;
+    return fixtures::sharedClip(name, w, h, s, lavfi, colour, tone, fps);
 }
 
 const Clip &red() { static Clip c = clip("red", 640, 360, 2, "red", QColor(255, 0, 0), 500); return c; }
@@ -133,7 +117,7 @@ TEST_F(TilingVideos, SilentFirstSourceGivesASilentMosaicAndOnlyOneWithoutBatch)
 
 TEST_F(TilingVideos, OddSizesGiveAnEvenCanvasWithNothingCut)
 {
-    const QString odd = clipDir() + QStringLiteral("/odd.mp4");
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd.mp4");
     ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
     const Clip &g = green();
     tiles(1, 2);
@@ -200,7 +184,7 @@ TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
 
 TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
 {
-    const QString junk = clipDir() + QStringLiteral("/junk.mp4");
+    const QString junk = fixtures::clipFolder() + QStringLiteral("/junk.mp4");
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2048, 'x'));

@@ -28,28 +28,11 @@
 
 namespace {
 
-struct Clip
-{
-    QString name, path;
-    int w, h;
-    double seconds;
-    QColor colour;
-    int tone;
-};
+using fixtures::Clip;
 
-QString clipDir()
+Clip makeClip(const QString &name, int w, int h, double s, const QString &lavfiColour, QColor colour, int tone)
 {
-    static const QString d = fixtures::freshDir(QStringLiteral("pairs-clips"));
-    return d;
-}
-
-Clip makeClip(const QString &name, int w, int h, double s, const QString &lavfiColour, QColor colour,
-              int tone)
-{
-    Clip c{name, clipDir() + u'/' + name + QStringLiteral(".mp4"), w, h, s, colour, tone};
-    if (!QFileInfo::exists(c.path))
-        fixtures::makeClip(c.path, w, h, s, lavfiColour, tone);
-    return c;
+    return fixtures::sharedClip(name, w, h, s, lavfiColour, colour, tone);
 }
 
 const Clip &fgRed() { static Clip c = makeClip("fa", 320, 240, 2, "red", QColor(255, 0, 0), 500); return c; }
@@ -63,7 +46,7 @@ const Clip &fgSilent() { static Clip c = makeClip("fs", 320, 240, 2, "red", QCol
 const Clip &fgKeyed()
 {
     static Clip c = [] {
-        Clip k{QStringLiteral("fk"), clipDir() + QStringLiteral("/fk.mp4"), 320, 240, 2, QColor(255, 0, 0), 800};
+        Clip k{QStringLiteral("fk"), fixtures::clipFolder() + QStringLiteral("/fk.mp4"), 320, 240, 2, QColor(255, 0, 0), 800};
         fixtures::makeKeyedClip(k.path, 800);
         return k;
     }();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QUuid>
@@ -55,6 +56,21 @@ bool makeClip(const QString &path, int width, int height, double seconds, const 
         a << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
     a << path;
     return runFfmpeg(a);
+}
+
+QString clipFolder()
+{
+    static const QString d = freshDir(QStringLiteral("clips"));
+    return d;
+}
+
+Clip sharedClip(const QString &name, int width, int height, double seconds, const QString &lavfiColour,
+                const QColor &colour, int toneHz, int fps)
+{
+    Clip c{name, clipFolder() + u'/' + name + QStringLiteral(".mp4"), width, height, seconds, colour, toneHz};
+    if (!QFileInfo::exists(c.path))
+        makeClip(c.path, width, height, seconds, lavfiColour, toneHz, fps);
+    return c;
 }
 
 bool makeKeyedClip(const QString &path, int toneHz)

@@ -16,6 +16,22 @@ QString runFfprobe(const QStringList &args);
 // A video of one colour with a sine tone (frequency 0: no audio stream).
 bool makeClip(const QString &path, int width, int height, double seconds,
               const QString &color = QStringLiteral("blue"), int toneHz = 440, int fps = 25);
+// A clip a test program makes once and checks its outputs against: the
+// file and what it shows (tone 0: no sound).
+struct Clip
+{
+    QString name, path;
+    int w = 0, h = 0;
+    double seconds = 0;
+    QColor colour;
+    int tone = 0;
+};
+// The folder, made once per test program, that shared clips lie in.
+QString clipFolder();
+// "name.mp4" in that folder, made with makeClip unless it is there already
+// (names are unique within a test program).
+Clip sharedClip(const QString &name, int width, int height, double seconds, const QString &lavfiColour,
+                const QColor &colour, int toneHz, int fps = 25);
 // A 320x240, 2 s keying test clip: pure green with a red 120x80 box at
 // (100,80), with a sine tone.
 bool makeKeyedClip(const QString &path, int toneHz);

@@ -28,6 +28,23 @@ bool readStat(qint64 pid, char *state, qint64 *pgrp)
 
 } // namespace
 
+QList<qint64> withArgumentText(const QString &text)
+{
+    QList<qint64> out;
+    const QByteArray needle = text.toUtf8();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok || !alive(pid))
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
+            out << pid;
+    }
+    return out;
+}
+
 bool alive(qint64 pid)
 {
     char state = 0;

@@ -14,6 +14,8 @@ bool alive(qint64 pid);
 QList<qint64> groupMembers(qint64 pgid);
 // Whether the process or anything in its process group is still alive.
 bool anyLeft(qint64 pid);
+// Ids of live processes whose command line (any argument) contains `text`.
+QList<qint64> withArgumentText(const QString &text);
 // Whether the process and its group are gone, giving the system up to
 // `timeoutMs` to deliver the signals that were already sent.
 bool gone(qint64 pid, int timeoutMs = 5000);

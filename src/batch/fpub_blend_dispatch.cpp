@@ -1,0 +1,420 @@
+// The run of job mode 8: for every main video its sound and frames are
+// extracted once, then every picture is fitted, made semi-transparent and
+// blended in, in this process with one slot or by worker programs, one
+// per slot, with several. The window watches the workers through their
+// processes and their status values and waits for their ends, never in a
+// busy loop.
+#include "app/fpub.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTime>
+#include <QTimer>
+#include <vector>
+
+#include "batch/pair_loop.h"
+#include "composition/blend_series.h"
+#include "imaging/picture_files.h"
+#include "imaging/picture_opacity.h"
+#include "platform/folders.h"
+#include "platform/numbers.h"
+#include "platform/process_registry.h"
+#include "platform/random_source.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "toolrun/media_probe.h"
+#include "toolrun/output_verdict.h"
+#include "toolrun/progress_parse.h"
+#include "toolrun/short_step.h"
+#include "toolrun/system_utils.h"
+#include "toolrun/tool_start.h"
+
+using namespace blendseries;
+
+namespace {
+
+// The most slots the window offers; their status values are cleared
+// before a run.
+constexpr int kMostSlots = 30;
+// How long the opacity step may take.
+constexpr int kOpacityLimitMs = 6000;
+// How often the statuses of running workers are read while the window
+// waits for one of them to end.
+constexpr int kWatchMs = 500;
+const QString kCleaning = QStringLiteral("临时文件清理中...");
+
+int wholeCell(const QString &text, bool *ok)
+{
+    return text.trimmed().toInt(ok);
+}
+
+// One slot: the job handed to it last, until its end has been read.
+struct Slot
+{
+    int row = 0;
+    QString output;
+    QPointer<QProcess> process;
+    bool open = false;
+    bool running() const { return process && process->state() != QProcess::NotRunning; }
+};
+
+// What one main video's pass over the pictures needs.
+class SeriesRun
+{
+public:
+    SeriesRun(FPub &w, const QString &outDir, int slotCount)
+        : w(w), outDir(outDir), slotCount(slotCount), m_slots(size_t(slotCount) + 1),
+          programDir(folders::programDir()), worker(workerProgram(programDir))
+    {
+    }
+
+    bool workerMissing() const { return !QFileInfo(worker).isExecutable(); }
+    bool stopped() const { return w.StopRequested || !w.batchRunning(); }
+
+    // One main video: j, its path, cells, duration, rate and frame count.
+    int j = 0;
+    QString mainPath, widthCell, heightCell;
+    int W = 0, H = 0;
+    double duration = 0;
+    int frameRate = 25, frameCount = 1;
+    int baseOpacity = 0;
+
+    // Picture i of the current main video; false when the picture loop
+    // must end (a stop).
+    bool picture(int i);
+    // Waits until a slot is free (several slots).
+    void waitForFreeSlot();
+    // Waits until every worker has ended and its end has been read.
+    void drain();
+
+private:
+    bool anyRunning() const;
+    int firstFreeSlot() const;
+    void refresh(int n);
+    void refreshAll();
+    void waitForAnEnd();
+    QString prepare(int i, int n);
+    QString semiTransparent(const QString &prepared, int n);
+    void launch(int n, int i, const QString &picturePath, const QString &outPath);
+
+    FPub &w;
+    QString outDir;
+    int slotCount;
+    std::vector<Slot> m_slots;
+    QString programDir, worker;
+};
+
+QString SeriesRun::prepare(int i, int n)
+{
+    const QString picture = w.MSFF->rowPath(i);
+    bool okW = false, okH = false;
+    const int pw = wholeCell(w.MSFF->textMatrix(i, 3), &okW);
+    const int ph = wholeCell(w.MSFF->textMatrix(i, 4), &okH);
+    const bool keep = w.ChKeep->isChecked();
+    const bool cover = w.ChOverFull->isChecked();
+    if (!keep && !cover)
+        return picture;
+    const QString slotPart = n > 0 ? QString::number(n) : QString();
+    const QString prepared = w.WorkDir + u'/' + (n > 0 ? slotPart : (keep && !cover ? QStringLiteral("1") : QString())) +
+                             QStringLiteral("TmpMe3.png");
+    QFile::remove(prepared);
+    const PictureFit fit = fitPicture(W, H, okW ? pw : 0, okH ? ph : 0, keep, cover);
+    if (fit.unchanged) // no size to fit by: the opacity step fits the picture itself
+        return picture;
+    ZoomPic(picture, prepared, fit.width, fit.height);
+    if (fit.crop)
+        DrawPicZone(prepared, prepared, fit.cropX, fit.cropY, fit.cropWidth, fit.cropHeight, 90);
+    return prepared;
+}
+
+QString SeriesRun::semiTransparent(const QString &prepared, int n)
+{
+    const QString slotPart = n > 0 ? QString::number(n) : QString();
+    QString target = w.WorkDir + u'/' + slotPart + QStringLiteral("For2.png");
+    QFile::remove(target);
+    if (QFileInfo::exists(target))
+        target = w.WorkDir + u'/' + slotPart +
+                 QString::number(QTime::currentTime().msecsSinceStartOfDay() / 10) + QStringLiteral("3.png");
+    ShortStepWait wait;
+    wait.limitMs = kOpacityLimitMs;
+    wait.stopRequested = [this] { return w.StopRequested; };
+    runShortProgram(kOpacityImageName, worker,
+                    {opacityLine(prepared, target, w.TMixTouM->text(), widthCell, heightCell, w.ChKeep->isChecked(),
+                                 w.ChOverFull->isChecked())},
+                    programDir, wait);
+    if (!QFileInfo::exists(target))
+        BmpToJpg(prepared, target, 88, 0);
+    return QFileInfo::exists(target) ? target : QString();
+}
+
+void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &outPath)
+{
+    Slot &s = m_slots[size_t(n)];
+    s.row = i;
+    s.output = outPath;
+    // Nothing of an earlier job or run may pass for this one's status.
+    settings::set(slotStatusKey(n), QString());
+    w.MSFF->setTextMatrix(i, 6, QString());
+    WorkerLine line;
+    line.slot = n;
+    line.mainVideo = mainPath;
+    line.picture = picturePath;
+    line.output = outPath;
+    line.workDir = w.WorkDir;
+    line.frameRate = frameRate;
+    line.app = settings::kApp;
+    line.tool = slotToolName(n);
+    line.widthCell = widthCell;
+    line.heightCell = heightCell;
+    line.durationCell = w.MSFB->textMatrix(j, 5);
+    line.row = i;
+    line.when = QDateTime::currentDateTime();
+    line.opacity = w.TMixTouM->text();
+    line.startText = w.TStart->text();
+    line.endText = w.TEnd->text();
+    line.accurate = w.ChAcurrate->isChecked();
+    line.quality = w.CmbMixComp->currentText();
+    line.mode = w.CmbMixEffect->currentIndex() - 1;
+    line.frameCount = frameCount;
+    s.process = procs::start(workerImageName(n), worker, {workerLine(line)}, programDir, false);
+    s.open = s.process != nullptr;
+    if (!s.open)
+        w.MSFF->setTextMatrix(i, 6, kFailed);
+}
+
+bool SeriesRun::picture(int i)
+{
+    if (stopped())
+        return false;
+    if (w.ChRndToum->isChecked())
+        w.TMixTouM->setText(QString::number(
+            randomOpacity(baseOpacity, num::leadingNumber(w.TMixTouM2->text()), rng::uniform())));
+    w.BatchForeRow = i - 1;
+    w.MSFF->showRow(i, 5);
+    const QString outPath = outDir + u'/' + QString::number(j) + u'-' + QString::number(i) + QStringLiteral(".mp4");
+    w.ItemStart = QDateTime::currentDateTime();
+
+    // The slot is chosen once: its prepared picture, its semi-transparent
+    // picture, its worker and its row all belong to this picture.
+    const int n = slotCount > 1 ? firstFreeSlot() : 0;
+    const QString prepared = prepare(i, n);
+    const QString semi = semiTransparent(prepared, n);
+    if (semi.isEmpty()) {
+        w.MSFF->setTextMatrix(i, 6, kFailed);
+    } else if (slotCount == 1) {
+        bool made = false;
+        w.BlendPictureIntoVideo(mainPath, semi, outPath, W, H, duration, i, w.ItemStart,
+                                int(num::roundEven(num::leadingNumber(w.TMixTouM->text()))), QStringLiteral("png"),
+                                frameCount, frameRate, made);
+        QFile::remove(semi);
+        ++w.BatchDoneCount;
+        if (made)
+            w.NoteOutputMade(outPath);
+        if (w.StopRequested)
+            return false;
+    } else {
+        launch(n, i, semi, outPath);
+        ++w.BatchDoneCount;
+        DelaySeconds(1);
+    }
+    if (w.StopRequested)
+        return false;
+    if (slotCount > 1)
+        waitForFreeSlot();
+    return true;
+}
+
+bool SeriesRun::anyRunning() const
+{
+    for (int n = 1; n <= slotCount; ++n)
+        if (m_slots[size_t(n)].running())
+            return true;
+    return false;
+}
+
+int SeriesRun::firstFreeSlot() const
+{
+    for (int n = 1; n <= slotCount; ++n)
+        if (!m_slots[size_t(n)].running() && !m_slots[size_t(n)].open)
+            return n;
+    return 1;
+}
+
+void SeriesRun::refresh(int n)
+{
+    Slot &s = m_slots[size_t(n)];
+    if (s.row < 1 || !s.open)
+        return;
+    const QString text = settings::get(slotStatusKey(n));
+    if (s.running()) {
+        if (!text.isEmpty())
+            w.MSFF->setTextMatrix(s.row, 6, text);
+        return;
+    }
+    // The worker has ended: its last text is its verdict, checked on the
+    // output itself; whatever a failed or stopped worker left is removed.
+    s.open = false;
+    w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
+                                            w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
+    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(s.output);
+    if (ok) {
+        w.NoteOutputMade(s.output);
+        w.MSFF->setTextMatrix(s.row, 6, text);
+    } else {
+        if (QFileInfo(s.output).isFile())
+            QFile::remove(s.output);
+        w.MSFF->setTextMatrix(s.row, 6,
+                              w.StopRequested ? kStopped
+                                              : (text.isEmpty() || text.startsWith(QStringLiteral("Ok！")) ? kFailed
+                                                                                                          : text));
+    }
+}
+
+void SeriesRun::refreshAll()
+{
+    bool shown = false;
+    for (int n = 1; n <= slotCount; ++n) {
+        if (!shown && m_slots[size_t(n)].running() && m_slots[size_t(n)].row > 0) {
+            w.MSFF->showRow(m_slots[size_t(n)].row, 10);
+            shown = true;
+        }
+        refresh(n);
+    }
+}
+
+void SeriesRun::waitForAnEnd()
+{
+    QEventLoop loop;
+    for (int n = 1; n <= slotCount; ++n)
+        if (m_slots[size_t(n)].running())
+            QObject::connect(m_slots[size_t(n)].process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kWatchMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void SeriesRun::waitForFreeSlot()
+{
+    while (true) {
+        refreshAll();
+        bool free = false;
+        for (int n = 1; n <= slotCount; ++n)
+            free = free || (!m_slots[size_t(n)].running() && !m_slots[size_t(n)].open);
+        if (free)
+            return;
+        waitForAnEnd();
+    }
+}
+
+void SeriesRun::drain()
+{
+    refreshAll();
+    while (anyRunning()) {
+        waitForAnEnd();
+        refreshAll();
+    }
+}
+
+} // namespace
+
+bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &finishText)
+{
+    const int pictures = MSFF->rows() - 1;
+    const int mains = MSFB->rows() - 1;
+    SeriesRun run(*this, outDir, slotCount);
+    if (slotCount > 1)
+        for (int n = 1; n <= kMostSlots; ++n)
+            settings::set(slotStatusKey(n), QString());
+
+    for (int j = 1; j <= mains; ++j) {
+        CurBackRow = j;
+        const QString row1Before = MSFF->textMatrix(1, 6);
+        MSFF->setTextMatrix(1, 6, kCleaning);
+        QStringList trees{WorkDir + QStringLiteral("/Src"), slotImagesDir(WorkDir, 0)};
+        if (slotCount > 1)
+            for (int n = 1; n <= slotCount; ++n)
+                trees << slotImagesDir(WorkDir, n);
+        for (const QString &f : trees) {
+            ShellFileOp(f, QString(), QStringLiteral("3"));
+            folders::makePath(f);
+        }
+
+        run.j = j;
+        run.duration = MSFB->textMatrix(j, 5).trimmed().toDouble();
+        CurFileDuration = run.duration;
+        MSFB->setTextMatrix(j, 6, QStringLiteral("初始化中..."));
+        run.mainPath = MSFB->rowPath(j);
+        CurFilePath = run.mainPath;
+        QString probedW, probedH;
+        run.frameRate = 25;
+        GetVideoInfo(run.mainPath, probedW, probedH, run.frameRate);
+        CurFileWidth = probedW.toInt();
+        CurFileHeight = probedH.toInt();
+        QFile::remove(WorkDir + QStringLiteral("/Audio.mp3"));
+        MSFB->showRow(j, 5);
+
+        // The sound is extracted beside the frames.
+        startToolHidden(WorkDir, QStringLiteral("RorIredi.exe"), audioExtractArgs(run.mainPath, WorkDir));
+        ItemStart = QDateTime::currentDateTime();
+        JobStatusText = QStringLiteral("视频预处理中");
+        if (slotCount == 1)
+            Timer1->start();
+        CurForeRow = 1;
+        RunToolJob(WorkDir, frameExtractArgs(run.mainPath, WorkDir), QString(), QStringLiteral("视频预处理中"),
+                   QStringLiteral("RorIredi.exe"), QDateTime::currentDateTime(), windowTitle(), MSFB, 6, j, 0, false);
+        Timer1->stop();
+        procs::waitWhileRunning(QStringLiteral("RorIredi.exe"), -1);
+        setWindowTitle(tagText());
+        if (run.stopped())
+            break;
+
+        const int found = int(QDir(WorkDir + QStringLiteral("/Src"))
+                                  .entryList({QStringLiteral("*.bmp")}, QDir::Files)
+                                  .size());
+        run.frameCount = found > 0 ? found : 1;
+        if (extractionShort(run.duration, run.frameCount)) {
+            // This main video cannot be made whole; the next one can.
+            MSFB->setTextMatrix(j, 6, extractionShortText(found, framesNeeded(run.duration)));
+            if (MSFF->textMatrix(1, 6) == kCleaning)
+                MSFF->setTextMatrix(1, 6, row1Before);
+            continue;
+        }
+
+        run.widthCell = MSFB->textMatrix(j, 3);
+        run.heightCell = MSFB->textMatrix(j, 4);
+        bool okW = false, okH = false;
+        run.W = wholeCell(run.widthCell, &okW);
+        run.H = wholeCell(run.heightCell, &okH);
+        if (!okW || !okH || run.workerMissing()) {
+            msgBox(QStringLiteral("未知错误，请关闭程序，重启程序之后再行重试！"), MsgButtons::Ok, MsgIcon::Critical);
+            close();
+            return false;
+        }
+        run.baseOpacity = int(num::roundEven(num::leadingNumber(TMixTouM->text())));
+
+        for (int i = 1; i <= pictures; ++i)
+            if (!run.picture(i))
+                break;
+        if (slotCount > 1)
+            run.drain();
+        if (run.stopped())
+            break;
+    }
+
+    if (slotCount > 1) {
+        // Every output made counts, over all main videos.
+        const int made = BatchOutputCount;
+        const qint64 seconds = BatchStart.secsTo(QDateTime::currentDateTime());
+        const qint64 average = made > 0 ? num::roundEven(double(seconds) / made) : seconds;
+        finishText = batch::finishMessageSlots(slotCount, made, QString::number(average));
+    }
+    for (FlexGrid *g : {MSFF, MSFB}) {
+        g->setRow(1);
+        g->setTopRow(1);
+        g->setColSel(g->cols() - 1);
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The blend series: one picture blended into the frames of one main video
+// within a time window, the frames written into an AVI file and encoded
+// with the main video's sound. One job, two callers: the window makes an
+// output in-process with one slot, the worker program makes one per slot.
+// Each caller gives the job a status sink, a stop test and a tool-run
+// step; everything else (frame pass, AVI, encode command, check) is here.
+//
+// Also the plain pieces around it: the extraction commands, the blend
+// window, the encode command, the acceptance rule, the status texts and
+// the two argument lines the batch hands to the worker program.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace blendseries {
+
+// Frames are extracted at this rate, and the AVI file is written at it.
+constexpr int kFramesPerSecond = 18;
+// The highest frame rate an output is encoded at.
+constexpr int kHighestRate = 30;
+// An output whose duration is this far from the main video's, or farther,
+// is not accepted.
+constexpr double kDurationTolerance = 3.0;
+
+// ---------------------------------------------------------------------------
+// Extraction
+// ---------------------------------------------------------------------------
+// The tool arguments that write the main video's sound as workDir/Audio.mp3
+// and its frames as workDir/Src/%09d.bmp at 18 frames a second.
+QString audioExtractArgs(const QString &mainVideo, const QString &workDir);
+QString frameExtractArgs(const QString &mainVideo, const QString &workDir);
+// How many frame files a main video of `duration` seconds must give at
+// least: duration x 18 - 10, rounded up (0 for very short videos).
+int framesNeeded(double duration);
+// Whether `found` frame files are too few for that duration.
+bool extractionShort(double duration, int found);
+// Row text of a main video whose extraction gave too few frames.
+QString extractionShortText(int found, int needed);
+// Frame file name of position i: nine digits and ".bmp".
+QString frameName(int position);
+
+// ---------------------------------------------------------------------------
+// The blend window
+// ---------------------------------------------------------------------------
+// Frame positions (counted from 1) inside the window are first < i <= last;
+// both bounds are the seconds times 18, rounded halves to even.
+struct FrameWindow
+{
+    int first = 0;
+    int last = 0;
+    bool contains(int position) const { return position > first && position <= last; }
+};
+FrameWindow frameWindow(double startSeconds, double endSeconds);
+
+// ---------------------------------------------------------------------------
+// Encode and check
+// ---------------------------------------------------------------------------
+// The output frame rate: the main video's, lowered to 30.
+int encodeRate(int frameRate);
+// The final encode: the AVI file (and `audioFile` unless it is empty) into
+// `output` with libx264 at quality `quality` (the crf value), planar 4:2:0
+// at even sides. `threadsArg` goes first.
+QString encodeCommand(const QString &threadsArg, const QString &audioFile, const QString &aviFile, int rate,
+                      const QString &quality, const QString &output);
+// The extracted sound to encode with: the file when it holds something,
+// else "" (a silent main video gives none).
+QString usableAudio(const QString &audioFile);
+// Whether an output of `got` seconds matches a main video of `want`.
+bool durationAccepted(double got, double want);
+
+// ---------------------------------------------------------------------------
+// Status texts
+// ---------------------------------------------------------------------------
+inline const QString kStopped = QStringLiteral("失败，用户终止");
+inline const QString kFailed = QStringLiteral("失败");
+inline const QString kAviDone = QStringLiteral("临时视频压制Ok!");
+inline const QString kEncodeStage = QStringLiteral("视频生成中");
+QString blendProgressText(int position, int frameCount, const QString &elapsed);
+QString blendDoneText(const QString &lastElapsed);
+QString blendFailedText(int position, int frameCount);
+QString aviProgressText(int position, int frameCount);
+// "Ok！" or "异常！" and the output's duration, megabytes, elapsed time and
+// the main video's megabytes.
+QString resultText(bool ok, double outSeconds, const QString &outMb, const QString &elapsed,
+                   const QString &mainMb);
+// A file's length in megabytes with one decimal ("0" when missing).
+QString megabytesOneDecimal(const QString &path);
+
+// ---------------------------------------------------------------------------
+// The job
+// ---------------------------------------------------------------------------
+struct Job
+{
+    QString mainVideo;    // its size goes into the result text
+    QString picture;      // the semi-transparent picture blended in
+    QString output;
+    QString srcDir;       // the extracted frames
+    QString imagesDir;    // this caller's folder of frames to encode
+    QString aviFile;      // this caller's AVI file
+    QString audioFile;    // the extracted sound (may be missing)
+    double duration = 0;  // the main video's, seconds
+    int frameCount = 0;   // frame files counted after the extraction
+    int frameRate = 25;   // the main video's
+    int opacity = 100;    // 0 the frame unchanged .. 100 the full blend
+    int mode = 0;         // blend mode, -1 .. 22
+    double startSeconds = 0, endSeconds = 0;
+    QString quality = QStringLiteral("22");
+    QString threadsArg;
+    QDateTime start;      // of this output, for the elapsed texts
+};
+
+struct JobHooks
+{
+    // Every status text of the job, in order.
+    std::function<void(const QString &)> status;
+    // Asked after every frame of the frame pass and of the AVI step, and
+    // after the encode; true ends the job (the window handles its events
+    // here).
+    std::function<bool()> stopRequested;
+    // Runs the encode command and returns when the tool has ended or was
+    // ended by a stop.
+    std::function<void(const QString &command)> runTool;
+    // After each encode, before its check (optional).
+    std::function<void()> encoded;
+};
+
+enum class JobEnd { Ok, Failed, Stopped };
+
+// Makes the job's output: at most two attempts when the output's duration
+// is not accepted; a stop or a frame that cannot be made ends it at once.
+// A failed or stopped job leaves no output file.
+JobEnd makeOutput(const Job &job, const JobHooks &hooks);
+
+// The AVI step alone: frames 1..frameCount of `imagesDir` into `aviFile`
+// at 18 frames a second, the status after each frame and the stop test
+// after each; a stopped or failed step leaves no AVI file. Frame numbers
+// are 32-bit all the way.
+JobEnd writeAvi(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks);
+
+// ---------------------------------------------------------------------------
+// Argument lines of the worker program
+// ---------------------------------------------------------------------------
+// The picture-opacity form: eight TAB-separated fields.
+QString opacityLine(const QString &picture, const QString &target, const QString &opacityText,
+                    const QString &widthCell, const QString &heightCell, bool keep, bool cover);
+
+// The worker job: 23 TAB-separated fields.
+struct WorkerLine
+{
+    int slot = 1;
+    QString mainVideo, picture, output, workDir;
+    int frameRate = 25;
+    QString app;          // the settings store the worker reports into
+    QString tool;         // the slot's tool copy in the work folder
+    QString widthCell, heightCell, durationCell;
+    int row = 1;
+    QDateTime when;       // the job's start
+    QString opacity, startText, endText;
+    bool accurate = true;
+    QString quality;
+    int mode = 0;
+    int frameCount = 0;
+};
+QString workerLine(const WorkerLine &line);
+// The job a worker reads from its 23 fields; none when a field count or a
+// number is wrong.
+std::optional<WorkerLine> parseWorkerLine(const QStringList &fields);
+// The job of a worker line: slot n's own frame folder and AVI file (slot 0:
+// the one-slot names), the work folder's frames and sound, the texts read
+// as numbers.
+Job jobForLine(const WorkerLine &line);
+// Date and time as field 15 carries them.
+inline const QString kWhenFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The settings key of slot n's status text.
+QString slotStatusKey(int slot);
+// The image names the batch registers the worker program under.
+QString workerImageName(int slot);
+inline const QString kOpacityImageName = QStringLiteral("DARarEriZireroz.exe");
+// The worker program's file in the program folder.
+QString workerProgram(const QString &programDir);
+// The tool copy of slot n.
+QString slotToolName(int slot);
+// A slot's folders and files in the work folder.
+QString slotImagesDir(const QString &workDir, int slot);
+QString slotAviFile(const QString &workDir, int slot);
+
+// The random opacity of a picture: between the base opacity and the upper
+// bound, from a number r in [0, 1).
+int randomOpacity(int base, double upper, double r);
+
+} // namespace blendseries

@@ -1,0 +1,135 @@
+// The worker program itself, started as the batch starts it: its refusal
+// of a broken line, its stop through the settings store, its picture form,
+// and its tool living and dying in the worker's own process group.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+
+#include "composition/blend_series.h"
+#include "imaging/picture_io.h"
+#include "platform/process_registry.h"
+#include "platform/settings.h"
+#include "support/fake_tool.h"
+#include "support/media_fixtures.h"
+#include "support/process_checks.h"
+#include "toolrun/tool_start.h"
+
+using namespace blendseries;
+
+namespace {
+
+QString workerPath()
+{
+    return workerProgram(QCoreApplication::applicationDirPath());
+}
+
+int runWorker(const QString &line, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(workerPath(), {line});
+    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A work folder with `frames` small extracted frames and a picture; the
+// worker line of slot `slot` for it.
+WorkerLine smallJob(const QString &work, int slot, int frames)
+{
+    QDir().mkpath(work + QStringLiteral("/Src"));
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    for (int i = 1; i <= frames; ++i)
+        pictureio::savePicture(img, work + QStringLiteral("/Src/") + frameName(i), pictureio::Bmp, 0);
+    fixtures::makePicture(work + QStringLiteral("/pic.png"), 8, 8, Qt::red);
+    WorkerLine l;
+    l.slot = slot;
+    l.mainVideo = work + QStringLiteral("/main.mp4");
+    l.picture = work + QStringLiteral("/pic.png");
+    l.output = work + QStringLiteral("/out.mp4");
+    l.workDir = work;
+    l.app = settings::kApp;
+    l.tool = slotToolName(slot);
+    l.widthCell = QStringLiteral("16");
+    l.heightCell = QStringLiteral("16");
+    l.durationCell = QStringLiteral("1");
+    l.row = 1;
+    l.when = QDateTime::currentDateTime();
+    l.opacity = QStringLiteral("100");
+    l.startText = QStringLiteral("0");
+    l.endText = QStringLiteral("1");
+    l.quality = QStringLiteral("22");
+    l.mode = 0;
+    l.frameCount = frames;
+    return l;
+}
+
+} // namespace
+
+TEST(BlendWorker, LineWithATabInAPathIsReportedFailed)
+{
+    const QString work = fixtures::freshDir(QStringLiteral("worker-tab"));
+    WorkerLine l = smallJob(work, 4, 3);
+    l.output = work + QStringLiteral("/a\tb.mp4");
+    settings::set(slotStatusKey(4), QStringLiteral("旧"));
+    EXPECT_EQ(runWorker(workerLine(l)), 2);
+    EXPECT_EQ(settings::get(slotStatusKey(4)), kFailed);
+    EXPECT_FALSE(QFileInfo::exists(l.output));
+}
+
+TEST(BlendWorker, StopValueEndsTheJob)
+{
+    const QString work = fixtures::freshDir(QStringLiteral("worker-stop"));
+    const WorkerLine l = smallJob(work, 5, 3);
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+    EXPECT_EQ(runWorker(workerLine(l)), 1);
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+    EXPECT_EQ(settings::get(slotStatusKey(5)), kStopped);
+    EXPECT_FALSE(QFileInfo::exists(l.output));
+    EXPECT_FALSE(QFileInfo::exists(slotAviFile(work, 5)));
+}
+
+TEST(BlendWorker, PictureFormWritesTheSemiTransparentPicture)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("worker-opacity"));
+    ASSERT_TRUE(fixtures::makePicture(dir + QStringLiteral("/p.jpg"), 100, 50, Qt::green));
+    const QString target = dir + QStringLiteral("/For2.png");
+    EXPECT_EQ(runWorker(opacityLine(dir + QStringLiteral("/p.jpg"), target, QStringLiteral("40"),
+                                    QStringLiteral("64"), QStringLiteral("48"), true, false)),
+              0);
+    const QImage img = pictureio::readPicture(target);
+    ASSERT_EQ(img.size(), QSize(64, 32));
+    EXPECT_EQ(img.pixelColor(10, 10).alpha(), 102);
+    // A picture that cannot be read: nothing written, a failing exit.
+    EXPECT_EQ(runWorker(opacityLine(dir + QStringLiteral("/none.png"), target, QStringLiteral("40"),
+                                    QStringLiteral("64"), QStringLiteral("48"), true, false)),
+              1);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST(BlendWorker, ItsToolRunsInTheWorkersGroupAndEndsWithIt)
+{
+    const QString work = fixtures::freshDir(QStringLiteral("worker-group"));
+    fakes::FakeTool tool(work, QStringLiteral("hang"));
+    ASSERT_TRUE(stageVideoTool(work, slotToolName(6)));
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+    const WorkerLine l = smallJob(work, 6, 3);
+    QPointer<QProcess> worker =
+        procs::start(workerImageName(6), workerPath(), {workerLine(l)}, QCoreApplication::applicationDirPath(), false);
+    ASSERT_TRUE(worker);
+    const qint64 pid = worker->processId();
+    QDeadlineTimer limit(20000);
+    while ((proccheck::groupMembers(pid).size() < 2 || !settings::get(slotStatusKey(6)).startsWith(kEncodeStage)) &&
+           !limit.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(proccheck::groupMembers(pid).size(), 2);
+    EXPECT_TRUE(settings::get(slotStatusKey(6)).startsWith(kEncodeStage));
+    procs::end(worker);
+    EXPECT_TRUE(proccheck::gone(pid));
+}

@@ -1,0 +1,450 @@
+// Whole batches of job mode 8 through the window with the real tool and
+// the real worker program: every picture blended into every main video,
+// in this process with one slot and by workers with three; stops, broken
+// inputs and the single output step.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/fpub.h"
+#include "composition/blend_series.h"
+#include "platform/process_registry.h"
+#include "platform/random_source.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
+#include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
+#include "support/process_checks.h"
+#include "support/window_setup.h"
+
+namespace {
+
+using Media = fixtures::Clip;
+
+Media clip(const QString &name, int w, int h, double s, const QString &lavfi, QColor colour, int tone)
+{
+    return fixtures::sharedClip(name, w, h, s, lavfi, colour, tone);
+}
+
+Media picture(const QString &name, QColor colour)
+{
+    Media m{name, fixtures::clipFolder() + u'/' + name + QStringLiteral(".png"), 120, 90, 0, colour, 0};
+    if (!QFileInfo::exists(m.path))
+        fixtures::makePicture(m.path, 120, 90, colour);
+    return m;
+}
+
+const Media &mainBlue() { static Media m = clip("mb", 320, 240, 6, "blue", QColor(0, 0, 255), 440); return m; }
+const Media &mainGreen() { static Media m = clip("mg", 240, 320, 5, "green", QColor(0, 128, 0), 660); return m; }
+const Media &mainSilent() { static Media m = clip("ms", 320, 240, 2, "blue", QColor(0, 0, 255), 0); return m; }
+const Media &picRed() { static Media m = picture("pr", QColor(255, 0, 0)); return m; }
+const Media &picYellow() { static Media m = picture("py", QColor(255, 255, 0)); return m; }
+const Media &picWhite() { static Media m = picture("pw", QColor(255, 255, 255)); return m; }
+
+bool near(const QColor &c, const QColor &want)
+{
+    return fixtures::nearColor(c, want, 45);
+}
+
+bool isOk(const QString &cell)
+{
+    return cell.startsWith(QStringLiteral("Ok！")) && cell.contains(QStringLiteral("秒；")) &&
+           cell.endsWith(QStringLiteral("Mb"));
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class BlendSeriesBatch : public PairBatchTest
+{
+protected:
+    void SetUp() override
+    {
+        PairBatchTest::SetUp();
+        winsetup::fillIfEmpty(w->CmbMatch, {}, 8);
+        {
+            const QSignalBlocker block(w->CmbMixEffect);
+            w->CmbMixEffect->setCurrentIndex(1); // "0-正常(叠加或透明度)"
+        }
+        winsetup::fillIfEmpty(w->CmbMixComp, winsetup::numbers(16, 51), 6);
+        w->TMixTouM2->setText(QStringLiteral("100"));
+        w->TMixTouM->setText(QStringLiteral("100"));
+        w->TStart->setText(QStringLiteral("1"));
+        w->TEnd->setText(QStringLiteral("4.5"));
+        w->ChKeep->setChecked(false);
+        w->ChOverFull->setChecked(false);
+        w->ChRndToum->setChecked(false);
+    }
+
+    void setSlots(int n) { winsetup::fillIfEmpty(w->CmbThreaads, {}, n - 1); }
+    void addMain(const Media &m) { winsetup::addMediaRow(w->MSFB, m.path, m.w, m.h, QString::number(m.seconds)); }
+    void addPicture(const Media &p) { winsetup::addMediaRow(w->MSFF, p.path, p.w, p.h, QString()); }
+    QString output(int j, int i) const { return out + QStringLiteral("/%1-%2.mp4").arg(j).arg(i); }
+
+    // Calls `act` (once) when a cell of the picture list changes to a text
+    // that `when` accepts; the action runs from the event loop, as a click
+    // would.
+    void onPictureText(const std::function<bool(int row, const QString &)> &when, const std::function<void()> &act)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [this, when, act, done](int r, int c) {
+            if (*done || c != 6)
+                return;
+            if (when(r + 1, w->MSFF->textMatrix(r + 1, 6))) {
+                *done = true;
+                QTimer::singleShot(0, w.get(), act);
+            }
+        });
+    }
+
+    // One output against its main video and picture.
+    void expectOutput(int j, int i, const Media &m, const Media &p)
+    {
+        const QString o = output(j, i);
+        SCOPED_TRACE(o.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(o));
+        EXPECT_EQ(fixtures::probeWidth(o), m.w);
+        EXPECT_EQ(fixtures::probeHeight(o), m.h);
+        EXPECT_NEAR(fixtures::probeDuration(o), m.seconds, 0.2);
+        if (m.tone > 0)
+            EXPECT_NEAR(fixtures::toneHz(o), m.tone, 40);
+        else
+            EXPECT_FALSE(fixtures::hasAudio(o));
+        // Inside the blend window the picture's corner shows the picture,
+        // before and after it the main video; away from the corner always
+        // the main video.
+        for (double t : {0.5, 2.5, 4.8}) {
+            const QImage frame = fixtures::frameImage(o, t);
+            ASSERT_FALSE(frame.isNull()) << t;
+            const QColor corner = frame.pixelColor(10, 10);
+            const QColor away = frame.pixelColor(200, 150);
+            EXPECT_TRUE(near(corner, t == 2.5 ? p.colour : m.colour)) << t << " " << fixtures::colorText(corner);
+            EXPECT_TRUE(near(away, m.colour)) << t << " " << fixtures::colorText(away);
+        }
+        EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                        QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,pix_fmt"),
+                                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), o}),
+                  QStringLiteral("h264,yuv420p"));
+    }
+
+    // Two main videos and three pictures, made and checked.
+    void runSixOutputs(int slotCount)
+    {
+        setSlots(slotCount);
+        addMain(mainBlue());
+        addMain(mainGreen());
+        for (const Media *p : {&picRed(), &picYellow(), &picWhite()})
+            addPicture(*p);
+        QStringList captionsAtOk;
+        // (A cell also reports the painting of its row: only new texts count.)
+        QHash<int, QString> last;
+        QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int c) {
+            const QString t = w->MSFF->textMatrix(r + 1, 6);
+            if (c == 6 && t != last.value(r) && t.startsWith(QStringLiteral("Ok！")))
+                captionsAtOk << w->windowTitle();
+            if (c == 6)
+                last[r] = t;
+        });
+        w->CmdDo_Click();
+
+        QStringList want;
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 1; i <= 3; ++i)
+                want << QStringLiteral("%1-%2.mp4").arg(j).arg(i);
+        EXPECT_EQ(filesIn(out), want);
+        const Media *pics[] = {&picRed(), &picYellow(), &picWhite()};
+        for (int i = 1; i <= 3; ++i) {
+            expectOutput(1, i, mainBlue(), *pics[i - 1]);
+            expectOutput(2, i, mainGreen(), *pics[i - 1]);
+            EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
+        }
+        EXPECT_TRUE(w->Stb->panelText(5).startsWith(QStringLiteral("状态：处理完毕！共处理：6个；")))
+            << w->Stb->panelText(5).toStdString();
+        // The caption carries the batch's elapsed time after each output.
+        EXPECT_EQ(captionsAtOk.size(), 6);
+        for (const QString &c : captionsAtOk)
+            EXPECT_TRUE(c.contains(QStringLiteral("共耗时：00:"))) << c.toStdString();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("TandemixV1.0"));
+        EXPECT_FALSE(ownVisible(w->CmdStop));
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+        EXPECT_TRUE(proccheck::withArgumentText(work).isEmpty());
+    }
+
+    // The outputs in the output folder all belong to rows that read "Ok".
+    void expectOnlyOkOutputs(int j)
+    {
+        for (int i = 1; i < w->MSFF->rows(); ++i) {
+            const QString cell = w->MSFF->textMatrix(i, 6);
+            if (QFileInfo::exists(output(j, i)))
+                EXPECT_TRUE(isOk(cell)) << i << " " << cell.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(BlendSeriesBatch, OneSlotMakesEveryOutputInProcess)
+{
+    runSixOutputs(1);
+    EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_EQ(w->BatchDoneCount, 6);
+}
+
+TEST_F(BlendSeriesBatch, ThreeSlotsMakeEveryOutputInWorkers)
+{
+    for (int n = 1; n <= 3; ++n)
+        settings::set(blendseries::slotStatusKey(n), QStringLiteral("Ok！旧"));
+    runSixOutputs(3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(w->MSFF->textMatrix(i, 6), QStringLiteral("Ok！旧"));
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_TRUE(sui.ui.messages.last().text.startsWith(
+        QStringLiteral("处理完毕！\r\n3线程模式，共处理：6个视频，平均每个视频耗时：")))
+        << sui.ui.messages.last().text.toStdString();
+    // No numbered copies of the worker program.
+    EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath())
+                    .entryList({QStringLiteral("VUDAvazur?*.exe")}, QDir::Files)
+                    .isEmpty());
+}
+
+TEST_F(BlendSeriesBatch, QualityValueReachesTheEncoderAndASilentVideoStaysSilent)
+{
+    setSlots(1);
+    addMain(mainSilent());
+    addPicture(picRed());
+    QByteArray bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        winsetup::fillIfEmpty(w->CmbMixComp, {}, k == 0 ? 0 : 35); // "16", "51"
+        w->CmdDo_Click();
+        ASSERT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+        QFile f(output(1, 1));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes[k] = f.readAll();
+        EXPECT_FALSE(fixtures::hasAudio(output(1, 1)));
+        EXPECT_NEAR(fixtures::probeDuration(output(1, 1)), 2.0, 0.2);
+    }
+    EXPECT_NE(bytes[0], bytes[1]);
+    EXPECT_GT(bytes[0].size(), bytes[1].size());
+}
+
+TEST_F(BlendSeriesBatch, OddSidedMainVideoIsEncodedOnePixelLarger)
+{
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 2, QStringLiteral("blue"), 500));
+    setSlots(1);
+    winsetup::addMediaRow(w->MSFB, odd, 321, 241, QStringLiteral("2"));
+    addPicture(picRed());
+    w->CmdDo_Click();
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fixtures::probeWidth(output(1, 1)), 322);
+    EXPECT_EQ(fixtures::probeHeight(output(1, 1)), 242);
+    EXPECT_NEAR(fixtures::toneHz(output(1, 1)), 500, 40);
+}
+
+TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOutputs)
+{
+    // A program of someone else's that happens to carry a worker's name.
+    const QString decoyDir = fixtures::freshDir(QStringLiteral("decoy"));
+    const QString decoy = decoyDir + QStringLiteral("/VUDAvazur1.exe");
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), decoy));
+    QFile::setPermissions(decoy, QFile::permissions(decoy) | QFileDevice::ExeOwner);
+    QProcess other;
+    other.start(decoy, {QStringLiteral("120")});
+    ASSERT_TRUE(other.waitForStarted());
+
+    setSlots(3);
+    addMain(mainBlue());
+    addMain(mainGreen());
+    for (const Media *p : {&picRed(), &picYellow(), &picWhite()})
+        addPicture(*p);
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Stopped while a worker is still short of its encode.
+        for (int n = 1; n <= 3 && !stopped; ++n) {
+            const QString t = settings::get(blendseries::slotStatusKey(n));
+            if (procs::isRunning(blendseries::workerImageName(n)) &&
+                (t.startsWith(QStringLiteral("正片叠底中")) || t.startsWith(QStringLiteral("压制临时视频中")))) {
+                stopped = true;
+                w->CmdStop_Click();
+            }
+        }
+    });
+    poll.start(20);
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(stopped);
+
+    // Nothing of the run is left, whatever its name; the other program is.
+    QDeadlineTimer grace(3000);
+    while (!proccheck::withArgumentText(work).isEmpty() && !grace.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(proccheck::withArgumentText(work).isEmpty());
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+
+    EXPECT_FALSE(QFileInfo::exists(output(2, 1)));
+    expectOnlyOkOutputs(1);
+    int stoppedRows = 0;
+    for (int i = 1; i <= 3; ++i)
+        stoppedRows += w->MSFF->textMatrix(i, 6) == blendseries::kStopped;
+    EXPECT_GE(stoppedRows, 1);
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+}
+
+TEST_F(BlendSeriesBatch, StopDuringTheAviStepEncodesNothing)
+{
+    setSlots(1);
+    addMain(mainGreen());
+    addPicture(picRed());
+    QStringList texts;
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(),
+                     [&](int r, int c) { texts << w->MSFF->textMatrix(r + 1, c); });
+    onPictureText([](int, const QString &t) { return t.startsWith(QStringLiteral("压制临时视频中...2/")); },
+                  [this] { w->CmdStop_Click(); });
+    w->CmdDo_Click();
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kStopped);
+    EXPECT_FALSE(QFileInfo::exists(output(1, 1)));
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.startsWith(blendseries::kEncodeStage)) << t.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Avi.avi")));
+}
+
+TEST_F(BlendSeriesBatch, OutputPathTakenByAFolderFailsOnlyThatRow)
+{
+    setSlots(3);
+    ASSERT_TRUE(QDir().mkpath(output(2, 1)));
+    addMain(mainBlue());
+    addMain(mainGreen());
+    addPicture(picRed());
+    w->CmdDo_Click();
+    EXPECT_FALSE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_TRUE(QFileInfo(output(2, 1)).isDir());
+    expectOutput(1, 1, mainBlue(), picRed());
+}
+
+TEST_F(BlendSeriesBatch, ShortExtractionFailsItsMainVideoAndTheNextIsMade)
+{
+    setSlots(1);
+    winsetup::addMediaRow(w->MSFB, mainBlue().path, 320, 240, QStringLiteral("9")); // 3 s too long
+    addMain(mainGreen());
+    addPicture(picRed());
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFB->textMatrix(1, 6).startsWith(QStringLiteral("失败；视频预处理不完整 1")))
+        << w->MSFB->textMatrix(1, 6).toStdString();
+    EXPECT_TRUE(w->MSFB->textMatrix(1, 6).endsWith(QStringLiteral("/152")));
+    EXPECT_FALSE(QFileInfo::exists(output(1, 1)));
+    expectOutput(2, 1, mainGreen(), picRed());
+}
+
+TEST_F(BlendSeriesBatch, UnreadableFirstPictureLeavesTheOthersWhole)
+{
+    setSlots(1);
+    const QString bad = fixtures::freshDir(QStringLiteral("bad")) + QStringLiteral("/broken.png");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no picture here");
+    f.close();
+    // Random opacities between 60 and 80.
+    w->TMixTouM2->setText(QStringLiteral("80"));
+    w->TMixTouM->setText(QStringLiteral("60"));
+    w->ChRndToum->setChecked(true);
+    QList<int> opacities;
+    QObject::connect(w->TMixTouM, &QLineEdit::textChanged, w.get(),
+                     [&](const QString &t) { opacities << t.toInt(); });
+    addMain(mainGreen());
+    winsetup::addMediaRow(w->MSFF, bad, 120, 90, QString());
+    addPicture(picYellow());
+    addPicture(picWhite());
+    w->CmdDo_Click();
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kFailed);
+    EXPECT_FALSE(QFileInfo::exists(output(1, 1)));
+    for (int i = 2; i <= 3; ++i) {
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
+        EXPECT_NEAR(fixtures::probeDuration(output(1, i)), mainGreen().seconds, 0.2);
+    }
+    EXPECT_FALSE(opacities.isEmpty());
+    for (int o : opacities) {
+        EXPECT_GE(o, 60);
+        EXPECT_LE(o, 80);
+    }
+    EXPECT_EQ(w->TMixTouM2->text(), QStringLiteral("80"));
+}
+
+TEST_F(BlendSeriesBatch, FrameBrokenBetweenPicturesFailsTheSecondOutput)
+{
+    setSlots(1);
+    addMain(mainGreen());
+    addPicture(picRed());
+    addPicture(picYellow());
+    bool broken = false;
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int c) {
+        if (!broken && r == 0 && c == 6 && w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！"))) {
+            broken = true;
+            QFile frame(work + QStringLiteral("/Src/000000050.bmp"));
+            ASSERT_TRUE(frame.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            frame.write("BMbroken");
+        }
+    });
+    w->CmdDo_Click();
+    ASSERT_TRUE(broken);
+    expectOutput(1, 1, mainGreen(), picRed());
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；正片叠底失败 50/")))
+        << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(output(1, 2)));
+}
+
+TEST_F(BlendSeriesBatch, TheHandedPictureIsBlendedWhateverItsName)
+{
+    // Frames and sound as a batch leaves them, and a "For2.png" of another
+    // colour beside them.
+    const Media &m = mainGreen();
+    addMain(m);
+    addPicture(picYellow());
+    QDir().mkpath(work + QStringLiteral("/Src"));
+    ASSERT_TRUE(fixtures::runFfmpeg(
+        {QStringLiteral("-i"), m.path, QStringLiteral("-r"), QStringLiteral("18"), QStringLiteral("-an"),
+         work + QStringLiteral("/Src/%09d.bmp")}));
+    ASSERT_TRUE(fixtures::makePicture(work + QStringLiteral("/For2.png"), 120, 90, QColor(255, 0, 0)));
+    const int frames = int(QDir(work + QStringLiteral("/Src")).entryList({QStringLiteral("*.bmp")}).size());
+    w->CmdStop->setVisible(true);
+    w->CmdStop->setEnabled(true); // a batch is running
+    bool made = false;
+    w->BlendPictureIntoVideo(m.path, picYellow().path, output(1, 1), m.w, m.h, m.seconds, 1,
+                             QDateTime::currentDateTime(), 100, QStringLiteral("png"), frames, 25, made);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    const QColor in = fixtures::framePixel(output(1, 1), 2.5, 10, 10);
+    EXPECT_TRUE(near(in, picYellow().colour)) << fixtures::colorText(in);
+    EXPECT_FALSE(fixtures::hasAudio(output(1, 1))); // no "Audio.mp3" was extracted
+}
+
+TEST_F(BlendSeriesBatch, MainVideoWithoutANumberSizeEndsWithTheUnknownErrorAndUnloads)
+{
+    setSlots(1);
+    winsetup::addMediaRow(w->MSFB, mainGreen().path, 240, 320, QString::number(mainGreen().seconds));
+    w->MSFB->setTextMatrix(1, 3, QStringLiteral("宽"));
+    addPicture(picRed());
+    w->CmdDo_Click();
+    const QStringList texts = sui.ui.texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("未知错误，请关闭程序，重启程序之后再行重试！"));
+    EXPECT_EQ(texts[1], QStringLiteral("关闭程序？"));
+    EXPECT_FALSE(texts.contains(QStringLiteral("处理完毕！\r\n要打开输出目录吗？")));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+}
