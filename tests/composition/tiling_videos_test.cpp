@@ -212,3 +212,45 @@ TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(w->CmdDo->isEnabled());
 }
+
+TEST_F(TilingVideos, JoinKeepsTheProportionsOfAnUprightPhoneClip)
+{
+    // A phone clip stored 640 x 360 and shown upright (360 x 640) with a
+    // white 100 x 100 square, joined into a 320 x 240 video: the piece is
+    // scaled down whole, the square stays square.
+    const QString plain = fixtures::clipFolder() + QStringLiteral("/square-plain.mp4");
+    const QString phone = fixtures::clipFolder() + QStringLiteral("/square-phone.mp4");
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=blue:s=640x360:r=25:d=1,"
+                                                    "drawbox=x=270:y=130:w=100:h=100:color=white:t=fill"),
+                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                     QStringLiteral("yuv420p"), plain}));
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                                     QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), phone}));
+    tiles(1, 2);
+    add(phone, 360, 640, 1);
+    addClip(red());
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 1); // every piece as long as the first
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 320);
+    EXPECT_EQ(fixtures::probeHeight(o), 240);
+    const QImage frame = fixtures::frameImage(o, 0.5);
+    ASSERT_FALSE(frame.isNull());
+    const QRect square = fixtures::colourBox(frame, Qt::white, 60);
+    ASSERT_FALSE(square.isEmpty());
+    EXPECT_NEAR(square.width(), square.height(), 3) << square.width() << "x" << square.height();
+    // The square in the middle of the frame, the clip upright between
+    // black bars at its sides.
+    EXPECT_NEAR(square.center().x(), 160, 3);
+    EXPECT_NEAR(square.center().y(), 120, 3);
+    expectColour(o, 0.5, 160, 20, QColor(0, 0, 255));
+    expectColour(o, 0.5, 20, 120, Qt::black);
+    expectColour(o, 1.5, 160, 120, red().colour);
+}
