@@ -498,6 +498,9 @@ public:
     QString FreeOutputPath(const QString &path) const;
     // Records a good output of this batch (its name is no longer free).
     void NoteOutputMade(const QString &path);
+    // Every file the two lists name: no output may take one of their names
+    // (batch::pairPathsRefused) and no sweep may delete one.
+    QSet<QString> ListedFiles() const;
     // Whether the next encode takes the hardware path: acceleration ticked
     // with a kind chosen, and no hardware failure in this batch yet.
     bool HardwarePathInUse() const;
