@@ -227,9 +227,10 @@ bool SeriesRun::picture(int i)
         if (w.StopRequested)
             return false;
     } else {
+        // The launch returns once the worker has started, so the slot reads
+        // as busy at once: no pause is needed before the next picture.
         launch(n, i, semi, outPath);
         ++w.BatchDoneCount;
-        DelaySeconds(1);
     }
     if (w.StopRequested)
         return false;
