@@ -254,3 +254,49 @@ TEST_F(TilingVideos, JoinKeepsTheProportionsOfAnUprightPhoneClip)
     expectColour(o, 0.5, 20, 120, Qt::black);
     expectColour(o, 1.5, 160, 120, red().colour);
 }
+
+TEST_F(TilingVideos, AFailedHardwareDecodeIsMadeAgainInSoftware)
+{
+    // A stored acceleration result, and a first source the hardware decoder
+    // cannot read (MPEG-4 part 2, as older cameras write; or a machine
+    // whose graphics card is gone): mosaic and join are made in software.
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd-mpeg4.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        QFile::remove(output(1, QStringLiteral("mp4")));
+        w->MSFF->clearRows();
+        w->HwAccelProbed = true;
+        w->HwAccelIndex = 1;
+        {
+            const QSignalBlocker a(w->ChSpeed), b(w->CmbSpeed);
+            w->ChSpeed->setChecked(true);
+            w->CmbSpeed->setCurrentIndex(1);
+        }
+        tiles(1, 2);
+        add(odd, 321, 241, 1);
+        addClip(green());
+        pick(w->CmbLen, 2);
+        w->ChConcat->setChecked(join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        QStringList panels;
+        const auto conn = QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
+            if (panel == 5)
+                panels << text;
+        });
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        QObject::disconnect(conn);
+
+        const QString o = output(1, QStringLiteral("mp4"));
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_EQ(panels.count(QStringLiteral("硬件加速失败，已改用软件编码")), 1);
+        EXPECT_EQ(fixtures::probeWidth(o), join ? 320 : 642);
+        EXPECT_EQ(fixtures::probeHeight(o), join ? 240 : 242);
+        expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
+        EXPECT_EQ(w->BatchOutputCount, 1);
+        EXPECT_FALSE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败")));
+    }
+}
