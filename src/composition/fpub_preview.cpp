@@ -18,7 +18,7 @@ int cellNumber(const FlexGrid *g, int row, int col)
 
 void FPub::CmdPre_Click()
 {
-    PreviewRow = MSFF->row();
+    PreviewRow = MSFF->dataRow();
     const int jobMode = CmbMatch->currentIndex();
     // Nothing to blend without a picture and a video.
     if (jobMode == 8 && (MSFF->isEmptyList() || MSFB->isEmptyList()))

@@ -4,9 +4,11 @@
 // the foreground's size or place changed, re-placed without the tool.
 #include "app/fpub.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QTime>
 
 #include "batch/pair_commands.h"
@@ -42,10 +44,27 @@ void FPub::StillPreview()
     const int mode = CmbMatch->currentIndex();
     const double share = num::leadingNumber(TFSize->text()) / 100;
     const bool foreRows = !MSFF->isEmptyList(), backRows = !MSFB->isEmptyList();
-    const auto enableControls = [this] {
+    // The controls are held only while the tool works and the window
+    // handles events meanwhile: the size and place boxes press the preview
+    // on every key, and a box whose frame is disabled loses the keyboard
+    // focus (and is checked as left) in the middle of the typing. The focus
+    // that disabling moved goes back when the controls are enabled again,
+    // unless the user has put it somewhere else meanwhile.
+    QPointer<QWidget> hadFocus, movedTo;
+    const auto holdControls = [&] {
+        hadFocus = QApplication::focusWidget();
+        CmdPre->setEnabled(false);
+        Frame1->setEnabled(false);
+        SSTab1->setEnabled(false);
+        movedTo = QApplication::focusWidget();
+    };
+    const auto enableControls = [&] {
         CmdPre->setEnabled(true);
         Frame1->setEnabled(true);
         SSTab1->setEnabled(true);
+        if (hadFocus && hadFocus != movedTo && QApplication::focusWidget() == movedTo && hadFocus->isEnabled() &&
+            hadFocus->isVisible())
+            hadFocus->setFocus(Qt::OtherFocusReason);
     };
     const auto endSteps = [&] {
         SetPointerDefault();
@@ -53,9 +72,6 @@ void FPub::StillPreview()
         PFor->setVisible((foreRows || !backRows) && mode != 8);
     };
 
-    CmdPre->setEnabled(false);
-    Frame1->setEnabled(false);
-    SSTab1->setEnabled(false);
     if (!foreRows && !backRows) {
         if (isVisible())
             beep();
@@ -90,6 +106,7 @@ void FPub::StillPreview()
         return;
     }
 
+    holdControls();
     const QString work = WorkDir;
     const auto file = [&work](const QString &name) { return batch::workFile(work, name); };
     const bool reencode = CmbSpeed->currentIndex() != 0;

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMap>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTest>
+#include <QApplication>
 
 #include "platform/process_registry.h"
 #include "support/fake_tool.h"
@@ -341,5 +344,57 @@ TEST_F(StillPreview, AToolThatHangsIsEndedAndOthersOfItsNameAreLeftAlone)
     w->CmdPre_Click();
     EXPECT_FALSE(fake.starts().isEmpty());
     EXPECT_EQ(procs::count(QStringLiteral("RorIredi.exe")), 0);
+    expectControlsBack();
+}
+
+TEST_F(StillPreview, PictureModesNeedTheirListsAndLeaveThePointerNormal)
+{
+    w->CmbMatch->setCurrentIndex(4); // the mode's own rules run
+    const QString blue = fixtures::clipFolder() + QStringLiteral("/blue.jpg");
+    fixtures::makePicture(blue, 640, 360, Qt::blue);
+    addFore(redPicture(), 320, 240, QStringLiteral("0"));
+    const QString pre2 = work + QStringLiteral("/Pre2.jpg");
+    // A foreground picture needs a background picture.
+    w->CmdPre_Click();
+    EXPECT_FALSE(QFileInfo::exists(pre2));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    addBack(blue, 640, 360, QStringLiteral("0"));
+    w->MSFF->setRow(1);
+    w->MSFB->setRow(1);
+    w->CmdPre_Click();
+    EXPECT_TRUE(QFileInfo::exists(pre2));
+    EXPECT_EQ(w->PBack->pixmap().size(), QSize(430, 242));
+    EXPECT_TRUE(fixtures::nearColor(backPixel(215, 121), Qt::red, 30)) << fixtures::colorText(backPixel(215, 121));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->PreviewRow, 1);
+}
+
+TEST_F(StillPreview, TypingAndChoosingKeepTheKeyboardFocus)
+{
+    QApplication::setActiveWindow(w.get());
+    // Every accepted key presses the preview: with nothing listed it only
+    // beeps, and the typing goes on in the box.
+    w->TFSize->clear();
+    for (int t = 0; t < w->SSTab1->count(); ++t)
+        if (w->SSTab1->widget(t)->isAncestorOf(w->TFSize))
+            w->SSTab1->setTab(t);
+    w->TFSize->setFocus();
+    ASSERT_TRUE(w->TFSize->hasFocus());
+    const int beeps = sui.ui.beeps;
+    QTest::keyClicks(w->TFSize, QStringLiteral("70"));
+    EXPECT_EQ(w->TFSize->text(), QStringLiteral("70"));
+    EXPECT_TRUE(w->TFSize->hasFocus());
+    EXPECT_EQ(sui.ui.beeps, beeps + 2);
+
+    // A full preview pressed by a choice gives the focus back to it.
+    pair();
+    w->CmbTouM->setFocus();
+    ASSERT_TRUE(w->CmbTouM->hasFocus());
+    QTest::keyClick(w->CmbTouM, Qt::Key_Down);
+    EXPECT_EQ(w->CmbTouM->currentIndex(), 1);
+    // 70 % of the background, made even.
+    EXPECT_EQ(forGeometry(), QRect(64, 8, 302, 226));
+    EXPECT_TRUE(w->CmbTouM->hasFocus());
     expectControlsBack();
 }
