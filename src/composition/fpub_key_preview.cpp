@@ -133,7 +133,7 @@ void FPub::OpacityPreview()
     }
     DisposeImage(image);
 
-    // During a batch no viewer comes up.
-    if (!batchRunning())
+    // During a batch (the stop button shown) no viewer comes up.
+    if (!ownVisible(CmdStop))
         UiServices::get().shellOpen(png);
 }
