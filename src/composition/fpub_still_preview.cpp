@@ -112,30 +112,30 @@ void FPub::StillPreview()
     const bool reencode = CmbSpeed->currentIndex() != 0;
     const auto finished = [&](QString cmd) { return FinishCmdLine(cmd, reencode, false); };
 
-    // 1. Nothing an earlier preview or batch left can pass for this one's
+    // Nothing an earlier preview or batch left can pass for this one's
     // stills; the lists' own files and the tool stay.
     batch::sweepWorkFolder(work, LOutDir->text(), ListedFiles(), preview::sweepRemovesName,
                            preview::kSweepNames);
 
-    // 2. The foreground.
+    // The foreground.
     const int foreRow = MSFF->dataRow();
     QString fg = foreRows ? MSFF->rowPath(foreRow) : QString();
     const bool randomMode = ChRnd->isChecked();
 
-    // 3. The opacity. The blend series has an opacity of its own: an
+    // The opacity. The blend series has an opacity of its own: an
     // opacity choice left from another mode does not apply to it.
     const int n = mode == 8 ? 0 : int(num::roundEven(num::leadingNumber(CmbTouM->currentText())));
     const double alphaFactor = batch::opacityAlpha(n, randomMode, randomMode && n != 0 ? rng::uniform() : 0);
     const QString alpha = preview::alphaPiece(n, alphaFactor);
 
-    // 4. The colour pieces.
+    // The colour pieces.
     batch::ColourOptions colour;
     ReadColourOptions(colour);
     batch::ColourPieces pieces =
         preview::stillColourPieces(colour, randomMode, QTime(0, 0).secsTo(QTime::currentTime()));
     const bool plain = (n == 0 && !colour.adjust) || mode == 8;
 
-    // 5. With an opacity the colours go into a clip of their own first, so
+    // With an opacity the colours go into a clip of their own first, so
     // the composite mixes the coloured foreground.
     if (n != 0 && foreRows) {
         RunPreviewStep(ThreadsArg + finished(preview::colourClipCommand(fg, pieces, work)));
@@ -143,11 +143,10 @@ void FPub::StillPreview()
         fg = file(batch::kColorMp4);
     }
 
-    // 6.
-    CmdPre->setEnabled(false);
+    // The background still fills at most the preview area.
     PBack->resize(PreviewAreaW, PreviewAreaH);
 
-    // 7. The background's size in the preview area.
+    // The background's size in the preview area.
     const int backRow = MSFB->dataRow();
     int cellW = 0, cellH = 0;
     const bool backRead = sizeCell(MSFB, backRow, 3, cellW) && sizeCell(MSFB, backRow, 4, cellH);
@@ -166,7 +165,7 @@ void FPub::StillPreview()
     const QString blurs = CmbBlurs->currentText();
     QString bg = backRead ? MSFB->rowPath(backRow) : QString();
 
-    // 8. The background still.
+    // The background still: a picture is only resized.
     if (bg.isEmpty() || !QFileInfo(bg).isFile()) {
         bg.clear();
     } else {
@@ -178,7 +177,7 @@ void FPub::StillPreview()
         ShowPreviewPicture(pictureio::readPicture(backJpg));
     }
 
-    // 9. The foreground's size.
+    // The foreground's size.
     int fw = 0, fh = 0;
     if (sizeCell(MSFF, foreRow, 3, fw) && sizeCell(MSFF, foreRow, 4, fh)) {
         const preview::StillSize fgSize = preview::foregroundStill(bgW, bgH, share, fw, fh);
@@ -187,7 +186,9 @@ void FPub::StillPreview()
         TmpHeight = fgSize.height;
         const bool sized = TmpWidth > 0 && TmpHeight > 0;
 
-        // 10, 11. The step that makes the foreground's still.
+        // The step that makes the foreground's still: a frame at its size,
+        // or (with an opacity or colours) the foreground mixed over a short
+        // background clip by the tool, from which its place is cut out.
         QString stillCommand, filter;
         if (plain) {
             stillCommand = preview::foregroundStillCommand(fg, TmpWidth, TmpHeight, work);
@@ -208,7 +209,7 @@ void FPub::StillPreview()
             stillCommand = ThreadsArg + finished(preview::compositeCommand(fg, filter, work));
         }
 
-        // 12. The foreground's still.
+        // The foreground's still.
         const QString forJpg = file(preview::kForJpg);
         if (!QFileInfo(fg).isFile()) {
             PFor->hide();
@@ -256,6 +257,6 @@ void FPub::StillPreview()
         CmdPre->setEnabled(true);
     }
 
-    // 13.
+    // Whatever came out, the window is usable again.
     endSteps();
 }
