@@ -32,17 +32,16 @@ bool wholeNumber(const QString &text, int &value)
     return ok;
 }
 
-// Files the sweep must never touch: every file the lists name.
-QSet<QString> listedFiles(const FlexGrid *a, const FlexGrid *b)
+} // namespace
+
+QSet<QString> FPub::ListedFiles() const
 {
     QSet<QString> s;
-    for (const FlexGrid *g : {a, b})
+    for (const FlexGrid *g : {MSFF, MSFB})
         for (int r = 1; r < g->rows(); ++r)
             s.insert(g->rowPath(r));
     return s;
 }
-
-} // namespace
 
 bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
                        QDateTime &stageStart)
@@ -130,7 +129,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                              wholeNumber(MSFB->textMatrix(BatchBackRow, 4), bh) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
-        const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, listedFiles(MSFF, MSFB));
+        const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, ListedFiles());
         if (blurFailed || refused) {
             MSFF->setTextMatrix(BatchForeRow, 6, pairFailedText(ElapsedText(pairStart)));
         } else if (sizesOk) {
@@ -163,7 +162,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         }
         // 12, 13.
         pumpEvents();
-        sweepWorkFolder(WorkDir, outDir, listedFiles(MSFF, MSFB));
+        sweepWorkFolder(WorkDir, outDir, ListedFiles());
         if (!more)
             break;
         // 14.
