@@ -31,6 +31,9 @@ class QLockFile;
 namespace tiling {
 struct Output;
 }
+namespace batch {
+struct ColourOptions;
+}
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -88,6 +91,10 @@ public:
     bool AutoPreview = false;
     int PosX = 0, PosY = 0;
     int PreviewRow = 0;
+    // Width / height of the picture the still preview last sized.
+    double PreviewAspect = 0;
+    // How long one tool step of a preview may run before it is ended.
+    int PreviewStepLimitMs = 30000;
     // List state
     int ActiveList = 0; // 1 = MSFF had the focus last, 0 = MSFB, 3 = pipe failed
     bool NoUp = false;
@@ -457,6 +464,9 @@ public:
                      const QString &captionPrefix, const QDateTime &stageStart, int backWidth,
                      int backHeight, int foreWidth, int foreHeight, int foreRow, int backRow,
                      bool randomMode, bool &blurBack);
+    // The colour options of the window (ChAdjust and the boxes it
+    // switches on), as the pair composer and the still preview read them.
+    void ReadColourOptions(batch::ColourOptions &co) const;
     // One attempt at a pair on one path (hardware or software).
     struct PairAttempt
     {
@@ -470,6 +480,9 @@ public:
     // `hardwareStepFailed` tells that a step run on the hardware path gave
     // no good output.
     bool MakePipPairAttempt(const PairAttempt &attempt, bool &blurBack, bool &hardwareStepFailed);
+    // Every file the two lists name: a sweep of the work folder never
+    // touches one, and no output may take one's name (batch::pairPathsRefused).
+    QSet<QString> ListedFiles() const;
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
@@ -498,9 +511,6 @@ public:
     QString FreeOutputPath(const QString &path) const;
     // Records a good output of this batch (its name is no longer free).
     void NoteOutputMade(const QString &path);
-    // Every file the two lists name: no output may take one of their names
-    // (batch::pairPathsRefused) and no sweep may delete one.
-    QSet<QString> ListedFiles() const;
     // Whether the next encode takes the hardware path: acceleration ticked
     // with a kind chosen, and no hardware failure in this batch yet.
     bool HardwarePathInUse() const;
@@ -698,6 +708,29 @@ public:
     void TilingLoop(QDateTime &stageStart);
     // The preview of job modes 6 and 7, the branch of CmdPre_Click.
     void PreviewTiling();
+    // The still preview of job modes 0, 1, 3, 8 and 9, the branch of
+    // CmdPre_Click (src/composition/fpub_still_preview.cpp): the background
+    // row's still in PBack and the foreground row's still, sized, coloured
+    // and made semi-transparent as a pair would be, in PFor at its place
+    // (in job mode 8 the picture blended into PBack). With AutoPreview the
+    // foreground shown is only re-sized and moved, without the tool.
+    void StillPreview();
+    // Runs one tool step of a preview: started hidden in the work folder,
+    // waited for (its own process, not others of its name) with the window
+    // alive, ended after PreviewStepLimitMs or when the window closes.
+    // True when it ended by itself.
+    bool RunPreviewStep(const QString &argumentText);
+    // The play button: the current row of the list that had the focus
+    // last, opened with its default program.
+    void CmdPlay_Click();
+    // The key preview (src/composition/fpub_key_preview.cpp): the first
+    // seconds of the foreground keyed over the background and played on
+    // the player's tab.
+    void CmdKoutuPre_Click();
+    // The opacity preview behind TMixTouM_Change: the picture PFor shows,
+    // given the opacity of TMixTouM, drawn into PFor and, when no batch
+    // runs, opened as "Png.png".
+    void OpacityPreview();
     // The composers of one output (the common frame has chosen its sources).
     bool MakeMosaic(const tiling::Output &o);
     bool MakeJoin(const tiling::Output &o);

@@ -152,6 +152,7 @@ void FPub::TMixTouM_Change()
     // (a random opacity written by the blend series included).
     if (valueOf(TMixTouM2) < valueOf(TMixTouM))
         TMixTouM2->setText(TMixTouM->text());
+    OpacityPreview();
 }
 
 void FPub::TMixTouM2_Change()

@@ -45,6 +45,9 @@ public:
 
     // Current row and column (0 when the grid is empty), selection end, top.
     int row() const;
+    // The current data row: the current row, row 1 while none is chosen,
+    // 0 for an empty list.
+    int dataRow() const { return isEmptyList() ? 0 : row() < 1 ? 1 : row(); }
     void setRow(int row);
     int col() const { return m_col; }
     void setCol(int col) { m_col = col; }

@@ -185,6 +185,8 @@ void FPub::wireEvents()
     // Preview and composition
     connect(CmdPre, &QPushButton::clicked, this, &FPub::CmdPre_Click);
     connect(CmdPre, &QPushButton::pressed, this, &FPub::CmdPre_MouseDown);
+    connect(CmdPlay, &QPushButton::clicked, this, &FPub::CmdPlay_Click);
+    connect(CmdKoutuPre, &QPushButton::clicked, this, &FPub::CmdKoutuPre_Click);
 
     // Update
     connect(CmdUpdate, &QPushButton::clicked, this, &FPub::CmdUpdate_Click);

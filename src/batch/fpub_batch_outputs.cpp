@@ -53,15 +53,6 @@ void FPub::NoteOutputMade(const QString &path)
     ++BatchOutputCount;
 }
 
-QSet<QString> FPub::ListedFiles() const
-{
-    QSet<QString> s;
-    for (const FlexGrid *g : {MSFF, MSFB})
-        for (int r = 1; r < g->rows(); ++r)
-            s.insert(g->rowPath(r));
-    return s;
-}
-
 bool FPub::HardwarePathInUse() const
 {
     return !HwFellBack && batch::isHardwarePath(ChSpeed->isChecked(), CmbSpeed->currentIndex());

@@ -51,6 +51,23 @@ bool replaceFile(const QString &source, const QString &target)
 
 } // namespace
 
+void FPub::ReadColourOptions(batch::ColourOptions &co) const
+{
+    co.adjust = ChAdjust->isChecked();
+    co.sharpen = ChSharpen->isChecked();
+    co.contrast = ChContrast->isChecked();
+    co.contrastText = TContrast->text();
+    co.saturation = ChSaturation->isChecked();
+    co.saturationText = TSaturation->text();
+    co.balance = ChColorBalance->isChecked();
+    co.dark = ChDark->isChecked();
+    co.darkValue = qBound(-10.0, num::leadingNumber(TDark->text()), 10.0);
+    co.mean = ChMean->isChecked();
+    co.meanValue = qBound(-10.0, num::leadingNumber(TMean->text()), 10.0);
+    co.bright = ChBrigh->isChecked();
+    co.brightValue = qBound(-10.0, num::leadingNumber(TBright->text()), 10.0);
+}
+
 bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const QString &outPath,
                        const QString &captionPrefix, const QDateTime &stageStart, int backWidth,
                        int backHeight, int foreWidth, int foreHeight, int foreRow, int backRow,
@@ -154,19 +171,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
 
     // 3. Colour pieces.
     ColourOptions co;
-    co.adjust = ChAdjust->isChecked();
-    co.sharpen = ChSharpen->isChecked();
-    co.contrast = ChContrast->isChecked();
-    co.contrastText = TContrast->text();
-    co.saturation = ChSaturation->isChecked();
-    co.saturationText = TSaturation->text();
-    co.balance = ChColorBalance->isChecked();
-    co.dark = ChDark->isChecked();
-    co.darkValue = qBound(-10.0, num::leadingNumber(TDark->text()), 10.0);
-    co.mean = ChMean->isChecked();
-    co.meanValue = qBound(-10.0, num::leadingNumber(TMean->text()), 10.0);
-    co.bright = ChBrigh->isChecked();
-    co.brightValue = qBound(-10.0, num::leadingNumber(TBright->text()), 10.0);
+    ReadColourOptions(co);
     const ColourPieces colours =
         colourPieces(co, randomMode, QTime(0, 0).secsTo(QTime::currentTime()));
 

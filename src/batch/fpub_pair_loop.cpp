@@ -34,6 +34,15 @@ bool wholeNumber(const QString &text, int &value)
 
 } // namespace
 
+QSet<QString> FPub::ListedFiles() const
+{
+    QSet<QString> s;
+    for (const FlexGrid *g : {MSFF, MSFB})
+        for (int r = 1; r < g->rows(); ++r)
+            s.insert(g->rowPath(r));
+    return s;
+}
+
 bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
                        QDateTime &stageStart)
 {

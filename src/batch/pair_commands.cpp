@@ -86,7 +86,8 @@ bool ColourPieces::empty() const
            sharpen.isEmpty();
 }
 
-ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double secondsSinceMidnight)
+ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double secondsSinceMidnight,
+                          int balanceDecimals)
 {
     ColourPieces p;
     if (!o.adjust)
@@ -105,8 +106,8 @@ ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double second
         p.eq.replace(QStringLiteral("=:"), QStringLiteral("="));
     if (o.balance) {
         // Random mode: each value 0.6 with a variation of up to +-0.4 taken
-        // from the clock, to two decimals.
-        const double rv = 0.6 + num::roundEven(s * 0.4, 2);
+        // from the clock, to `balanceDecimals` decimals.
+        const double rv = 0.6 + num::roundEven(s * 0.4, balanceDecimals);
         auto band = [&](const QString &a, const QString &b, const QString &c, double v) {
             const QString t = n(randomMode ? rv : v / 10.0);
             return QStringLiteral("colorbalance=") + a + u'=' + t + u':' + b + u'=' + t + u':' + c +

@@ -68,8 +68,13 @@ struct ColourPieces
     QString eq, shadows, highlights, midtones, sharpen;
     bool empty() const;
 };
-// `secondsSinceMidnight` drives the random values (random mode only).
-ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double secondsSinceMidnight);
+// `secondsSinceMidnight` drives the random values (random mode only). A
+// random colour-balance value is 0.6 varied by up to +-0.4 with the clock,
+// rounded to `balanceDecimals` decimals: the batch varies it to two, the
+// still preview rounds the variation to a whole number, so that each
+// enabled balance piece carries 0.6 there.
+ColourPieces colourPieces(const ColourOptions &o, bool randomMode, double secondsSinceMidnight,
+                          int balanceDecimals = 2);
 
 // ---------------------------------------------------------------------------
 // Sizes

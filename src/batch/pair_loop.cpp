@@ -187,7 +187,8 @@ QString canonicalOrClean(const QString &path)
 } // namespace
 
 QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
-                            const QSet<QString> &keepPaths)
+                            const QSet<QString> &keepPaths,
+                            const std::function<bool(const QString &)> &removesName, int maxNames)
 {
     QStringList removed;
     if (workDir.trimmed().isEmpty())
@@ -207,13 +208,15 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
     for (const QString &p : keepPaths)
         keep.insert(canonicalOrClean(p));
 
-    const QFileInfoList entries =
+    QFileInfoList entries =
         QDir(work).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (maxNames >= 0 && entries.size() > maxNames)
+        entries.resize(maxNames);
     for (const QFileInfo &fi : entries) {
         if (fi.isDir())
             continue;
         const QString name = fi.fileName();
-        if (!sweepRemovesName(name))
+        if (!(removesName ? removesName(name) : sweepRemovesName(name)))
             continue;
         if (outputIsWork && !ownTemporaries.contains(name.toLower()))
             continue;

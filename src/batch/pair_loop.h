@@ -93,9 +93,12 @@ bool sweepRemovesName(const QString &fileName);
 // inside it (no folders, nothing below, no link followed), never a file of
 // `keepPaths` (the lists' own files) and, when the output folder is the work
 // folder itself, only the composer's own temporary files. Returns the paths
-// deleted.
+// deleted. The still preview sweeps with a rule of its own (`removesName`)
+// and looks at no more than `maxNames` names (below 0: all).
 QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
-                            const QSet<QString> &keepPaths);
+                            const QSet<QString> &keepPaths,
+                            const std::function<bool(const QString &)> &removesName = sweepRemovesName,
+                            int maxNames = -1);
 
 // Whether a pair must not be made because of its paths: a path that holds a
 // double quote, tab or line break cannot be carried by a command text (it

@@ -3,23 +3,64 @@
 #include <QApplication>
 
 #include "composition/tiling.h"
+#include "platform/numbers.h"
 #include "platform/ui_services.h"
+#include "toolrun/short_step.h"
+
+namespace {
+
+int cellNumber(const FlexGrid *g, int row, int col)
+{
+    return int(num::roundEven(num::leadingNumber(g->textMatrix(row, col))));
+}
+
+} // namespace
 
 void FPub::CmdPre_Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PreviewRow = MSFF->dataRow();
     const int jobMode = CmbMatch->currentIndex();
+    // Nothing to blend without a picture and a video.
+    if (jobMode == 8 && (MSFF->isEmptyList() || MSFB->isEmptyList()))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (jobMode == 2 || jobMode == 4 || jobMode == 5) {
+        // Job mode 2 can lay its video on a plain colour; the picture modes
+        // need a background picture.
+        const bool fore = !MSFF->isEmptyList(), back = !MSFB->isEmptyList();
+        if ((fore && jobMode == 2) || (fore && back)) {
+            const int row = MSFF->dataRow();
+            bool rebuild = false;
+            QVariant result;
+            PicBackMix(AutoPreview, false, QString(), QString(), rebuild, cellNumber(MSFF, row, 3),
+                       cellNumber(MSFF, row, 4), 0, QString(), result);
+        }
+        SetPointerDefault();
+        return;
+    }
     if (jobMode == 6 || jobMode == 7) {
         PreviewTiling();
         QApplication::restoreOverrideCursor();
         return;
     }
+    StillPreview();
+}
 
-    // ------------------------------------------------------------------
-    // The previews of the other job modes are not built yet: until then a
-    // press shows the busy pointer and returns.
-    // ------------------------------------------------------------------
-    QApplication::restoreOverrideCursor();
+bool FPub::RunPreviewStep(const QString &argumentText)
+{
+    ShortStepWait wait;
+    wait.limitMs = PreviewStepLimitMs;
+    // Closing the window asks every wait to end.
+    wait.stopRequested = [this] { return StopRequested; };
+    return runShortStep(WorkDir, QStringLiteral("RorIredi.exe"), argumentText, wait).finished;
+}
+
+void FPub::CmdPlay_Click()
+{
+    FlexGrid *list = ActiveList == 1 ? MSFF : MSFB;
+    if (list->isEmptyList())
+        return;
+    UiServices::get().shellOpen(list->rowPath(list->dataRow()));
 }
 
 void FPub::PreviewTiling()

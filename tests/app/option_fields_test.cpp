@@ -106,6 +106,9 @@ TEST_F(OptionFields, KeysOutsideABoxSetAreDroppedWithABeep)
         {&FPub::TTouM, "2555", "255", 1},       // the fourth digit is too long
         {&FPub::TCouple, "123456", "12345", 1},
     };
+    // A listed file: the preview that the size and place boxes press on
+    // every accepted key then has something to show and does not beep.
+    optiontest::addRows(w->MSFF, 1);
     for (const Case &c : cases) {
         QLineEdit *box = (*w).*c.box;
         box->clear();

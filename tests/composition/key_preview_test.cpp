@@ -1,0 +1,257 @@
+// The key preview played on the player's tab, the opacity preview and the
+// play button, through the window with the real tool and player.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QSignalBlocker>
+
+#include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
+#include "support/window_setup.h"
+
+namespace {
+
+using fixtures::Clip;
+
+constexpr int kForeTone = 660;
+
+QString keyed()
+{
+    const QString p = fixtures::clipFolder() + QStringLiteral("/keyed.mp4");
+    if (!QFileInfo::exists(p))
+        fixtures::makeKeyedClip(p, kForeTone);
+    return p;
+}
+
+// The keyed clip without any sound stream.
+QString silentKeyed()
+{
+    const QString p = fixtures::clipFolder() + QStringLiteral("/keyed-silent.mp4");
+    if (!QFileInfo::exists(p))
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:h=80:"
+                                            "color=red:t=fill"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-y"), p});
+    return p;
+}
+
+Clip back(double seconds)
+{
+    return fixtures::sharedClip(QStringLiteral("kback%1").arg(seconds), 640, 360, seconds, QStringLiteral("blue"),
+                                Qt::blue, 440);
+}
+
+class KeyPreview : public PairBatchTest
+{
+protected:
+    void SetUp() override
+    {
+        PairBatchTest::SetUp();
+        pick(w->CmbColorKT, w->CmbColorKT->findText(QStringLiteral("绿色")));
+        w->show();
+    }
+    static void pick(QComboBox *c, int index)
+    {
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(index);
+    }
+    void lists(const QString &fore, double backSeconds)
+    {
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        winsetup::addMediaRow(w->MSFF, fore, 320, 240, QStringLiteral("2"));
+        winsetup::addMediaRow(w->MSFB, back(backSeconds).path, 640, 360, QString::number(backSeconds));
+    }
+    QString tmp() const { return work + QStringLiteral("/Tmp.mp4"); }
+    void expectControlsBack()
+    {
+        EXPECT_EQ(w->SSTab1->tab(), 8);
+        EXPECT_TRUE(w->SSTab1->isEnabled());
+        EXPECT_TRUE(w->CmdKoutuPre->isEnabled());
+    }
+    // The red box kept where the foreground lies, the green keyed out to the
+    // blue behind it, the blue beyond the foreground.
+    void expectKeyed()
+    {
+        ASSERT_TRUE(QFileInfo::exists(tmp()));
+        EXPECT_EQ(fixtures::probeWidth(tmp()), 640);
+        EXPECT_EQ(fixtures::probeHeight(tmp()), 360);
+        EXPECT_NEAR(fixtures::probeDuration(tmp()), 2, 0.3);
+        const QImage frame = fixtures::frameImage(tmp(), 1);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40))
+            << fixtures::colorText(frame.pixelColor(160, 120));
+        EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(30, 30), Qt::blue, 40))
+            << fixtures::colorText(frame.pixelColor(30, 30));
+        EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(500, 300), Qt::blue, 40));
+    }
+};
+
+} // namespace
+
+TEST_F(KeyPreview, NamedAndAutomaticKeyColour)
+{
+    lists(keyed(), 3);
+    for (const QString &colour : {QStringLiteral("绿色"), QStringLiteral("自动")}) {
+        SCOPED_TRACE(colour.toStdString());
+        pick(w->CmbColorKT, w->CmbColorKT->findText(colour));
+        ASSERT_EQ(w->CmbColorKT->currentText(), colour);
+        QFile::remove(tmp());
+        w->CmdKoutuPre_Click();
+        expectKeyed();
+        EXPECT_NEAR(fixtures::toneHz(tmp()), kForeTone, 30);
+        EXPECT_EQ(w->wmp->source().toLocalFile(), QFileInfo(tmp()).absoluteFilePath());
+        expectControlsBack();
+    }
+}
+
+TEST_F(KeyPreview, SilentForegroundGivesASilentClip)
+{
+    lists(silentKeyed(), 3);
+    w->CmdKoutuPre_Click();
+    expectKeyed();
+    EXPECT_FALSE(fixtures::hasAudio(tmp()));
+    expectControlsBack();
+}
+
+TEST_F(KeyPreview, EveryPressPlaysItsOwnClipOnly)
+{
+    // The clip ends with the shorter input: about 1 s (the sound may run a
+    // few frames longer), then 2 s.
+    lists(keyed(), 1);
+    w->CmdKoutuPre_Click();
+    ASSERT_NE(w->wmp, nullptr);
+    const double first = double(w->wmp->duration());
+    EXPECT_NEAR(first, 1150, 250);
+    lists(keyed(), 3);
+    w->CmdKoutuPre_Click();
+    EXPECT_NEAR(double(w->wmp->duration()), 2000, 300);
+    EXPECT_GT(double(w->wmp->duration()), first + 500);
+    EXPECT_EQ(w->wmp->source().toLocalFile(), QFileInfo(tmp()).absoluteFilePath());
+
+    // A foreground the tool cannot read makes no clip: the last one is gone
+    // and nothing plays.
+    const QString junk = fixtures::clipFolder() + QStringLiteral("/junk.mp4");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    lists(junk, 3);
+    w->CmdKoutuPre_Click();
+    EXPECT_FALSE(QFileInfo::exists(tmp()));
+    EXPECT_TRUE(w->wmp->source().isEmpty());
+    EXPECT_EQ(w->wmp->playbackState(), QMediaPlayer::StoppedState);
+    expectControlsBack();
+}
+
+TEST_F(KeyPreview, EmptyListsAreNamed)
+{
+    struct Case
+    {
+        bool fore, back;
+        const char *text;
+        QPushButton *FPub::*focus;
+    };
+    for (const Case &c : {Case{false, true, "请先添加前景视频！", &FPub::CmdAddFor},
+                          Case{false, false, "请先添加前景视频！", &FPub::CmdAddFor},
+                          Case{true, false, "请先添加背景视频！", &FPub::CmdAddBack}}) {
+        SCOPED_TRACE(c.text);
+        sui.ui.clear();
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        if (c.fore)
+            winsetup::addMediaRow(w->MSFF, keyed(), 320, 240, QStringLiteral("2"));
+        if (c.back)
+            winsetup::addMediaRow(w->MSFB, back(3).path, 640, 360, QStringLiteral("3"));
+        // Through the button, as the user presses it.
+        w->CmdKoutuPre->setEnabled(true);
+        w->CmdKoutuPre->click();
+        expectOneCriticalMessage(sui.ui, QString::fromUtf8(c.text));
+        EXPECT_EQ(w->focusWidget(), w.get()->*c.focus);
+        EXPECT_FALSE(QFileInfo::exists(tmp()));
+        EXPECT_TRUE(w->CmdKoutuPre->isEnabled());
+    }
+}
+
+TEST_F(KeyPreview, OpacityPreviewOfTheShownForeground)
+{
+    // A preview puts the red foreground into PFor.
+    winsetup::addMediaRow(w->MSFF, fixtures::sharedClip(QStringLiteral("ofore"), 320, 240, 2, QStringLiteral("red"),
+                                                        Qt::red, 880).path,
+                          320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFB, back(2).path, 640, 360, QStringLiteral("2"));
+    w->PreviewAreaW = w->Frame3->width() - 10;
+    w->PreviewAreaH = w->Frame3->height() - 30;
+    pick(w->CmbTouM, 0);
+    pick(w->CmbPos, 6);
+    {
+        const QSignalBlocker block(w->TFSize);
+        w->TFSize->setText(QStringLiteral("85"));
+    }
+    w->CmdPre_Click();
+    ASSERT_EQ(w->PFor->size(), QSize(323, 242));
+    const QString png = work + QStringLiteral("/Png.png");
+
+    sui.ui.clear();
+    w->TMixTouM->setText(QStringLiteral("50"));
+    const QImage made(png);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(made.size(), QSize(323, 242));
+    EXPECT_NEAR(qAlpha(made.pixel(160, 120)), 128, 3);
+    EXPECT_TRUE(fixtures::nearColor(QColor(made.pixel(160, 120)), Qt::red, 30));
+    // Opened under its own name.
+    EXPECT_EQ(sui.ui.opened, QStringList{png});
+    EXPECT_FALSE(w->PFor->pixmap().isNull());
+
+    // During a batch the picture is made, but no viewer comes up.
+    sui.ui.clear();
+    w->CmdStop->show();
+    w->CmdStop->setEnabled(true);
+    w->TMixTouM->setText(QStringLiteral("30"));
+    EXPECT_NEAR(qAlpha(QImage(png).pixel(160, 120)), 77, 3);
+    EXPECT_TRUE(sui.ui.opened.isEmpty());
+    w->CmdStop->hide();
+
+    // The upper bound of the random opacity follows the typing.
+    w->TMixTouM2->setText(QStringLiteral("60"));
+    w->TMixTouM->setText(QStringLiteral("8"));
+    EXPECT_EQ(w->TMixTouM2->text(), QStringLiteral("60"));
+    w->TMixTouM->setText(QStringLiteral("80"));
+    EXPECT_EQ(w->TMixTouM->text(), QStringLiteral("80"));
+    EXPECT_EQ(w->TMixTouM2->text(), QStringLiteral("80"));
+}
+
+TEST_F(KeyPreview, OpacityPreviewWithoutAPictureOpensNothing)
+{
+    // No preview yet: nothing to make semi-transparent.
+    w->TMixTouM->setText(QStringLiteral("40"));
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Png.png")));
+    EXPECT_TRUE(sui.ui.opened.isEmpty());
+}
+
+TEST_F(KeyPreview, PlayButtonOpensTheCurrentRowOfTheLastList)
+{
+    const QString a = fixtures::clipFolder() + QStringLiteral("/a.mp4");
+    const QString b = fixtures::clipFolder() + QStringLiteral("/b.mp4");
+    const QString c = fixtures::clipFolder() + QStringLiteral("/c.mp4");
+    // Nothing in the list that had the focus: nothing opens.
+    w->ActiveList = 1;
+    w->CmdPlay->click();
+    EXPECT_TRUE(sui.ui.opened.isEmpty());
+
+    winsetup::addMediaRow(w->MSFF, a, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFF, b, 320, 240, QStringLiteral("2"));
+    winsetup::addMediaRow(w->MSFB, c, 640, 360, QStringLiteral("2"));
+    w->MSFF->setRow(2);
+    w->CmdPlay->click();
+    w->ActiveList = 0;
+    w->CmdPlay->click();
+    EXPECT_EQ(sui.ui.opened, (QStringList{b, c}));
+
+    w->MSFB->clearRows();
+    w->CmdPlay->click();
+    EXPECT_EQ(sui.ui.opened.size(), 2);
+}
