@@ -480,8 +480,8 @@ public:
     // `hardwareStepFailed` tells that a step run on the hardware path gave
     // no good output.
     bool MakePipPairAttempt(const PairAttempt &attempt, bool &blurBack, bool &hardwareStepFailed);
-    // Files a sweep of the work folder must never touch: every file the
-    // two lists name.
+    // Every file the two lists name: a sweep of the work folder never
+    // touches one, and no output may take one's name (batch::pairPathsRefused).
     QSet<QString> ListedFiles() const;
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTime>
 #include <QTimer>
 #include <vector>
@@ -68,7 +69,7 @@ class SeriesRun
 public:
     SeriesRun(FPub &w, const QString &outDir, int slotCount)
         : w(w), outDir(outDir), slotCount(slotCount), m_slots(size_t(slotCount) + 1),
-          programDir(folders::programDir()), worker(workerProgram(programDir))
+          programDir(folders::programDir()), worker(workerProgram(programDir)), listed(w.ListedFiles())
     {
     }
 
@@ -106,6 +107,8 @@ private:
     int slotCount;
     std::vector<Slot> m_slots;
     QString programDir, worker;
+    // The lists' files: an output named like one of them is never written.
+    QSet<QString> listed;
 };
 
 QString SeriesRun::prepare(int i, int n)
@@ -198,6 +201,13 @@ bool SeriesRun::picture(int i)
     const QString outPath = outDir + u'/' + QString::number(j) + u'-' + QString::number(i) + QStringLiteral(".mp4");
     w.ItemStart = QDateTime::currentDateTime();
 
+    // A main video listed from the output folder may carry an output's
+    // name ("1-1.mp4"): that output is given up instead of written over it.
+    if (batch::pairPathsRefused(outPath, {mainPath, w.MSFF->rowPath(i), w.WorkDir}, listed)) {
+        w.MSFF->setTextMatrix(i, 6, kFailed);
+        return true;
+    }
+
     // The slot is chosen once: its prepared picture, its semi-transparent
     // picture, its worker and its row all belong to this picture.
     const int n = slotCount > 1 ? firstFreeSlot() : 0;
@@ -217,9 +227,10 @@ bool SeriesRun::picture(int i)
         if (w.StopRequested)
             return false;
     } else {
+        // The launch returns once the worker has started, so the slot reads
+        // as busy at once: no pause is needed before the next picture.
         launch(n, i, semi, outPath);
         ++w.BatchDoneCount;
-        DelaySeconds(1);
     }
     if (w.StopRequested)
         return false;

@@ -61,7 +61,8 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
                 MSFB->showRow(back, 0);
                 CurBackRow = back;
             }
-            stageStart = QDateTime::currentDateTime();
+            // (The batch's stage start stays where the loop set it: the
+            // finish summary times the whole batch, not the last output.)
             const QString prefix = foregroundCaptionPrefix(tagText(), total, n, tnumText, f, foreCount);
             // Two foregrounds of one base name (a.mp4, a.mov) never write
             // over each other's outputs.

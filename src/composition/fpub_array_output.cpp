@@ -145,6 +145,16 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         o.outPath = WorkDir + (pictures && !toVideo ? QStringLiteral("/Pre.jpg") : QStringLiteral("/Pre.mp4"));
     else
         o.outPath = FreeOutputPath(LOutDir->text() + u'/' + TilingOutputName(k));
+    if (!preview) {
+        // Sources listed from the output folder may carry the output's name
+        // (earlier outputs tiled again): the output is given up rather than
+        // written over one of them.
+        QStringList inputs{WorkDir};
+        for (const tiling::Source &s : o.sources)
+            inputs << s.path;
+        if (batch::pairPathsRefused(o.outPath, inputs, ListedFiles()))
+            return JudgeTilingOutput(o, 1, false, pictures && !toVideo);
+    }
 
     if (!pictures) {
         Stb->setPanelText(5, QStringLiteral("状态：已抽取视频源预处理中..."));

@@ -21,9 +21,7 @@ bool FPub::MakeMosaic(const tiling::Output &o)
         longest = qMax(longest, s.duration);
     }
     const tiling::MosaicLayout layout = tiling::mosaicLayout(sizes, o.cols, ChCenter->isChecked());
-    QString cmd = tiling::mosaicCommand(paths, o.D, tiling::mosaicGraph(layout), CrfArg, o.outPath);
-    FinishCmdLine(cmd, false, true);
-    cmd = ThreadsArg + cmd;
+    const QString graph = tiling::mosaicGraph(layout);
 
     CurForeRow = 1;
     ItemStart = QDateTime::currentDateTime();
@@ -32,8 +30,22 @@ bool FPub::MakeMosaic(const tiling::Output &o)
     // name stays as it is.
     if (TilingHalted(o))
         return JudgeTilingOutput(o, 1, false);
-    RunToolJob(WorkDir, cmd, o.outPath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
-               ItemStart, o.prefix, MSFF, 6, 1, longest, true);
+    const auto mosaic = [&](bool hardware) {
+        QString cmd = tiling::mosaicCommand(paths, o.D, graph, CrfArg, o.outPath);
+        FinishCmdLine(cmd, false, hardware);
+        cmd = ThreadsArg + cmd;
+        RunToolJob(WorkDir, cmd, o.outPath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
+                   ItemStart, o.prefix, MSFF, 6, 1, longest, true);
+        return verdict::videoOutputGood(o.outPath);
+    };
+    // A hardware decoder that cannot read the first source (no such card
+    // here, or a clip it does not take) fails the mosaic: it is made again
+    // in software, and so is the rest of the batch.
+    const bool hardware = HardwarePathInUse();
+    if (!mosaic(hardware) && hardware && !TilingHalted(o)) {
+        FallBackToSoftware();
+        mosaic(false);
+    }
     if (!JudgeTilingOutput(o, 1, true))
         return false;
     if (o.preview)
@@ -54,17 +66,28 @@ bool FPub::MakeJoin(const tiling::Output &o)
         MSFF->showRow(s.row, 5);
         const QString piece = WorkDir + u'/' + QString::number(e) + QStringLiteral(".mp4");
         CurOutFile = piece;
-        // A piece without sound gets silence: the joined sound then stays
-        // in step with the pictures of every later piece.
-        QString cmd = tiling::joinPieceCommand(o.D, s.path, mediaHasAudio(s.path),
-                                               tiling::joinPad(s.width, s.height, W, H), W, H, CrfArg, piece);
-        FinishCmdLine(cmd, false, true);
-        cmd = ThreadsArg + cmd;
         if (TilingHalted(o))
             return JudgeTilingOutput(o, 1, false);
-        RunToolJob(WorkDir, cmd, piece,
-                   QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
-                   QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
+        // A piece without sound gets silence: the joined sound then stays
+        // in step with the pictures of every later piece.
+        const bool hasAudio = mediaHasAudio(s.path);
+        const auto makePiece = [&](bool hardware) {
+            QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, tiling::joinPad(s.width, s.height, W, H),
+                                                   W, H, CrfArg, piece);
+            FinishCmdLine(cmd, false, hardware);
+            cmd = ThreadsArg + cmd;
+            RunToolJob(WorkDir, cmd, piece,
+                       QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
+                       QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
+            return verdict::videoOutputGood(piece);
+        };
+        // A piece the hardware decoder cannot read is made again in
+        // software, and so is the rest of the batch.
+        const bool hardware = HardwarePathInUse();
+        if (!makePiece(hardware) && hardware && !TilingHalted(o)) {
+            FallBackToSoftware();
+            makePiece(false);
+        }
         // A join with a piece missing cannot be right: the output fails
         // here instead of after the join.
         if (!verdict::videoOutputGood(piece)) {

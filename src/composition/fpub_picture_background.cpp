@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScopeGuard>
-#include <QSet>
 
 #include "app/back_color.h"
 #include "app/options_common.h"
@@ -137,11 +136,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         // An output that would take the name of a listed file (the
         // foreground itself when the output folder is the input folder)
         // would overwrite the user's file.
-        QSet<QString> listed;
-        for (const FlexGrid *g : {MSFF, MSFB})
-            for (int r = 1; r < g->rows(); ++r)
-                listed.insert(g->rowPath(r));
-        if (batch::pairPathsRefused(outPath, {fore, backPath, work}, listed))
+        if (batch::pairPathsRefused(outPath, {fore, backPath, work}, ListedFiles()))
             return fail();
         // "-t 0" would loop the canvas without end.
         if (mode == 2 && !(num::leadingNumber(MSFF->textMatrix(row, 5)) > 0))

@@ -217,8 +217,23 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 
 QString joinPad(int w, int h, int W, int H)
 {
-    const int padW = vformat::evenSide(std::max(w, W));
-    const int padH = vformat::evenSide(std::max(h, H));
+    int padW = std::max(w, W), padH = std::max(h, H);
+    if ((w > W || h > H) && W > 0 && H > 0) {
+        // The piece's size option scales the pad to the target: a source
+        // larger than the target is padded to the target's shape first, so
+        // that it is scaled down whole instead of squeezed (an upright
+        // phone clip in a landscape join, a 4:3 clip in a 16:9 one).
+        const qint64 wH = qint64(w) * H, hW = qint64(h) * W;
+        if (wH >= hW) {
+            padW = w;
+            padH = int(std::max<qint64>(h, (wH + W - 1) / W));
+        } else {
+            padH = h;
+            padW = int(std::max<qint64>(w, (hW + H - 1) / H));
+        }
+    }
+    padW = vformat::evenSide(padW);
+    padH = vformat::evenSide(padH);
     return QStringLiteral("pad=") + QString::number(padW) + u':' + QString::number(padH) + u':' +
            QString::number(half(padW - w)) + u':' + QString::number(half(padH - h));
 }

@@ -138,8 +138,9 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 // Join
 // ---------------------------------------------------------------------------
 // The pad of a w x h source in a W x H target: centred in the target when
-// it fits, else in a canvas as large as the larger of both on each side
-// (even), which the piece's "-s" then scales to the target.
+// it fits, else centred in the smallest canvas of the target's shape that
+// holds it (even sides; the source's own size when the shapes match),
+// which the piece's "-s" then scales to the target without distorting it.
 QString joinPad(int w, int h, int W, int H);
 // One piece of the join: the source (after `D`) padded and scaled to
 // W x H at 25 frames a second with stereo sound at 44100 Hz; a source

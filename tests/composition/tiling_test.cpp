@@ -171,12 +171,16 @@ TEST(TilingJoin, Pads)
         {640, 360, 720, 1280, QStringLiteral("pad=720:1280:40:460")},
         {720, 1280, 720, 1280, QStringLiteral("pad=720:1280:0:0")},
         {641, 361, 720, 1280, QStringLiteral("pad=720:1280:40:460")}, // 39.5 and 459.5 to even
-        // Larger on both sides: the source's own (even) size.
-        {1000, 1500, 720, 1280, QStringLiteral("pad=1000:1500:0:0")},
-        {1001, 1501, 720, 1280, QStringLiteral("pad=1002:1502:0:0")},
-        // Larger on one side only: the larger of both on each side.
-        {1920, 1080, 720, 1280, QStringLiteral("pad=1920:1280:0:100")},
-        {640, 1600, 720, 1280, QStringLiteral("pad=720:1600:40:0")},
+        // Larger and of the target's shape: the source's own (even) size.
+        {1440, 2560, 720, 1280, QStringLiteral("pad=1440:2560:0:0")},
+        {1921, 1081, 1280, 720, QStringLiteral("pad=1922:1082:0:0")},
+        // Larger in another shape: the smallest canvas of the target's
+        // shape around it, so that the scaling keeps its proportions.
+        {1000, 1500, 720, 1280, QStringLiteral("pad=1000:1778:0:139")},
+        {1001, 1501, 720, 1280, QStringLiteral("pad=1002:1780:0:140")},
+        {1920, 1080, 720, 1280, QStringLiteral("pad=1920:3414:0:1167")},
+        {640, 1600, 720, 1280, QStringLiteral("pad=900:1600:130:0")},
+        {360, 640, 320, 240, QStringLiteral("pad=854:640:247:0")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(joinPad(c.w, c.h, c.W, c.H), c.pad) << c.w << "x" << c.h;

@@ -212,3 +212,91 @@ TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(w->CmdDo->isEnabled());
 }
+
+TEST_F(TilingVideos, JoinKeepsTheProportionsOfAnUprightPhoneClip)
+{
+    // A phone clip stored 640 x 360 and shown upright (360 x 640) with a
+    // white 100 x 100 square, joined into a 320 x 240 video: the piece is
+    // scaled down whole, the square stays square.
+    const QString plain = fixtures::clipFolder() + QStringLiteral("/square-plain.mp4");
+    const QString phone = fixtures::clipFolder() + QStringLiteral("/square-phone.mp4");
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=blue:s=640x360:r=25:d=1,"
+                                                    "drawbox=x=270:y=130:w=100:h=100:color=white:t=fill"),
+                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                     QStringLiteral("yuv420p"), plain}));
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                                     QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), phone}));
+    tiles(1, 2);
+    add(phone, 360, 640, 1);
+    addClip(red());
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 1); // every piece as long as the first
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 320);
+    EXPECT_EQ(fixtures::probeHeight(o), 240);
+    const QImage frame = fixtures::frameImage(o, 0.5);
+    ASSERT_FALSE(frame.isNull());
+    const QRect square = fixtures::colourBox(frame, Qt::white, 60);
+    ASSERT_FALSE(square.isEmpty());
+    EXPECT_NEAR(square.width(), square.height(), 3) << square.width() << "x" << square.height();
+    // The square in the middle of the frame, the clip upright between
+    // black bars at its sides.
+    EXPECT_NEAR(square.center().x(), 160, 3);
+    EXPECT_NEAR(square.center().y(), 120, 3);
+    expectColour(o, 0.5, 160, 20, QColor(0, 0, 255));
+    expectColour(o, 0.5, 20, 120, Qt::black);
+    expectColour(o, 1.5, 160, 120, red().colour);
+}
+
+TEST_F(TilingVideos, AFailedHardwareDecodeIsMadeAgainInSoftware)
+{
+    // A stored acceleration result, and a first source the hardware decoder
+    // cannot read (MPEG-4 part 2, as older cameras write; or a machine
+    // whose graphics card is gone): mosaic and join are made in software.
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd-mpeg4.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        QFile::remove(output(1, QStringLiteral("mp4")));
+        w->MSFF->clearRows();
+        w->HwAccelProbed = true;
+        w->HwAccelIndex = 1;
+        {
+            const QSignalBlocker a(w->ChSpeed), b(w->CmbSpeed);
+            w->ChSpeed->setChecked(true);
+            w->CmbSpeed->setCurrentIndex(1);
+        }
+        tiles(1, 2);
+        add(odd, 321, 241, 1);
+        addClip(green());
+        pick(w->CmbLen, 2);
+        w->ChConcat->setChecked(join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        QStringList panels;
+        const auto conn = QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
+            if (panel == 5)
+                panels << text;
+        });
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        QObject::disconnect(conn);
+
+        const QString o = output(1, QStringLiteral("mp4"));
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_EQ(panels.count(QStringLiteral("硬件加速失败，已改用软件编码")), 1);
+        EXPECT_EQ(fixtures::probeWidth(o), join ? 320 : 642);
+        EXPECT_EQ(fixtures::probeHeight(o), join ? 240 : 242);
+        expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
+        EXPECT_EQ(w->BatchOutputCount, 1);
+        EXPECT_FALSE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败")));
+    }
+}

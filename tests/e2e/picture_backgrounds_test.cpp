@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -308,6 +309,33 @@ TEST_F(PictureBackgrounds, JobMode4LaysPicturesIntoBackgroundsWithTheTopCaption)
     EXPECT_TRUE(isOk(cell(2))) << cell(2).toStdString();
     EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：6个；"))) << finishPanel().toStdString();
     expectInputsUntouched();
+}
+
+TEST_F(PictureBackgrounds, TheSummaryTimesTheWholeBatch)
+{
+    // The first output is held for over a second (as a slow first output
+    // would be): the finish summary's time covers it, not only the time of
+    // the last output.
+    setJobMode(4);
+    w->TNum->setText(QStringLiteral("1"));
+    add(w->MSFF, picture(QStringLiteral("fj.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFF, picture(QStringLiteral("fk.jpg"), 200, 100, QColor(0, 200, 0)), 200, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue), 640, 360, QStringLiteral("0"));
+    bool held = false;
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int c) {
+        if (held || r != 0 || c != 6 || !isOk(cell(1)))
+            return;
+        held = true;
+        QEventLoop hold;
+        QTimer::singleShot(1100, &hold, &QEventLoop::quit);
+        hold.exec();
+    });
+    run();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(isOk(cell(2))) << cell(2).toStdString();
+    const QString panel = finishPanel();
+    ASSERT_TRUE(panel.startsWith(QStringLiteral("状态：处理完毕！共处理：2个；共耗时：00:00:"))) << panel.toStdString();
+    EXPECT_GE(panel.right(2).toInt(), 1) << panel.toStdString();
 }
 
 TEST_F(PictureBackgrounds, JobMode5TakesTheBackgroundsInOrderAndReplacesOutputs)
