@@ -1,4 +1,5 @@
 #include "batch/pair_commands.h"
+#include "platform/tokenizer.h"
 
 #include <cmath>
 
@@ -10,11 +11,6 @@ namespace batch {
 namespace {
 
 const QString Q = QStringLiteral("\"");
-
-QString quoted(const QString &path)
-{
-    return Q + path + Q;
-}
 
 QString n(double v)
 {
@@ -152,12 +148,12 @@ QString colourPrePassCommand(const QString &forePath, const ColourPieces &p, con
 {
     // The adjusted picture is a labelled output so that every sound track
     // can be mapped beside it; an unlabelled graph would take one track.
-    return QStringLiteral("-i ") + quoted(forePath) + QStringLiteral(" -filter_complex ") + Q + p.eq +
+    return QStringLiteral("-i ") + quotedArg(forePath) + QStringLiteral(" -filter_complex ") + Q + p.eq +
            u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + u',' +
            vformat::encodeFilter() + QStringLiteral("[v]") + Q + QStringLiteral(" -map ") + Q +
            QStringLiteral("[v]") + Q + QStringLiteral(" -map 0:a? -q:v 0  -c:v mpeg4 ") +
            vformat::mp4AudioCodecArgs(audioFormats) + QStringLiteral("  -y ") +
-           quoted(workFile(workDir, kColorMp4));
+           quotedArg(workFile(workDir, kColorMp4));
 }
 
 double coverStartTime(double foreDuration, double r)
@@ -173,22 +169,22 @@ double coverStartTime(double foreDuration, double r)
 QString coverFrameCommand(double startTime, const QString &forePath, bool forBase, int foreWidth,
                           int foreHeight, int backWidth, int backHeight, const QString &workDir)
 {
-    const QString head = QStringLiteral("-ss ") + n(startTime) + QStringLiteral(" -i ") + quoted(forePath);
+    const QString head = QStringLiteral("-ss ") + n(startTime) + QStringLiteral(" -i ") + quotedArg(forePath);
     if (forBase)
         return head + QStringLiteral(" -vframes 1 -f image2 -q:v 0 -an -sn -s ") +
                QString::number(foreWidth) + u':' + QString::number(foreHeight) +
-               QStringLiteral(" -y ") + quoted(workFile(workDir, kCoverPng));
+               QStringLiteral(" -y ") + quotedArg(workFile(workDir, kCoverPng));
     return head + QStringLiteral(" -vframes 1 -f image2 -q:v 0 -an -sn  -s ") +
            QString::number(backWidth) + u':' + QString::number(backHeight) +
-           QStringLiteral("  -y ") + quoted(workFile(workDir, kCoverPng));
+           QStringLiteral("  -y ") + quotedArg(workFile(workDir, kCoverPng));
 }
 
 QString backgroundTrimCommand(const QString &backPath, const QString &durationText,
                               const QString &blur, const QString &workDir, const QString &encoder)
 {
-    QString c = QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -t ") + durationText;
+    QString c = QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -t ") + durationText;
     c += QStringLiteral(" -vf ") + (blur.isEmpty() ? QString() : blur.mid(5) + u',') + vformat::encodeFilter();
-    c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quoted(workFile(workDir, kSizeBMp4));
+    c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quotedArg(workFile(workDir, kSizeBMp4));
     if (!encoder.isEmpty())
         c = encoderForLibx264(c, encoder);
     return c;
@@ -197,11 +193,11 @@ QString backgroundTrimCommand(const QString &backPath, const QString &durationTe
 QString blurPassCommand(const QString &backPath, const QString &blur, int backWidth,
                         int backHeight, const QString &workDir)
 {
-    return QStringLiteral("-i ") + quoted(backPath) + QStringLiteral(" -q:v 0 -an -vf ") +
-           quoted(blur + u',' + vformat::encodeFilter()) + QStringLiteral("  -s ") +
+    return QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -q:v 0 -an -vf ") +
+           quotedArg(blur + u',' + vformat::encodeFilter()) + QStringLiteral("  -s ") +
            QString::number(vformat::evenSide(backWidth)) + u':' +
            QString::number(vformat::evenSide(backHeight)) + QStringLiteral(" -y ") +
-           quoted(workFile(workDir, kBlurMp4));
+           quotedArg(workFile(workDir, kBlurMp4));
 }
 
 QString namedKeyColour(const QString &comboText)
@@ -225,8 +221,8 @@ QString keyColourFromBytes(int first, int second, int third)
 
 QString keyFrameCommand(const QString &forePath, const QString &workDir)
 {
-    return QStringLiteral("-ss 1 -t 0.001 -i ") + quoted(forePath) +
-           QStringLiteral(" -vframes 1 -y -q:v 0 ") + quoted(workFile(workDir, kColorJpg));
+    return QStringLiteral("-ss 1 -t 0.001 -i ") + quotedArg(forePath) +
+           QStringLiteral(" -vframes 1 -y -q:v 0 ") + quotedArg(workFile(workDir, kColorJpg));
 }
 
 QString keySimilarityText(double koutu)
@@ -272,7 +268,7 @@ QString inputs(const OverlayInputs &in)
     QString c;
     if (in.stillLoop)
         c = QStringLiteral("-loop 1 -t ") + in.foreDurationText + u' ';
-    return c + QStringLiteral("-i ") + quoted(in.backPath) + QStringLiteral(" -i ") + quoted(in.forePath);
+    return c + QStringLiteral("-i ") + quotedArg(in.backPath) + QStringLiteral(" -i ") + quotedArg(in.forePath);
 }
 
 QString keyChain(const OverlayInputs &in)
@@ -299,26 +295,26 @@ QString overlayCommand(const OverlayInputs &in)
                kMove + QString::number(in.period) + QStringLiteral("\\,(H-h))") + encodeTail() +
                QStringLiteral("[out]") + Q +
                QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
-               in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + quoted(in.outPath);
+               in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + quotedArg(in.outPath);
     }
     if (in.moving) {
         return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) + kMove +
                QString::number(in.period) + QStringLiteral("\\,(H-h))") + encodeTail() + Q + u' ' + in.crfArg +
                QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + audioPiece(in) + u' ' +
-               quoted(in.outPath);
+               quotedArg(in.outPath);
     }
     if (in.chromaKey) {
         return inputs(in) + u' ' + QStringLiteral("-shortest -filter_complex ") + Q + keyChain(in) +
                QStringLiteral("[ckout];[0:v][ckout]overlay=x=") + QString::number(in.x) +
                QStringLiteral(":y=") + QString::number(in.y) + encodeTail() + QStringLiteral("[out]") + Q +
                QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
-               QStringLiteral("   -y -q:v 0 -q:a 0 ") + in.crfArg + u' ' + quoted(in.outPath);
+               QStringLiteral("   -y -q:v 0 -q:a 0 ") + in.crfArg + u' ' + quotedArg(in.outPath);
     }
     return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) +
            QStringLiteral("overlay=") + QString::number(in.x) + u':' + QString::number(in.y) + encodeTail() +
            Q + u' ' +
            in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0 ") + QStringLiteral(" -y  ") + audioPiece(in) +
-           u' ' + quoted(in.outPath);
+           u' ' + quotedArg(in.outPath);
 }
 
 QString overlayEncodePrefix(const QString &threadsArg, const QString &foreDurationText)
@@ -329,10 +325,10 @@ QString overlayEncodePrefix(const QString &threadsArg, const QString &foreDurati
 QString coverAttachCommand(const QString &threadsArg, const QString &outPath,
                            const QString &coverPicture, const QString &target)
 {
-    return threadsArg + QStringLiteral("-i ") + quoted(outPath) + QStringLiteral(" -i ") +
-           quoted(coverPicture) +
+    return threadsArg + QStringLiteral("-i ") + quotedArg(outPath) + QStringLiteral(" -i ") +
+           quotedArg(coverPicture) +
            QStringLiteral("  -map 1 -map 0 -disposition:0 attached_pic -y -q:v 0 -q:a 0 -c copy ") +
-           quoted(target);
+           quotedArg(target);
 }
 
 } // namespace batch

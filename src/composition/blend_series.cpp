@@ -1,4 +1,5 @@
 #include "composition/blend_series.h"
+#include "platform/tokenizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@ namespace {
 
 const QChar kQuote = u'"';
 const QChar kTab = u'\t';
-
-QString quoted(const QString &text)
-{
-    return kQuote + text + kQuote;
-}
 
 // A frame file given to another folder without copying its bytes: a hard
 // link where the file system has them, a copy elsewhere. The linked file
@@ -108,14 +104,14 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
 
 QString audioExtractArgs(const QString &mainVideo, const QString &workDir)
 {
-    return QStringLiteral("-i ") + quoted(mainVideo) + QStringLiteral(" -f mp3 -vn  -q:a 0 -y ") +
-           quoted(workDir + QStringLiteral("/Audio.mp3"));
+    return QStringLiteral("-i ") + quotedArg(mainVideo) + QStringLiteral(" -f mp3 -vn  -q:a 0 -y ") +
+           quotedArg(workDir + QStringLiteral("/Audio.mp3"));
 }
 
 QString frameExtractArgs(const QString &mainVideo, const QString &workDir)
 {
-    return QStringLiteral("-i ") + quoted(mainVideo) + QStringLiteral(" -f image2 -r 18  -an -q:v 0 -y ") +
-           quoted(workDir + QStringLiteral("/Src/%09d.bmp"));
+    return QStringLiteral("-i ") + quotedArg(mainVideo) + QStringLiteral(" -f image2 -r 18  -an -q:v 0 -y ") +
+           quotedArg(workDir + QStringLiteral("/Src/%09d.bmp"));
 }
 
 int framesNeeded(double duration)
@@ -158,13 +154,13 @@ QString encodeCommand(const QString &threadsArg, const QString &audioFile, const
     // players and browsers take.
     QString cmd = threadsArg;
     if (!audioFile.isEmpty())
-        cmd += QStringLiteral("-i ") + quoted(audioFile) + QStringLiteral("  -i ") + kQuote + aviFile + kQuote +
+        cmd += QStringLiteral("-i ") + quotedArg(audioFile) + QStringLiteral("  -i ") + kQuote + aviFile + kQuote +
                QStringLiteral(" -r ");
     else
         cmd += QStringLiteral(" -i ") + kQuote + aviFile + kQuote + QStringLiteral("  -r ");
     cmd += QString::number(rate) + QStringLiteral(" -q:v 0  -q:a 0 -vcodec libx264 ") + QStringLiteral(" -crf ") +
            quality + QStringLiteral("  -preset fast ") + QStringLiteral(" -pix_fmt yuv420p -vf ") +
-           vformat::encodeFilter() + u' ' + QStringLiteral(" -y ") + quoted(output);
+           vformat::encodeFilter() + u' ' + QStringLiteral(" -y ") + quotedArg(output);
     return cmd;
 }
 

@@ -1,4 +1,5 @@
 #include "composition/picture_background.h"
+#include "platform/tokenizer.h"
 
 #include <QFileInfo>
 
@@ -13,11 +14,6 @@ namespace {
 int rounded(double v)
 {
     return int(num::roundEven(v));
-}
-
-QString quoted(const QString &path)
-{
-    return u'"' + path + u'"';
 }
 
 } // namespace
@@ -102,19 +98,19 @@ bool isPngName(const QString &path)
 
 QString frameGrabCommand(const QString &forePath, const QString &workDir)
 {
-    return QStringLiteral("-ss 1 -i ") + quoted(forePath) +
-           QStringLiteral(" -vframes 1 -f image2 -q:v 0 -y ") + quoted(workDir + u'/' + kForBmp);
+    return QStringLiteral("-ss 1 -i ") + quotedArg(forePath) +
+           QStringLiteral(" -vframes 1 -f image2 -q:v 0 -y ") + quotedArg(workDir + u'/' + kForBmp);
 }
 
 QString videoCommand(const VideoInputs &in)
 {
     return QStringLiteral("-ss 0 -t ") + in.durationText + QStringLiteral(" -loop 1 -i ") +
-           quoted(in.canvasPath) + QStringLiteral("  ") + in.decoderOptions + QStringLiteral("-i ") +
-           quoted(in.forePath) + QStringLiteral(" -filter_complex \"[0:v][1:v]overlay=0:") +
+           quotedArg(in.canvasPath) + QStringLiteral("  ") + in.decoderOptions + QStringLiteral("-i ") +
+           quotedArg(in.forePath) + QStringLiteral(" -filter_complex \"[0:v][1:v]overlay=0:") +
            QString::number(in.Tb) + u',' + vformat::encodeFilter() +
            QStringLiteral("[v]\" -shortest -map \"[v]\" -map 1:a? -y ") +
            (in.reencode ? QStringLiteral("-c:v mpeg4 ") : QString()) + QStringLiteral("-q:v 0 -q:a 0 ") +
-           in.crfArg + u' ' + quoted(in.outPath);
+           in.crfArg + u' ' + quotedArg(in.outPath);
 }
 
 QString stageText(int doneCount, const QString &tnumText)

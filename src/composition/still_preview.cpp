@@ -1,4 +1,5 @@
 #include "composition/still_preview.h"
+#include "platform/tokenizer.h"
 
 #include "platform/numbers.h"
 #include "toolrun/video_format.h"
@@ -7,11 +8,6 @@ namespace preview {
 namespace {
 
 const QString Q = QStringLiteral("\"");
-
-QString quoted(const QString &path)
-{
-    return Q + path + Q;
-}
 
 QString text(int v)
 {
@@ -117,26 +113,26 @@ batch::ColourPieces stillColourPieces(const batch::ColourOptions &o, bool random
 QString colourClipCommand(const QString &forePath, const batch::ColourPieces &p, const QString &workDir)
 {
     // libx264 takes only even sides and limited-range 4:2:0.
-    return QStringLiteral("-ss 0 -t 0.6 -i ") + quoted(forePath) + QStringLiteral(" -filter_complex ") +
-           quoted(p.eq + u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + u',' +
+    return QStringLiteral("-ss 0 -t 0.6 -i ") + quotedArg(forePath) + QStringLiteral(" -filter_complex ") +
+           quotedArg(p.eq + u',' + p.shadows + u',' + p.highlights + u',' + p.midtones + u',' + p.sharpen + u',' +
                   vformat::encodeFilter()) +
-           QStringLiteral(" -q:v 0 -vcodec libx264 -an -y ") + quoted(file(workDir, batch::kColorMp4));
+           QStringLiteral(" -q:v 0 -vcodec libx264 -an -y ") + quotedArg(file(workDir, batch::kColorMp4));
 }
 
 QString backgroundStillCommand(const QString &backPath, bool blurOn, const QString &blursText, int bgW,
                                int bgH, const QString &workDir)
 {
-    QString c = QStringLiteral(" -ss 1 -i ") + quoted(backPath) + QStringLiteral(" -q:v 0");
+    QString c = QStringLiteral(" -ss 1 -i ") + quotedArg(backPath) + QStringLiteral(" -q:v 0");
     if (blurOn)
         c += QStringLiteral(" -vf ") + blurPiece(blursText);
     return c + QStringLiteral(" -vframes 1 -f image2 -s ") + text(bgW) + u':' + text(bgH) + QStringLiteral(" -y ") +
-           quoted(file(workDir, kBackJpg));
+           quotedArg(file(workDir, kBackJpg));
 }
 
 QString foregroundStillCommand(const QString &forePath, int w, int h, const QString &workDir)
 {
-    return QStringLiteral(" -ss 1 -i ") + quoted(forePath) + QStringLiteral(" -q:v 0 -vframes 1 -f image2  -s ") +
-           text(w) + u':' + text(h) + QStringLiteral("  -y ") + quoted(file(workDir, kForJpg));
+    return QStringLiteral(" -ss 1 -i ") + quotedArg(forePath) + QStringLiteral(" -q:v 0 -vframes 1 -f image2  -s ") +
+           text(w) + u':' + text(h) + QStringLiteral("  -y ") + quotedArg(file(workDir, kForJpg));
 }
 
 QString backgroundClipCommand(const QString &backPath, bool blurOn, const QString &blursText, int w, int h,
@@ -145,19 +141,19 @@ QString backgroundClipCommand(const QString &backPath, bool blurOn, const QStrin
     // A still background (a JPEG) would otherwise be encoded full-range and
     // shift the colours the foreground is mixed with.
     if (blurOn)
-        return QStringLiteral(" -ss 0 -t 0.5 -i ") + quoted(backPath) + QStringLiteral("  -vf ") +
+        return QStringLiteral(" -ss 0 -t 0.5 -i ") + quotedArg(backPath) + QStringLiteral("  -vf ") +
                blurPiece(blursText) + u',' + vformat::encodeFilter() + QStringLiteral("  -y   -s ") + text(w) +
-               u':' + text(h) + QStringLiteral("  -an -q:v 0 ") + quoted(file(workDir, kForMp4));
-    return QStringLiteral(" -ss 0 -t 0.5 -i ") + quoted(backPath) + QStringLiteral(" -y   -s ") + text(w) + u':' +
+               u':' + text(h) + QStringLiteral("  -an -q:v 0 ") + quotedArg(file(workDir, kForMp4));
+    return QStringLiteral(" -ss 0 -t 0.5 -i ") + quotedArg(backPath) + QStringLiteral(" -y   -s ") + text(w) + u':' +
            text(h) + QStringLiteral("   -an -q:v 0 -vf ") + vformat::encodeFilter() + u' ' +
-           quoted(file(workDir, kForMp4));
+           quotedArg(file(workDir, kForMp4));
 }
 
 QString foregroundClipCommand(const QString &forePath, const QString &workDir)
 {
     // An odd-sized foreground still encodes.
-    return QStringLiteral("-ss 0 -t 0.5 -i ") + quoted(forePath) + QStringLiteral(" -y  -q:v 0 -an -sn -vf ") +
-           vformat::encodeFilter() + u' ' + quoted(file(workDir, kForForMp4));
+    return QStringLiteral("-ss 0 -t 0.5 -i ") + quotedArg(forePath) + QStringLiteral(" -y  -q:v 0 -an -sn -vf ") +
+           vformat::encodeFilter() + u' ' + quotedArg(file(workDir, kForForMp4));
 }
 
 QString compositeFilter(int w, int h, const batch::ColourPieces &p, const QString &alpha, int x, int y)
@@ -169,28 +165,28 @@ QString compositeFilter(int w, int h, const batch::ColourPieces &p, const QStrin
 
 QString compositeCommand(const QString &forePath, const QString &filter, const QString &workDir)
 {
-    return QStringLiteral("-ss 0 -t 1 -i ") + quoted(file(workDir, kForMp4)) + QStringLiteral(" -i ") +
-           quoted(forePath) + QStringLiteral(" -filter_complex ") + quoted(filter) +
-           QStringLiteral(" -q:v 0  -c:v mpeg4 -shortest  -y ") + quoted(file(workDir, kMyForMp4));
+    return QStringLiteral("-ss 0 -t 1 -i ") + quotedArg(file(workDir, kForMp4)) + QStringLiteral(" -i ") +
+           quotedArg(forePath) + QStringLiteral(" -filter_complex ") + quotedArg(filter) +
+           QStringLiteral(" -q:v 0  -c:v mpeg4 -shortest  -y ") + quotedArg(file(workDir, kMyForMp4));
 }
 
 QString secondCompositeCommand(const QString &forePath, const QString &filter, const QString &workDir)
 {
-    return QStringLiteral(" -i ") + quoted(file(workDir, kFor2Mp4)) + QStringLiteral(" -i ") + quoted(forePath) +
-           QStringLiteral(" -filter_complex ") + quoted(filter) +
-           QStringLiteral(" -q:v 0  -c:v mpeg4 -shortest  -y ") + quoted(file(workDir, kMyForMp4));
+    return QStringLiteral(" -i ") + quotedArg(file(workDir, kFor2Mp4)) + QStringLiteral(" -i ") + quotedArg(forePath) +
+           QStringLiteral(" -filter_complex ") + quotedArg(filter) +
+           QStringLiteral(" -q:v 0  -c:v mpeg4 -shortest  -y ") + quotedArg(file(workDir, kMyForMp4));
 }
 
 QString cropCommand(int w, int h, int x, int y, const QString &workDir)
 {
-    return QStringLiteral(" -ss 00:00:00.050  -i ") + quoted(file(workDir, kMyForMp4)) +
+    return QStringLiteral(" -ss 00:00:00.050  -i ") + quotedArg(file(workDir, kMyForMp4)) +
            QStringLiteral(" -vf crop=") + text(w) + u':' + text(h) + u':' + text(x) + u':' + text(y) +
-           QStringLiteral(" -q:v 0 -vframes 1 -f image2 -y ") + quoted(file(workDir, kForJpg));
+           QStringLiteral(" -q:v 0 -vframes 1 -f image2 -y ") + quotedArg(file(workDir, kForJpg));
 }
 
 QString keyCutCommand(const QString &forePath, const QString &clipPath)
 {
-    return QStringLiteral("-ss 0 -t 4 -i ") + quoted(forePath) + QStringLiteral(" -c copy -y ") + quoted(clipPath);
+    return QStringLiteral("-ss 0 -t 4 -i ") + quotedArg(forePath) + QStringLiteral(" -c copy -y ") + quotedArg(clipPath);
 }
 
 QString keyCompositeCommand(const QString &backPath, const QString &clipPath, const QString &keyColour,
@@ -201,12 +197,12 @@ QString keyCompositeCommand(const QString &backPath, const QString &clipPath, co
     // The sound is mapped optionally: a silent foreground still gives a
     // (silent) clip. The picture is mapped by its label, so the optional
     // map never leaves the tool to choose another input's sound.
-    return QStringLiteral("-ss 0 -t 5 -i ") + quoted(backPath) + QStringLiteral(" -i ") + quoted(clipPath) +
+    return QStringLiteral("-ss 0 -t 5 -i ") + quotedArg(backPath) + QStringLiteral(" -i ") + quotedArg(clipPath) +
            QStringLiteral(" -shortest -filter_complex ") +
-           quoted(QStringLiteral("[1:v]chromakey=") + keyColour + u':' + similarity + u':' + blend +
+           quotedArg(QStringLiteral("[1:v]chromakey=") + keyColour + u':' + similarity + u':' + blend +
                   QStringLiteral("[ckout];[0:v][ckout]overlay=shortest=1,") + vformat::encodeFilter() + QStringLiteral("[out]")) +
-           QStringLiteral(" -map ") + quoted(QStringLiteral("[out]")) + QStringLiteral(" -map 1:a? -y ") +
-           quoted(file(workDir, kTmpMp4));
+           QStringLiteral(" -map ") + quotedArg(QStringLiteral("[out]")) + QStringLiteral(" -map 1:a? -y ") +
+           quotedArg(file(workDir, kTmpMp4));
 }
 
 } // namespace preview

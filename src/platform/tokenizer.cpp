@@ -25,3 +25,8 @@ QStringList splitCommandText(const QString &text)
         args << cur;
     return args;
 }
+
+QString quotedArg(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}

@@ -8,3 +8,7 @@
 // they are ("t\,0" stays "t\,0"), and "" gives an empty argument. No shell is
 // ever involved, so nothing in a file name can be interpreted.
 QStringList splitCommandText(const QString &text);
+
+// A path or graph in double quotes, as a command text carries it so that
+// its blanks stay inside one argument.
+QString quotedArg(const QString &text);
