@@ -187,7 +187,9 @@ TEST(FormDeathTest, ComesUpWithoutTheMediaLibrarysChatter)
             std::fflush(stderr);
             QFile read(capture.fileName());
             read.open(QIODevice::ReadOnly);
-            std::_Exit(read.readAll().contains("listing codecs") ? 1 : 0);
+            const bool chatter = read.readAll().contains("listing codecs");
+            capture.remove(); // _Exit runs no destructor
+            std::_Exit(chatter ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -19,10 +19,17 @@ int main(int argc, char **argv)
     // at once. The version-check tests point it at their own server.
     if (qEnvironmentVariableIsEmpty("TANDEMIX_UPDATE_URL"))
         qputenv("TANDEMIX_UPDATE_URL", "http://127.0.0.1:9");
+    // A death test's child is this program started again: it inherits the
+    // parent's private folder and ends without cleaning up, so it must not
+    // make (and leave behind) a folder of its own.
+    const QString inherited = qEnvironmentVariable("TANDEMIX_TEST_HOME");
+    const bool ownHome = inherited.isEmpty() || !QDir(inherited).exists();
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tandemix-test-XXXXXX"));
-    if (!home.isValid())
+    if (ownHome && !home.isValid())
         return 2;
-    const QString h = home.path();
+    if (!ownHome)
+        home.remove();
+    const QString h = ownHome ? home.path() : inherited;
     QDir().mkpath(h + QStringLiteral("/config"));
     QDir().mkpath(h + QStringLiteral("/data"));
     QDir().mkpath(h + QStringLiteral("/tmp"));
