@@ -1,6 +1,8 @@
 // The blend engine on full-HD frames, as the blend series runs it once per
 // frame: BlendPixels of a 1920x1080 foreground onto a 1080p frame
-// (megapixels a second on one core), against a literal per-pixel
+// (megapixels a second on one core), for a picture without alpha and for
+// one whose every row holds clear, translucent and opaque pixels (every
+// pixel weighed), against a literal per-pixel
 // evaluation of the same formula as the reference; and BlendPictureFile of
 // one 1080p BMP frame with the same PNG into an existing target (ms per
 // call), against a plain copy of the frame file.
@@ -51,6 +53,28 @@ void BM_BlendPixels(benchmark::State &state)
     setMegapixels(state);
 }
 BENCHMARK(BM_BlendPixels)->Arg(2)->Arg(12)->Arg(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with a weight per pixel: a ramp from clear to opaque across
+// every row, shifted from row to row, so no row takes a shortcut.
+void BM_BlendPixelsWithAlpha(benchmark::State &state)
+{
+    const QImage back = frame(1), fore = frame(2);
+    std::vector<quint8> weights(3 * size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 3 * kW; ++x)
+            weights[3 * size_t(y) * kW + x] = quint8((x / 3 + y) * 255 / (kW + kH));
+    std::vector<quint8> out;
+    int w, h, s;
+    const int mode = int(state.range(0));
+    for (auto _ : state) {
+        BlendPixels(back.constBits(), kW, kH, int(back.bytesPerLine()), fore.constBits(), kW, kH,
+                    int(fore.bytesPerLine()), out, w, h, s, 0, 0, mode, false, 60, true, true, true,
+                    weights.data(), 3 * kW);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setMegapixels(state);
+}
+BENCHMARK(BM_BlendPixelsWithAlpha)->Arg(2)->Arg(12)->Arg(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The per-call part that does not depend on the picture's size.
 void BM_BuildAndFoldTable(benchmark::State &state)

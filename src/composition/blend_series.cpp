@@ -11,6 +11,7 @@
 
 #include "imaging/avi_writer.h"
 #include "imaging/blend_modes.h"
+#include "imaging/picture_opacity.h"
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
@@ -73,9 +74,11 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
         if (window.contains(i)) {
             // The blend writes under a temporary name and renames, and a
             // failed blend leaves nothing under the target's name, so an
-            // earlier picture's frame can never pass for this one.
+            // earlier picture's frame can never pass for this one. The
+            // picture came from the opacity step at the job's opacity: its
+            // opaque pixels carry that opacity's alpha, its clear ones 0.
             made = BlendPictureFile(source, job.picture, 0, 0, target, job.mode, false, 90, 300, job.opacity,
-                                    true, true, true) == 0;
+                                    true, true, true, opacityAlpha(job.opacity)) == 0;
         } else {
             made = placeFrame(source, target);
         }

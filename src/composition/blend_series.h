@@ -95,7 +95,7 @@ QString megabytesOneDecimal(const QString &path);
 struct Job
 {
     QString mainVideo;    // its size goes into the result text
-    QString picture;      // the semi-transparent picture blended in
+    QString picture;      // the picture the opacity step made at `opacity`
     QString output;
     QString srcDir;       // the extracted frames
     QString imagesDir;    // this caller's folder of frames to encode

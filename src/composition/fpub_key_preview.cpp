@@ -106,10 +106,18 @@ void FPub::OpacityPreview()
     // The picture PFor shows now (after an earlier change, the one that
     // change drew); without one, the one kept from before.
     const QPixmap shown = PFor->pixmap();
-    if (!shown.isNull())
-        pictureio::savePicture(shown.toImage(), bmp, pictureio::Bmp, 0);
-    if (QFileInfo::exists(bmp))
-        BmpToJpg(bmp, source, 88, 0);
+    // A picture with clear or translucent parts goes to the opacity step
+    // as it is: a BMP and a JPEG would both drop its alpha.
+    const bool seeThrough = !shown.isNull() && hasSeeThroughPixel(shown.toImage());
+    if (seeThrough) {
+        QFile::remove(bmp);
+        pictureio::savePicture(shown.toImage(), source, pictureio::Png, 0);
+    } else {
+        if (!shown.isNull())
+            pictureio::savePicture(shown.toImage(), bmp, pictureio::Bmp, 0);
+        if (QFileInfo::exists(bmp))
+            BmpToJpg(bmp, source, 88, 0);
+    }
     const QRect inner = PFor->contentsRect();
     const int W = inner.width(), H = inner.height();
     const int opacity = int(num::roundEven(num::leadingNumber(TMixTouM->text())));
@@ -119,9 +127,12 @@ void FPub::OpacityPreview()
     if (!wrote)
         return;
 
-    // The returned picture drawn over the whole of PFor.
+    // The returned picture drawn over the whole of PFor. Over an opaque
+    // picture that leaves it as it looks; over one with clear parts it
+    // would add its alpha to the picture's and every further change would
+    // start from a more opaque picture, so such a picture stays as it is.
     int image = 0;
-    if (W > 0 && H > 0 && LoadImageFromFile(png, image, 0)) {
+    if (!seeThrough && W > 0 && H > 0 && LoadImageFromFile(png, image, 0)) {
         QImage drawn(W, H, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
         if (!shown.isNull())

@@ -17,6 +17,7 @@
 #include "imaging/blend_modes.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_io.h"
+#include "imaging/picture_opacity.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "platform/ui_services.h"
@@ -211,12 +212,20 @@ void FPub::StillPreview()
 
         // The foreground's still.
         const QString forJpg = file(preview::kForJpg);
+        // In mode 8 a picture with clear or translucent parts is blended,
+        // and later made semi-transparent, from a copy that keeps them (a
+        // JPEG has no alpha); the JPEG is made all the same.
+        QString forStill = forJpg;
         if (!QFileInfo(fg).isFile()) {
             PFor->hide();
         } else {
-            if (mode == 8)
+            if (mode == 8) {
                 ZoomPic(fg, forJpg, TmpWidth, TmpHeight);
-            else if (sized)
+                if (hasSeeThroughPixel(pictureio::readPicture(fg))) {
+                    forStill = file(preview::kForPng);
+                    ZoomPic(fg, forStill, TmpWidth, TmpHeight);
+                }
+            } else if (sized)
                 RunPreviewStep(stillCommand);
             const QString myFor = file(preview::kMyForMp4);
             if (!plain && !QFileInfo::exists(myFor)) {
@@ -232,12 +241,12 @@ void FPub::StillPreview()
                          num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
                 const int opacity = qBound(0, int(num::roundEven(qBound(0.0, num::leadingNumber(TMixTouM->text()), 100.0))), 100);
                 const QString backJpg = file(preview::kBackJpg);
-                BlendPictureFile(backJpg, forJpg, PosX, PosY, backJpg, CmbMixEffect->currentIndex() - 1, false, 90,
-                                 300, opacity, true, true, true);
+                BlendPictureFile(backJpg, forStill, PosX, PosY, backJpg, CmbMixEffect->currentIndex() - 1, false,
+                                 90, 300, opacity, true, true, true);
             }
             if (!plain && sized)
                 RunPreviewStep(preview::cropCommand(TmpWidth, TmpHeight, PosX, PosY, work));
-            const QImage still = pictureio::readPicture(forJpg);
+            const QImage still = pictureio::readPicture(forStill);
             if (!still.isNull()) {
                 const QPixmap pixmap = QPixmap::fromImage(still);
                 PFor->setPixmap(pixmap);

@@ -20,6 +20,8 @@ namespace preview {
 // Fixed names of the work folder.
 inline const QString kBackJpg = QStringLiteral("Back.jpg");
 inline const QString kForJpg = QStringLiteral("For.jpg");
+// The blend picture's still with its transparency (mode 8).
+inline const QString kForPng = QStringLiteral("ForAlpha.png");
 inline const QString kForMp4 = QStringLiteral("For.mp4");
 inline const QString kForForMp4 = QStringLiteral("ForFor.mp4");
 inline const QString kMyForMp4 = QStringLiteral("MyFor.mp4");

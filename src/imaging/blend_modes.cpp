@@ -134,6 +134,61 @@ inline void lookupRun(quint8 *__restrict o, const quint8 *__restrict f, const qu
         o[i] = t[(f[i] << 8) | b[i]];
 }
 
+// A weighted pixel: the background b moved a / 255 of the way toward the
+// blend t, rounded to the nearest value (x / 255 is never a half, 255
+// being odd). (v + 128 + ((v + 128) >> 8)) >> 8 is that rounding of
+// v / 255 for every v up to 255 x 255.
+inline quint8 weighOne(unsigned t, unsigned b, unsigned a)
+{
+    const unsigned v = t * a + b * (255 - a) + 128;
+    return quint8((v + (v >> 8)) >> 8);
+}
+
+typedef quint8 Bytes16 __attribute__((vector_size(16)));
+typedef quint16 Words16 __attribute__((vector_size(32)));
+
+// Every byte of a row: o[i] := weighOne(o[i], b[i], a[i]), sixteen bytes
+// at a time in the machine's vector registers.
+void weighRun(quint8 *__restrict o, const quint8 *__restrict b, const quint8 *__restrict a, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 t8, b8, a8;
+        std::memcpy(&t8, o + i, 16);
+        std::memcpy(&b8, b + i, 16);
+        std::memcpy(&a8, a + i, 16);
+        const Words16 t = __builtin_convertvector(t8, Words16);
+        const Words16 bb = __builtin_convertvector(b8, Words16);
+        const Words16 aa = __builtin_convertvector(a8, Words16);
+        Words16 v = t * aa + bb * (quint16(255) - aa) + quint16(128);
+        v = (v + (v >> 8)) >> 8;
+        const Bytes16 r = __builtin_convertvector(v, Bytes16);
+        std::memcpy(o + i, &r, 16);
+    }
+    for (; i < n; ++i)
+        o[i] = weighOne(o[i], b[i], a[i]);
+}
+
+// How a row of weights reads as a whole.
+enum class RowWeights { Opaque, Clear, Mixed };
+
+RowWeights rowWeights(const quint8 *w, int n)
+{
+    quint64 all = ~quint64(0), any = 0;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        quint64 v;
+        std::memcpy(&v, w + k, 8);
+        all &= v;
+        any |= v;
+    }
+    for (; k < n; ++k) {
+        all &= w[k] | ~quint64(0xFF);
+        any |= w[k];
+    }
+    return all == ~quint64(0) ? RowWeights::Opaque : (any == 0 ? RowWeights::Clear : RowWeights::Mixed);
+}
+
 // The last background, foreground and output of the series in 24 bits:
 // a PNG laid on every frame is decoded once by the reader and converted
 // once here.
@@ -152,6 +207,25 @@ QImage bgrOf(const QImage &img, Converted &memo)
         memo.key = img.cacheKey();
     }
     return memo.image;
+}
+
+// The weights of the last foreground, as long as neither it nor the alpha
+// counted as opaque changes.
+struct Weighed
+{
+    qint64 key = 0;
+    int opaqueAlpha = -1;
+    std::vector<quint8> weights;
+};
+
+const std::vector<quint8> &weightsOf(const QImage &img, int opaqueAlpha, Weighed &memo)
+{
+    if (memo.key != img.cacheKey() || memo.opaqueAlpha != opaqueAlpha) {
+        memo.weights = blendWeights(img, opaqueAlpha);
+        memo.key = img.cacheKey();
+        memo.opaqueAlpha = opaqueAlpha;
+    }
+    return memo.weights;
 }
 
 } // namespace
@@ -202,7 +276,8 @@ void FoldOpacity(quint8 *folded, const quint8 *table, int opacity, bool crop)
 bool BlendPixels(const quint8 *back, int backWidth, int backHeight, int backStride,
                  const quint8 *fore, int foreWidth, int foreHeight, int foreStride,
                  std::vector<quint8> &out, int &outWidth, int &outHeight, int &outStride,
-                 int x, int y, int mode, bool crop, int opacity, bool red, bool green, bool blue)
+                 int x, int y, int mode, bool crop, int opacity, bool red, bool green, bool blue,
+                 const quint8 *foreWeights, int weightStride)
 {
     BlendRect overlap;
     const BlendRect backRect{0, 0, backWidth - 1, backHeight - 1};
@@ -251,19 +326,40 @@ bool BlendPixels(const quint8 *back, int backWidth, int backHeight, int backStri
     };
     auto backRow = [&](int r) { return back + size_t(r) * backStride + 3 * size_t(left); };
     auto foreRow = [&](int r) { return fore + size_t(r - y) * foreStride + 3 * size_t(left - x); };
+    auto weightRow = [&](int r) { return foreWeights + size_t(r - y) * weightStride + 3 * size_t(left - x); };
+    // After the blend of row r: each byte weighed against the background.
+    auto weigh = [&](int r, quint8 *o, const quint8 *b, RowWeights kind) {
+        if (kind == RowWeights::Mixed)
+            weighRun(o, b, weightRow(r), 3 * n);
+    };
+    // A row without weight is the background; nothing to blend there.
+    auto kindOf = [&](int r, quint8 *o, const quint8 *b) {
+        if (!foreWeights)
+            return RowWeights::Opaque;
+        const RowWeights kind = rowWeights(weightRow(r), 3 * n);
+        if (kind == RowWeights::Clear)
+            std::memcpy(o, b, 3 * size_t(n));
+        return kind;
+    };
 
     if (mode == 21 || mode == 22) {
         const bool lighter = mode == 21;
         for (int r = top; r <= overlap.bottom; ++r) {
             const quint8 *b = backRow(r), *f = foreRow(r);
             quint8 *o = outRow(r);
-            for (int k = 0; k < n; ++k, b += 3, f += 3, o += 3) {
-                const int sb = b[0] + b[1] + b[2], sf = f[0] + f[1] + f[2];
-                const quint8 *take = (lighter ? sb > sf : sb < sf) ? b : f;
-                o[0] = take[0];
-                o[1] = take[1];
-                o[2] = take[2];
+            const RowWeights kind = kindOf(r, o, b);
+            if (kind == RowWeights::Clear)
+                continue;
+            for (int k = 0; k < n; ++k) {
+                const quint8 *bp = b + 3 * k, *fp = f + 3 * k;
+                quint8 *op = o + 3 * k;
+                const int sb = bp[0] + bp[1] + bp[2], sf = fp[0] + fp[1] + fp[2];
+                const quint8 *take = (lighter ? sb > sf : sb < sf) ? bp : fp;
+                op[0] = take[0];
+                op[1] = take[1];
+                op[2] = take[2];
             }
+            weigh(r, o, b, kind);
         }
         return true;
     }
@@ -283,33 +379,67 @@ bool BlendPixels(const quint8 *back, int backWidth, int backHeight, int backStri
     for (int r = top; r <= overlap.bottom; ++r) {
         const quint8 *b = backRow(r), *f = foreRow(r);
         quint8 *o = outRow(r);
+        const RowWeights kind = kindOf(r, o, b);
+        if (kind == RowWeights::Clear)
+            continue;
         if (tb == tg && tg == tr) {
             lookupRun(o, f, b, 3 * n, tb);
         } else {
-            for (int k = 0; k < n; ++k, b += 3, f += 3, o += 3) {
-                o[0] = tb[(f[0] << 8) | b[0]];
-                o[1] = tg[(f[1] << 8) | b[1]];
-                o[2] = tr[(f[2] << 8) | b[2]];
+            for (int k = 0; k < n; ++k) {
+                o[3 * k] = tb[(f[3 * k] << 8) | b[3 * k]];
+                o[3 * k + 1] = tg[(f[3 * k + 1] << 8) | b[3 * k + 1]];
+                o[3 * k + 2] = tr[(f[3 * k + 2] << 8) | b[3 * k + 2]];
             }
         }
+        weigh(r, o, b, kind);
     }
     return true;
 }
 
+std::vector<quint8> blendWeights(const QImage &picture, int opaqueAlpha)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel() || opaqueAlpha < 1)
+        return {};
+    const int full = std::min(opaqueAlpha, 255);
+    quint8 weightOf[256];
+    for (int a = 0; a < 256; ++a)
+        weightOf[a] = a >= full ? 255 : quint8((a * 255 + full / 2) / full);
+    // Straight alpha, whatever the decoder gave.
+    const QImage argb = picture.format() == QImage::Format_ARGB32 ? picture
+                                                                  : picture.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return {};
+    const int w = argb.width(), h = argb.height();
+    std::vector<quint8> weights(3 * size_t(w) * size_t(h));
+    unsigned all = 0xFF;
+    for (int r = 0; r < h; ++r) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(r));
+        quint8 *to = weights.data() + 3 * size_t(r) * size_t(w);
+        for (int k = 0; k < w; ++k, to += 3) {
+            to[0] = to[1] = to[2] = weightOf[qAlpha(line[k])];
+            all &= to[0];
+        }
+    }
+    if (all == 0xFF)
+        return {};
+    return weights;
+}
+
 int BlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
                      const QString &outFile, int mode, bool crop, int quality, int unused,
-                     int opacity, bool red, bool green, bool blue)
+                     int opacity, bool red, bool green, bool blue, int opaqueAlpha)
 {
     return DoBlendPictureFile(backFile, foreFile, x, y, outFile, mode, crop, quality, unused, opacity,
-                              red, green, blue);
+                              red, green, blue, opaqueAlpha);
 }
 
 int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
                        const QString &outFile, int mode, bool crop, int quality, int unused,
-                       int opacity, bool red, bool green, bool blue)
+                       int opacity, bool red, bool green, bool blue, int opaqueAlpha)
 {
     Q_UNUSED(unused);
     static Converted backMemo, foreMemo;
+    static Weighed foreWeights;
     static std::vector<quint8> buffer;
     const QStringList inputs{backFile, foreFile};
 
@@ -326,12 +456,17 @@ int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, 
         return 2;
     }
 
+    // The 24-bit conversion keeps the stored colours only; the alpha goes
+    // into the weights.
+    const std::vector<quint8> &weights = weightsOf(foreRead, opaqueAlpha, foreWeights);
+
     int w = 0, h = 0, stride = 0;
     // The opacity travels as a 16-bit number.
     const int opacity16 = std::clamp(opacity, -32768, 32767);
     if (!BlendPixels(back.constBits(), back.width(), back.height(), int(back.bytesPerLine()),
                      fore.constBits(), fore.width(), fore.height(), int(fore.bytesPerLine()), buffer, w,
-                     h, stride, x, y, mode, crop, opacity16, red, green, blue)) {
+                     h, stride, x, y, mode, crop, opacity16, red, green, blue,
+                     weights.empty() ? nullptr : weights.data(), 3 * fore.width())) {
         pictureio::dropStaleOutput(outFile, inputs);
         return 3;
     }

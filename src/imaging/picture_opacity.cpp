@@ -51,6 +51,25 @@ QImage applyFit(const QImage &picture, const PictureFit &fit)
     return scaled;
 }
 
+bool hasSeeThroughPixel(const QImage &picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return false;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
+int opacityAlpha(int opacityPercent)
+{
+    return int(num::roundEven(255 * std::clamp(opacityPercent, 0, 100) / 100.0));
+}
+
 bool WritePictureWithOpacity(const QString &source, const QString &target, int opacityPercent,
                              int videoWidth, int videoHeight, bool keep, bool cover)
 {

@@ -33,6 +33,14 @@ PictureFit fitPicture(int videoWidth, int videoHeight, int pictureWidth, int pic
 // The picture fitted as `fit` says; a null image when it cannot be made.
 QImage applyFit(const QImage &picture, const PictureFit &fit);
 
+// Whether some pixel of the picture is not fully opaque.
+bool hasSeeThroughPixel(const QImage &picture);
+
+// The alpha the opacity step gives a fully opaque pixel at
+// `opacityPercent` (limited to 0..100): 255 x opacity / 100, rounded
+// halves to even. Every other pixel gets its own alpha times that share.
+int opacityAlpha(int opacityPercent);
+
 // THE picture-opacity step: reads `source`, fits it to videoWidth x
 // videoHeight with `keep` and `cover` (fitPicture), multiplies every
 // pixel's alpha by opacityPercent / 100 (0 fully transparent, 100 as it

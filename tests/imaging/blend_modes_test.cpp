@@ -6,6 +6,7 @@
 
 #include "imaging/blend_modes.h"
 #include "imaging/picture_io.h"
+#include "imaging/picture_opacity.h"
 #include "platform/random_source.h"
 #include "support/media_fixtures.h"
 #include "imaging/picture_helpers.h"
@@ -325,15 +326,92 @@ TEST_F(BlendFiles, WritesABmpWithTheHeaderOfAnFfmpegFrame)
     EXPECT_EQ(QFileInfo(out).size(), QFileInfo(frame).size());
 }
 
-TEST_F(BlendFiles, UsesTheForegroundsStoredColoursNotItsAlpha)
+// The byte a weight gives: the background moved w / 255 of the way to
+// the blend t, to the nearest value.
+int weighed(int t, int b, int w)
 {
-    const QString back = dir + QStringLiteral("/back.png");
-    ASSERT_TRUE(pics::filled(4, 4, QColor(0, 0, 0)).save(back));
-    const QString fore = dir + QStringLiteral("/fore.png");
-    ASSERT_TRUE(pics::filled(4, 4, QColor(200, 100, 50, 60)).save(fore));
-    const QString out = dir + QStringLiteral("/out.bmp");
-    ASSERT_EQ(BlendPictureFile(back, fore, 0, 0, out, 0, false, 90, 300, 100, true, true, true), 0);
-    EXPECT_EQ(pics::readBack(out).pixelColor(2, 2), QColor(200, 100, 50));
+    return (2 * (t * w + b * (255 - w)) + 255) / 510;
+}
+
+TEST_F(BlendFiles, TheForegroundsAlphaWeighsTheBlendInEveryPngLayout)
+{
+    // Clear (stored 0,0,0,0), half and opaque bands of (40, 90, 160), or
+    // of grey 90 where the layout has no colour.
+    const QString back = dir + QStringLiteral("/back.bmp");
+    ASSERT_TRUE(pics::filled(9, 2, QColor(200, 200, 200), QImage::Format_RGB32).save(back));
+    for (const char *kind : {"rgba", "rgba64", "palette", "greyalpha"}) {
+        SCOPED_TRACE(kind);
+        const QColor colour = QByteArray(kind) == "greyalpha" ? QColor(90, 90, 90) : QColor(40, 90, 160);
+        const QString fore = dir + QStringLiteral("/fore-%1.png").arg(QLatin1String(kind));
+        ASSERT_TRUE(fixtures::makeSeeThroughPicture(fore, 9, 2, colour, QString::fromLatin1(kind)));
+        const QString out = dir + QStringLiteral("/out.bmp");
+        ASSERT_EQ(BlendPictureFile(back, fore, 0, 0, out, 2, false, 90, 300, 60, true, true, true), 0);
+        const QImage got = pics::readBack(out);
+        for (int c = 0; c < 3; ++c) {
+            const int f = c == 0 ? colour.red() : (c == 1 ? colour.green() : colour.blue());
+            const int full = blendOne(2, f, 200, 60);
+            auto channel = [&](int x) {
+                const QColor p = got.pixelColor(x, 1);
+                return c == 0 ? p.red() : (c == 1 ? p.green() : p.blue());
+            };
+            EXPECT_EQ(channel(1), 200) << "clear leaves the frame, channel " << c;
+            EXPECT_EQ(channel(4), weighed(full, 200, 128)) << "half, channel " << c;
+            EXPECT_EQ(channel(7), full) << "opaque blends as without alpha, channel " << c;
+        }
+    }
+}
+
+TEST_F(BlendFiles, ASemiTransparentPictureBlendsAtItsOpacityOnce)
+{
+    const QString frame = dir + QStringLiteral("/000000001.bmp");
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=s=90x30"), QStringLiteral("-frames:v"),
+                                     QStringLiteral("1"), frame}));
+    const QString opaque = dir + QStringLiteral("/opaque.png");
+    ASSERT_TRUE(pics::gradient(90, 30).save(opaque));
+    const QString seeThrough = dir + QStringLiteral("/see.png");
+    ASSERT_TRUE(fixtures::makeSeeThroughPicture(seeThrough, 90, 30, QColor(40, 90, 160)));
+    const QString colour = dir + QStringLiteral("/colour.png");
+    ASSERT_TRUE(fixtures::makePicture(colour, 90, 30, QColor(40, 90, 160)));
+    const QString semi = dir + QStringLiteral("/For2.png");
+    const QString plain = dir + QStringLiteral("/plain.bmp"), made = dir + QStringLiteral("/made.bmp");
+    for (int opacity : {5, 33, 60, 100}) {
+        SCOPED_TRACE(opacity);
+        for (int mode : {0, 2, 12, 21}) {
+            // A picture without alpha: byte for byte the blend of the
+            // picture itself at that opacity.
+            ASSERT_TRUE(WritePictureWithOpacity(opaque, semi, opacity, 0, 0, false, false));
+            ASSERT_EQ(BlendPictureFile(frame, opaque, 0, 0, plain, mode, false, 90, 300, opacity, true, true, true), 0);
+            ASSERT_EQ(BlendPictureFile(frame, semi, 0, 0, made, mode, false, 90, 300, opacity, true, true, true,
+                                       opacityAlpha(opacity)),
+                      0);
+            EXPECT_EQ(pics::fileBytes(made), pics::fileBytes(plain)) << "mode " << mode;
+        }
+        // With clear and translucent parts: the frame where the picture is
+        // clear, the full blend where it is opaque, half of it between.
+        ASSERT_TRUE(WritePictureWithOpacity(seeThrough, semi, opacity, 0, 0, false, false));
+        ASSERT_EQ(BlendPictureFile(frame, colour, 0, 0, plain, 2, false, 90, 300, opacity, true, true, true), 0);
+        ASSERT_EQ(BlendPictureFile(frame, semi, 0, 0, made, 2, false, 90, 300, opacity, true, true, true,
+                                   opacityAlpha(opacity)),
+                  0);
+        const QImage f = pics::readBack(frame), want = pics::readBack(plain), got = pics::readBack(made);
+        for (int y : {0, 29})
+            for (int x : {0, 29, 30, 59, 60, 89}) {
+                const QRgb g = got.pixel(x, y), p = want.pixel(x, y), b = f.pixel(x, y);
+                if (x < 30) {
+                    EXPECT_EQ(g, b) << x;
+                } else if (x >= 60) {
+                    EXPECT_EQ(g, p) << x;
+                } else {
+                    // The half alpha comes back from a smaller number of
+                    // levels at a low opacity.
+                    const int tol = opacity < 10 ? 2 : 1;
+                    EXPECT_NEAR(qRed(g), weighed(qRed(p), qRed(b), 128), tol) << x;
+                    EXPECT_NEAR(qGreen(g), weighed(qGreen(p), qGreen(b), 128), tol) << x;
+                    EXPECT_NEAR(qBlue(g), weighed(qBlue(p), qBlue(b), 128), tol) << x;
+                }
+            }
+    }
 }
 
 TEST_F(BlendFiles, ResultCodesAndStaleOutputs)
@@ -406,4 +484,126 @@ TEST(BlendModes, FoldedTableGivesTheBytesOfThePerPixelFormula)
             }
         }
     }
+}
+
+TEST(BlendModes, WeightsMoveTheBackgroundTowardTheBlend)
+{
+    // A 5x2 foreground at (2, 1) of a 9x4 background, one weight a pixel.
+    Buffer back(9, 4, 0, 0, 0);
+    Buffer fore(5, 2, 0, 0, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            back.set(x, y, quint8(20 + 25 * x), quint8(230 - 20 * y), quint8(90 + 3 * x * y));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            fore.set(x, y, quint8(250 - 40 * x), quint8(60 + 70 * y), quint8(30 * x + 11));
+    const int pixelWeights[2][5] = {{0, 1, 128, 254, 255}, {255, 200, 0, 77, 128}};
+    std::vector<quint8> weights(size_t(fore.stride) * 2, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c)
+                weights[size_t(y) * fore.stride + 3 * x + c] = quint8(pixelWeights[y][x]);
+
+    for (int mode : {-1, 0, 2, 8, 12, 17, 20, 21, 22}) {
+        for (int opacity : {60, 100}) {
+            for (bool crop : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " opacity " << opacity << " crop " << crop);
+                std::vector<quint8> plain, got;
+                int pw, ph, ps, w, h, s;
+                ASSERT_TRUE(BlendPixels(back.bytes.data(), 9, 4, back.stride, fore.bytes.data(), 5, 2, fore.stride,
+                                        plain, pw, ph, ps, 2, 1, mode, crop, opacity, true, true, true));
+                ASSERT_TRUE(BlendPixels(back.bytes.data(), 9, 4, back.stride, fore.bytes.data(), 5, 2, fore.stride,
+                                        got, w, h, s, 2, 1, mode, crop, opacity, true, true, true, weights.data(),
+                                        fore.stride));
+                ASSERT_EQ(w, pw);
+                ASSERT_EQ(h, ph);
+                ASSERT_EQ(s, ps);
+                ASSERT_EQ(got.size(), plain.size());
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 9; ++x) {
+                        const bool in = x >= 2 && x <= 6 && y >= 1 && y <= 2;
+                        if (crop && !in)
+                            continue;
+                        const size_t at = crop ? size_t(y - 1) * s + 3 * (x - 2) : size_t(y) * s + 3 * x;
+                        for (int c = 0; c < 3; ++c) {
+                            const int b = back.bytes[size_t(y) * back.stride + 3 * x + c];
+                            const int want = in ? weighed(plain[at + c], b, pixelWeights[y - 1][x - 2]) : b;
+                            ASSERT_EQ(got[at + c], want) << x << "," << y << " channel " << c;
+                        }
+                    }
+            }
+        }
+    }
+}
+
+TEST(BlendModes, WeighingRoundsToTheNearestValueEverywhere)
+{
+    // Every foreground value with every weight over a few backgrounds, in
+    // one row long enough for the vector loop and with a tail after it.
+    const int n = 65536 + 7;
+    Buffer fore(n, 1, 0, 0, 0);
+    std::vector<quint8> weights(size_t(fore.stride));
+    for (int k = 0; k < n; ++k) {
+        const quint8 f = quint8(k >> 8), wt = quint8(k);
+        fore.set(k, 0, f, f, f);
+        weights[3 * size_t(k)] = weights[3 * size_t(k) + 1] = weights[3 * size_t(k) + 2] = wt;
+    }
+    for (int b : {0, 1, 100, 127, 128, 254, 255}) {
+        Buffer back(n, 1, quint8(b), quint8(b), quint8(b));
+        std::vector<quint8> out;
+        int w, h, s;
+        ASSERT_TRUE(BlendPixels(back.bytes.data(), n, 1, back.stride, fore.bytes.data(), n, 1, fore.stride, out, w,
+                                h, s, 0, 0, 0, false, 100, true, true, true, weights.data(), fore.stride));
+        for (int k = 0; k < n; ++k) {
+            const double exact = ((k >> 8 & 255) * (k & 255) + b * (255 - (k & 255))) / 255.0;
+            ASSERT_EQ(out[3 * size_t(k)], int(std::floor(exact + 0.5))) << "b " << b << " k " << k;
+            ASSERT_EQ(out[3 * size_t(k) + 2], out[3 * size_t(k)]);
+        }
+    }
+}
+
+TEST(BlendModes, WeightsOfAPictureComeFromItsAlpha)
+{
+    const int alphas[4] = {0, 77, 153, 255};
+    auto picture = [&](QImage::Format format) {
+        QImage img(4, 1, format);
+        if (format == QImage::Format_Indexed8)
+            img.setColorTable({qRgba(10, 20, 30, alphas[0]), qRgba(10, 20, 30, alphas[1]),
+                               qRgba(10, 20, 30, alphas[2]), qRgba(10, 20, 30, alphas[3])});
+        for (int x = 0; x < 4; ++x) {
+            if (format == QImage::Format_Indexed8)
+                img.setPixel(x, 0, uint(x));
+            else
+                img.setPixelColor(x, 0, QColor(10, 20, 30, alphas[x]));
+        }
+        return img;
+    };
+    struct Case
+    {
+        QImage::Format format;
+        int opaqueAlpha;
+        std::vector<int> want; // per pixel; empty: no weights
+    };
+    const Case cases[] = {
+        {QImage::Format_ARGB32, 255, {0, 77, 153, 255}},
+        {QImage::Format_ARGB32_Premultiplied, 255, {0, 77, 153, 255}},
+        {QImage::Format_RGBA64, 255, {0, 77, 153, 255}},
+        {QImage::Format_Indexed8, 255, {0, 77, 153, 255}},
+        // A picture the opacity step made at 60: its opaque pixels hold 153.
+        {QImage::Format_ARGB32, 153, {0, 128, 255, 255}},
+        {QImage::Format_ARGB32, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.opaqueAlpha);
+        const std::vector<quint8> got = blendWeights(picture(c.format), c.opaqueAlpha);
+        ASSERT_EQ(got.size(), 3 * c.want.size());
+        for (size_t k = 0; k < c.want.size(); ++k)
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(got[3 * k + ch], c.want[k]) << k;
+    }
+    // Pictures with nothing to see through bring no weights.
+    EXPECT_TRUE(blendWeights(pics::filled(3, 3, QColor(1, 2, 3))).empty());
+    EXPECT_TRUE(blendWeights(pics::filled(3, 3, QColor(1, 2, 3), QImage::Format_RGB32)).empty());
+    EXPECT_TRUE(blendWeights(pics::filled(3, 3, QColor(1, 2, 3, 153)), 153).empty());
+    EXPECT_TRUE(blendWeights(QImage()).empty());
 }

@@ -100,6 +100,38 @@ bool makePicture(const QString &path, int width, int height, const QColor &color
     return img.save(path);
 }
 
+bool makeSeeThroughPicture(const QString &path, int width, int height, const QColor &color, const QString &kind)
+{
+    const int band = width / 3;
+    auto alphaAt = [&](int x) { return x < band ? 0 : (x < 2 * band ? 128 : 255); };
+    QImage img;
+    if (kind == QStringLiteral("palette")) {
+        img = QImage(width, height, QImage::Format_Indexed8);
+        img.setColorTable({qRgba(0, 0, 0, 0), qRgba(color.red(), color.green(), color.blue(), 128),
+                           qRgba(color.red(), color.green(), color.blue(), 255)});
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, uint(x < band ? 0 : (x < 2 * band ? 1 : 2)));
+    } else {
+        img = QImage(width, height, kind == QStringLiteral("rgba64") ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int a = alphaAt(x);
+                img.setPixelColor(x, y, a == 0 ? QColor(0, 0, 0, 0)
+                                               : QColor(color.red(), color.green(), color.blue(), a));
+            }
+    }
+    if (kind != QStringLiteral("greyalpha"))
+        return img.save(path, "PNG");
+    // Qt writes no grey-and-alpha PNG; the tool does.
+    const QString rgba = path + QStringLiteral(".rgba.png");
+    const bool ok = img.save(rgba, "PNG") &&
+                    runFfmpeg({QStringLiteral("-i"), rgba, QStringLiteral("-pix_fmt"), QStringLiteral("ya8"),
+                               QStringLiteral("-y"), path});
+    QFile::remove(rgba);
+    return ok;
+}
+
 double probeDuration(const QString &path)
 {
     return runFfprobe({QStringLiteral("-show_entries"), QStringLiteral("format=duration"),

@@ -41,6 +41,14 @@ bool makeKeyedClip(const QString &path, int toneHz);
 void makeListSamples(const QString &dir, QString &clip, QString &still);
 // A still picture of one colour (format from the suffix).
 bool makePicture(const QString &path, int width, int height, const QColor &color);
+// A PNG of three upright bands of equal width (the last takes what is
+// left): the left one fully clear and stored as 0,0,0,0, the middle one
+// `color` at alpha 128, the right one `color` opaque. `kind` is the PNG's
+// pixel layout: "rgba" (8 bits), "rgba64" (16 bits), "palette" (colours
+// with a transparency chunk) or "greyalpha" (grey and alpha; give a grey
+// colour).
+bool makeSeeThroughPicture(const QString &path, int width, int height, const QColor &color,
+                           const QString &kind = QStringLiteral("rgba"));
 // A baseline JPEG of one colour in CMYK (Adobe-style, inverted values as
 // printing programs write them); width and height multiples of 8.
 bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int y, int k);
