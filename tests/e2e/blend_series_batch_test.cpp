@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,7 @@ Media picture(const QString &name, QColor colour)
 const Media &mainBlue() { static Media m = clip("mb", 320, 240, 6, "blue", QColor(0, 0, 255), 440); return m; }
 const Media &mainGreen() { static Media m = clip("mg", 240, 320, 5, "green", QColor(0, 128, 0), 660); return m; }
 const Media &mainSilent() { static Media m = clip("ms", 320, 240, 2, "blue", QColor(0, 0, 255), 0); return m; }
+const Media &mainGrey() { static Media m = clip("mgrey", 320, 240, 1, "0xC8C8C8", QColor(200, 200, 200), 440); return m; }
 const Media &picRed() { static Media m = picture("pr", QColor(255, 0, 0)); return m; }
 const Media &picYellow() { static Media m = picture("py", QColor(255, 255, 0)); return m; }
 const Media &picWhite() { static Media m = picture("pw", QColor(255, 255, 255)); return m; }
@@ -448,3 +450,81 @@ TEST_F(BlendSeriesBatch, MainVideoWithoutANumberSizeEndsWithTheUnknownErrorAndUn
     EXPECT_FALSE(texts.contains(QStringLiteral("处理完毕！\r\n要打开输出目录吗？")));
     EXPECT_TRUE(filesIn(out).isEmpty());
 }
+
+namespace {
+
+// A picture over a grey frame: clear on the left, half on the middle, opaque
+// on the right, in the PNG layouts users have.
+struct SeeThroughCase
+{
+    int slotCount;
+    QStringList kinds;
+};
+
+class SeeThroughBlend : public BlendSeriesBatch, public ::testing::WithParamInterface<SeeThroughCase>
+{
+};
+
+// Multiply at `opacity` of foreground value f over background value b,
+// then weighed by alpha / 255.
+double multiplied(int f, int b, int opacity, int alpha)
+{
+    const double full = b + (std::round(f * b / 255.0) - b) * opacity / 100.0;
+    return b + (full - b) * alpha / 255.0;
+}
+
+} // namespace
+
+TEST_P(SeeThroughBlend, ClearPartsLeaveTheFrameAndHalfPartsBlendHalfway)
+{
+    const SeeThroughCase &c = GetParam();
+    setSlots(c.slotCount);
+    addMain(mainGrey());
+    QList<QColor> colours;
+    for (const QString &kind : c.kinds) {
+        // 160x120, fitted to cover the frame: every band twice as wide.
+        const QColor colour = kind == QStringLiteral("greyalpha") ? QColor(90, 90, 90) : QColor(40, 90, 160);
+        const QString path = fixtures::clipFolder() + QStringLiteral("/see-%1.png").arg(kind);
+        ASSERT_TRUE(fixtures::makeSeeThroughPicture(path, 160, 120, colour, kind));
+        winsetup::addMediaRow(w->MSFF, path, 160, 120, QString());
+        colours << colour;
+    }
+    {
+        const QSignalBlocker block(w->CmbMixEffect);
+        w->CmbMixEffect->setCurrentIndex(3); // "2-正片叠底"
+    }
+    w->TMixTouM->setText(QStringLiteral("60"));
+    w->TStart->setText(QStringLiteral("0"));
+    w->TEnd->setText(QStringLiteral("10"));
+    w->ChKeep->setChecked(true);
+    w->ChOverFull->setChecked(true);
+    w->CmdDo_Click();
+
+    for (int i = 1; i <= c.kinds.size(); ++i) {
+        SCOPED_TRACE(c.kinds[i - 1].toStdString());
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
+        const QImage frame = fixtures::frameImage(output(1, i), 0.5);
+        ASSERT_FALSE(frame.isNull());
+        const QColor colour = colours[i - 1];
+        const int f[3] = {colour.red(), colour.green(), colour.blue()};
+        for (int band = 0; band < 3; ++band) {
+            const QColor got = frame.pixelColor(50 + 110 * band, 120);
+            const int alpha = band == 0 ? 0 : (band == 1 ? 128 : 255);
+            const QColor want(int(std::lround(multiplied(f[0], 200, 60, alpha))),
+                              int(std::lround(multiplied(f[1], 200, 60, alpha))),
+                              int(std::lround(multiplied(f[2], 200, 60, alpha))));
+            EXPECT_TRUE(fixtures::nearColor(got, want, 6))
+                << "band " << band << " got " << fixtures::colorText(got) << " want " << fixtures::colorText(want);
+        }
+    }
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SeeThroughBlend,
+                         ::testing::Values(SeeThroughCase{1, {QStringLiteral("rgba")}},
+                                           SeeThroughCase{2, {QStringLiteral("rgba"), QStringLiteral("palette"),
+                                                              QStringLiteral("rgba64"),
+                                                              QStringLiteral("greyalpha")}}),
+                         [](const ::testing::TestParamInfo<SeeThroughCase> &info) {
+                             return "Slots" + std::to_string(info.param.slotCount);
+                         });
