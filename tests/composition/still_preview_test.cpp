@@ -265,6 +265,41 @@ TEST_F(StillPreview, BlendSeriesShowsTheBlendInTheBackground)
     }
 }
 
+TEST_F(StillPreview, BlendSeriesAndOpacityPreviewKeepThePicturesTransparency)
+{
+    pick(w->CmbMatch, 8);
+    quiet(w->TFSize, QStringLiteral("100"));
+    pick(w->CmbMixEffect, 1); // normal
+    quiet(w->TMixTouM, QStringLiteral("60"));
+    // Clear, half and opaque bands of red.
+    const QString see = fixtures::clipFolder() + QStringLiteral("/see.png");
+    ASSERT_TRUE(fixtures::makeSeeThroughPicture(see, 320, 240, Qt::red));
+    addFore(see, 320, 240, QString());
+    addBack(back().path, 640, 360, QStringLiteral("2"));
+    w->CmdPre_Click();
+    ASSERT_EQ(w->PBack->pixmap().size(), QSize(430, 242));
+    const int x0 = w->PosX, y = w->PosY + w->TmpHeight / 2, band = w->TmpWidth / 3;
+    const QColor want[3] = {QColor(0, 0, 255), QColor(77, 0, 178), QColor(153, 0, 102)};
+    for (int b = 0; b < 3; ++b) {
+        const QColor got = backPixel(x0 + band * b + band / 2, y);
+        EXPECT_TRUE(fixtures::nearColor(got, want[b], 25)) << "band " << b << " " << fixtures::colorText(got);
+    }
+
+    // The opacity preview makes the picture semi-transparent, not a box.
+    const QString png = work + QStringLiteral("/Png.png");
+    for (int opacity : {50, 30}) {
+        w->TMixTouM->setText(QString::number(opacity));
+        const QImage made(png);
+        ASSERT_FALSE(made.isNull()) << opacity;
+        const int bw = made.width() / 3, my = made.height() / 2;
+        EXPECT_EQ(qAlpha(made.pixel(bw / 2, my)), 0) << opacity;
+        EXPECT_NEAR(qAlpha(made.pixel(bw + bw / 2, my)), 128 * opacity / 100, 2) << opacity;
+        EXPECT_NEAR(qAlpha(made.pixel(2 * bw + bw / 2, my)), 255 * opacity / 100, 2) << opacity;
+        EXPECT_TRUE(fixtures::nearColor(QColor(made.pixel(2 * bw + bw / 2, my)).toRgb(), Qt::red, 30));
+    }
+    expectControlsBack();
+}
+
 TEST_F(StillPreview, Edges)
 {
     struct Case
