@@ -58,6 +58,10 @@ struct Slot
 {
     int row = 0;
     QString output;
+    // The job's own files in the work folder: its semi-transparent picture
+    // and the fitted picture it was made from (empty when the user's own
+    // picture served).
+    QString semi, prepared;
     QPointer<QProcess> process;
     bool open = false;
     bool running() const { return process && process->state() != QProcess::NotRunning; }
@@ -101,6 +105,7 @@ private:
     QString prepare(int i, int n);
     QString semiTransparent(const QString &prepared, int n);
     void launch(int n, int i, const QString &picturePath, const QString &outPath);
+    void dropJobFiles(int n, const QString &semi, const QString &prepared);
 
     FPub &w;
     QString outDir;
@@ -154,11 +159,22 @@ QString SeriesRun::semiTransparent(const QString &prepared, int n)
     return QFileInfo::exists(target) ? target : QString();
 }
 
+// A job's files go as soon as its end is known, whatever the end: its AVI
+// file (raw frames, tens of megabytes) and its pictures. The frame folders
+// stay for the next job of the main video.
+void SeriesRun::dropJobFiles(int n, const QString &semi, const QString &prepared)
+{
+    for (const QString &f : {slotAviFile(w.WorkDir, n), semi, prepared})
+        if (!f.isEmpty() && QFileInfo(f).isFile())
+            QFile::remove(f);
+}
+
 void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &outPath)
 {
     Slot &s = m_slots[size_t(n)];
     s.row = i;
     s.output = outPath;
+    s.semi = picturePath;
     // Nothing of an earlier job or run may pass for this one's status.
     settings::set(slotStatusKey(n), QString());
     w.MSFF->setTextMatrix(i, 6, QString());
@@ -185,8 +201,10 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     line.frameCount = frameCount;
     s.process = procs::start(workerImageName(n), worker, {workerLine(line)}, programDir, false);
     s.open = s.process != nullptr;
-    if (!s.open)
+    if (!s.open) {
         w.MSFF->setTextMatrix(i, 6, kFailed);
+        dropJobFiles(n, s.semi, s.prepared);
+    }
 }
 
 bool SeriesRun::picture(int i)
@@ -212,15 +230,23 @@ bool SeriesRun::picture(int i)
     // picture, its worker and its row all belong to this picture.
     const int n = slotCount > 1 ? firstFreeSlot() : 0;
     const QString prepared = prepare(i, n);
+    const QString ownPrepared = prepared == w.MSFF->rowPath(i) ? QString() : prepared;
     const QString semi = semiTransparent(prepared, n);
+    if (w.StopRequested) {
+        // Stopped while the picture was being made: no job is started.
+        dropJobFiles(n, semi, ownPrepared);
+        w.MSFF->setTextMatrix(i, 6, kStopped);
+        return false;
+    }
     if (semi.isEmpty()) {
+        dropJobFiles(n, semi, ownPrepared);
         w.MSFF->setTextMatrix(i, 6, kFailed);
     } else if (slotCount == 1) {
         bool made = false;
         w.BlendPictureIntoVideo(mainPath, semi, outPath, W, H, duration, i, w.ItemStart,
                                 int(num::roundEven(num::leadingNumber(w.TMixTouM->text()))), QStringLiteral("png"),
                                 frameCount, frameRate, made);
-        QFile::remove(semi);
+        dropJobFiles(n, semi, ownPrepared);
         ++w.BatchDoneCount;
         if (made)
             w.NoteOutputMade(outPath);
@@ -229,6 +255,7 @@ bool SeriesRun::picture(int i)
     } else {
         // The launch returns once the worker has started, so the slot reads
         // as busy at once: no pause is needed before the next picture.
+        m_slots[size_t(n)].prepared = ownPrepared;
         launch(n, i, semi, outPath);
         ++w.BatchDoneCount;
     }
@@ -267,8 +294,10 @@ void SeriesRun::refresh(int n)
         return;
     }
     // The worker has ended: its last text is its verdict, checked on the
-    // output itself; whatever a failed or stopped worker left is removed.
+    // output itself; whatever a failed, stopped or killed worker left is
+    // removed, and the job's own files go in any case.
     s.open = false;
+    dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
     const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(s.output);
@@ -278,10 +307,10 @@ void SeriesRun::refresh(int n)
     } else {
         if (QFileInfo(s.output).isFile())
             QFile::remove(s.output);
-        w.MSFF->setTextMatrix(s.row, 6,
-                              w.StopRequested ? kStopped
-                                              : (text.isEmpty() || text.startsWith(QStringLiteral("Ok！")) ? kFailed
-                                                                                                          : text));
+        // A worker that was ended in the middle of a step last reported
+        // that step: its row says it failed instead.
+        const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
+        w.MSFF->setTextMatrix(s.row, 6, w.StopRequested ? kStopped : (verdictText ? text : kFailed));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <csignal>
 #include <memory>
 
 #include "app/fpub.h"
@@ -528,3 +529,135 @@ INSTANTIATE_TEST_SUITE_P(Slots, SeeThroughBlend,
                          [](const ::testing::TestParamInfo<SeeThroughCase> &info) {
                              return "Slots" + std::to_string(info.param.slotCount);
                          });
+
+namespace {
+
+// What happens to the jobs of a batch, in one slot or four worker slots.
+enum class SlotEnd { AllMade, Stop, KillOneWorker, OneJobFails };
+struct CleanupCase
+{
+    int slotCount;
+    SlotEnd end;
+};
+
+class SlotCleanup : public BlendSeriesBatch, public ::testing::WithParamInterface<CleanupCase>
+{
+protected:
+    // The AVI files and the per-job pictures of the slots in the work
+    // folder (frame folders are left out: they stay for the main video).
+    QStringList jobFiles() const
+    {
+        QStringList found;
+        for (const QString &f : filesIn(work))
+            if (f.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive) || f.endsWith(QStringLiteral("3.png")) ||
+                f.endsWith(QStringLiteral("For2.png")))
+                found << f;
+        return found;
+    }
+    // The first slot whose AVI file is there (0: the one-slot file), -1
+    // when none is.
+    int slotWithAvi() const
+    {
+        for (int n = 0; n <= 4; ++n)
+            if (QFileInfo::exists(blendseries::slotAviFile(work, n)))
+                return n;
+        return -1;
+    }
+};
+
+} // namespace
+
+std::string cleanupCaseName(const ::testing::TestParamInfo<CleanupCase> &info)
+{
+    const char *end = "";
+    switch (info.param.end) {
+    case SlotEnd::AllMade: end = "AllMade"; break;
+    case SlotEnd::Stop: end = "Stop"; break;
+    case SlotEnd::KillOneWorker: end = "KillOneWorker"; break;
+    case SlotEnd::OneJobFails: end = "OneJobFails"; break;
+    }
+    return "Slots" + std::to_string(info.param.slotCount) + end;
+}
+
+TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
+{
+    const SlotEnd end = GetParam().end;
+    setSlots(GetParam().slotCount);
+    w->TStart->setText(QStringLiteral("0"));
+    w->TEnd->setText(QStringLiteral("10"));
+    w->ChKeep->setChecked(true); // every job gets a fitted picture of its slot
+    addMain(mainBlue());
+    const Media *pics[] = {&picRed(), &picYellow(), &picWhite()};
+    for (int i = 0; i < 6; ++i)
+        addPicture(*pics[i % 3]);
+    if (end == SlotEnd::OneJobFails)
+        ASSERT_TRUE(QDir().mkpath(output(1, 2))); // its encode cannot write the output
+
+    // Stop, or kill a worker, while a slot's AVI file is there.
+    bool acted = false;
+    int killedRow = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const int n = slotWithAvi();
+        if (acted || n < 0)
+            return;
+        if (end == SlotEnd::Stop) {
+            acted = true;
+            w->CmdStop_Click();
+        } else if (end == SlotEnd::KillOneWorker) {
+            const QList<QProcess *> workers = procs::running(blendseries::workerImageName(n));
+            if (workers.isEmpty())
+                return;
+            acted = true;
+            // Field 14 of the job line is the picture's row.
+            killedRow = workers.first()->arguments().join(u' ').split(u'\t').value(13).toInt();
+            ::kill(pid_t(workers.first()->processId()), SIGKILL);
+        }
+    });
+    if (end == SlotEnd::Stop || end == SlotEnd::KillOneWorker)
+        poll.start(10);
+    w->CmdDo_Click();
+    poll.stop();
+    if (end == SlotEnd::Stop || end == SlotEnd::KillOneWorker)
+        ASSERT_TRUE(acted);
+
+    EXPECT_EQ(jobFiles(), QStringList());
+    EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+    EXPECT_TRUE(proccheck::withArgumentText(work).isEmpty());
+    // A row reads "Ok" only beside its output, and no row is left with
+    // the text of a step in progress.
+    int made = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const QString cell = w->MSFF->textMatrix(i, 6);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(isOk(cell), QFileInfo(output(1, i)).isFile()) << cell.toStdString();
+        EXPECT_TRUE(cell.isEmpty() || isOk(cell) || cell.startsWith(QStringLiteral("失败")) ||
+                    cell.startsWith(QStringLiteral("异常")))
+            << cell.toStdString();
+        made += isOk(cell);
+    }
+    switch (end) {
+    case SlotEnd::AllMade:
+        EXPECT_EQ(made, 6);
+        break;
+    case SlotEnd::Stop:
+        EXPECT_LT(made, 6);
+        break;
+    case SlotEnd::KillOneWorker:
+        EXPECT_EQ(made, 5);
+        EXPECT_TRUE(w->MSFF->textMatrix(killedRow, 6).startsWith(QStringLiteral("失败")))
+            << killedRow << " " << w->MSFF->textMatrix(killedRow, 6).toStdString();
+        break;
+    case SlotEnd::OneJobFails:
+        EXPECT_EQ(made, 5);
+        EXPECT_FALSE(isOk(w->MSFF->textMatrix(2, 6)));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SlotCleanup,
+                         ::testing::Values(CleanupCase{4, SlotEnd::AllMade}, CleanupCase{4, SlotEnd::Stop},
+                                           CleanupCase{4, SlotEnd::KillOneWorker},
+                                           CleanupCase{4, SlotEnd::OneJobFails}, CleanupCase{1, SlotEnd::Stop},
+                                           CleanupCase{1, SlotEnd::OneJobFails}),
+                         cleanupCaseName);
