@@ -415,9 +415,11 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
                                   .entryList({QStringLiteral("*.bmp")}, QDir::Files)
                                   .size());
         run.frameCount = found > 0 ? found : 1;
-        if (extractionShort(run.duration, run.frameCount)) {
+        const MediaProbe probed = probeMedia(run.mainPath);
+        const double framed = pictureSeconds(run.duration, probed.duration, probed.videoDuration);
+        if (extractionShort(framed, run.frameCount)) {
             // This main video cannot be made whole; the next one can.
-            MSFB->setTextMatrix(j, 6, extractionShortText(found, framesNeeded(run.duration)));
+            MSFB->setTextMatrix(j, 6, extractionShortText(found, framesNeeded(framed)));
             if (MSFF->textMatrix(1, 6) == kCleaning)
                 MSFF->setTextMatrix(1, 6, row1Before);
             continue;

@@ -128,6 +128,13 @@ bool extractionShort(double duration, int found)
     return duration * kFramesPerSecond - 10 > found;
 }
 
+double pictureSeconds(double listedDuration, double generalDuration, double videoDuration)
+{
+    if (generalDuration <= 0 || videoDuration <= 0 || generalDuration <= videoDuration)
+        return listedDuration;
+    return listedDuration - (generalDuration - videoDuration);
+}
+
 QString extractionShortText(int found, int needed)
 {
     return QStringLiteral("失败；视频预处理不完整 ") + QString::number(found) + u'/' + QString::number(needed);

@@ -37,6 +37,12 @@ QString frameExtractArgs(const QString &mainVideo, const QString &workDir);
 int framesNeeded(double duration);
 // Whether `found` frame files are too few for that duration.
 bool extractionShort(double duration, int found);
+// The seconds the frames of a main video cover: its listed duration less
+// the end that only its sound covers (a general duration longer than the
+// video stream's), so that a video whose sound outlasts its pictures is
+// not taken for a short extraction. The listed duration itself when either
+// probed duration is unknown.
+double pictureSeconds(double listedDuration, double generalDuration, double videoDuration);
 // Row text of a main video whose extraction gave too few frames.
 QString extractionShortText(int found, int needed);
 // Frame file name of position i: nine digits and ".bmp".

@@ -137,6 +137,25 @@ TEST(BlendSeriesExtraction, CommandsAndShortSeries)
     EXPECT_EQ(frameName(70000), QStringLiteral("000070000.bmp"));
 }
 
+TEST(BlendSeriesExtraction, FramesCoverThePicturesNotTheSoundsTail)
+{
+    struct Case
+    {
+        double listed, general, video, want;
+    };
+    for (const Case &c : {Case{6, 6, 3, 3},        // sound 3 s longer than the pictures
+                          Case{6.04, 6.04, 6.04, 6.04}, // sound ends with the pictures
+                          Case{6.04, 6.04, 6, 6},    // a little sound after them
+                          Case{4, 4, 4.08, 4},       // pictures longer than the sound
+                          Case{9, 6, 6, 9},          // a listed duration beyond the file's
+                          Case{5, 0, 3, 5}, Case{5, 5, 0, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.listed << " " << c.general << " " << c.video);
+        EXPECT_NEAR(pictureSeconds(c.listed, c.general, c.video), c.want, 1e-9);
+    }
+    // A 3 s video with 6 s of sound gives 56 frames: enough.
+    EXPECT_FALSE(extractionShort(pictureSeconds(6, 6, 3), 56));
+}
+
 TEST(BlendSeriesTexts, StatusTexts)
 {
     EXPECT_EQ(blendProgressText(1, 3, QStringLiteral("00:00:01")),

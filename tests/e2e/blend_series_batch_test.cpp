@@ -355,6 +355,39 @@ TEST_F(BlendSeriesBatch, ShortExtractionFailsItsMainVideoAndTheNextIsMade)
     expectOutput(2, 1, mainGreen(), picRed());
 }
 
+TEST_F(BlendSeriesBatch, SoundLongerOrShorterThanThePicturesIsMadeWhole)
+{
+    // Pictures of 3 s with sound of 6 s, and of 4 s with sound of 2 s.
+    struct Main
+    {
+        const char *name;
+        double video, sound;
+    };
+    const Main mains[] = {{"longsound", 3, 6}, {"shortsound", 4, 2}};
+    for (const Main &m : mains) {
+        const QString p = fixtures::clipFolder() + QStringLiteral("/%1.mp4").arg(QLatin1String(m.name));
+        ASSERT_TRUE(fixtures::runFfmpeg(
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=blue:s=320x240:r=25:d=%1").arg(m.video), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(m.sound),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+             QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-y"), p}));
+        winsetup::addMediaRow(w->MSFB, p, 320, 240, QString::number(std::max(m.video, m.sound)));
+    }
+    setSlots(1);
+    addPicture(picRed());
+    w->CmdDo_Click();
+    for (int j = 1; j <= 2; ++j) {
+        SCOPED_TRACE(mains[j - 1].name);
+        EXPECT_FALSE(w->MSFB->textMatrix(j, 6).startsWith(QStringLiteral("失败"))) << w->MSFB->textMatrix(j, 6).toStdString();
+        ASSERT_TRUE(QFileInfo::exists(output(j, 1)));
+        // The output lasts as long as the main video, sound and all.
+        EXPECT_NEAR(fixtures::probeDuration(output(j, 1)), std::max(mains[j - 1].video, mains[j - 1].sound), 0.3);
+        EXPECT_NEAR(fixtures::probeAudioDuration(output(j, 1)), mains[j - 1].sound, 0.3);
+        EXPECT_TRUE(near(fixtures::framePixel(output(j, 1), 2.5, 10, 10), picRed().colour));
+    }
+}
+
 TEST_F(BlendSeriesBatch, UnreadableFirstPictureLeavesTheOthersWhole)
 {
     setSlots(1);
