@@ -134,10 +134,10 @@ inline void lookupRun(quint8 *__restrict o, const quint8 *__restrict f, const qu
         o[i] = t[(f[i] << 8) | b[i]];
 }
 
-// A weighted pixel: the background b moved a / 255 of the way toward the
+// A weighted byte: the background b moved a / 255 of the way toward the
 // blend t, rounded to the nearest value (x / 255 is never a half, 255
-// being odd). (v + 128 + ((v + 128) >> 8)) >> 8 is that rounding of
-// v / 255 for every v up to 255 x 255.
+// being odd). With u = x + 128, (u + (u >> 8)) >> 8 is that rounding of
+// x / 255 for every x up to 255 x 255, in 16 bits.
 inline quint8 weighOne(unsigned t, unsigned b, unsigned a)
 {
     const unsigned v = t * a + b * (255 - a) + 128;
@@ -148,8 +148,10 @@ typedef quint8 Bytes16 __attribute__((vector_size(16)));
 typedef quint16 Words16 __attribute__((vector_size(32)));
 
 // Every byte of a row: o[i] := weighOne(o[i], b[i], a[i]), sixteen bytes
-// at a time in the machine's vector registers.
-void weighRun(quint8 *__restrict o, const quint8 *__restrict b, const quint8 *__restrict a, int n)
+// at a time in the machine's vector registers (the wider ones where the
+// processor has them: the choice is made once, when the program loads).
+__attribute__((target_clones("avx2", "default"))) void weighRun(quint8 *__restrict o, const quint8 *__restrict b,
+                                                              const quint8 *__restrict a, int n)
 {
     int i = 0;
     for (; i + 16 <= n; i += 16) {
