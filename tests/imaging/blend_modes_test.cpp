@@ -308,15 +308,21 @@ class BlendFiles : public ::testing::Test
 protected:
     void SetUp() override { dir = fixtures::freshDir(QStringLiteral("blendfiles")); }
     void TearDown() override { pictureio::failNextWritesForTesting(0); }
+    // A frame as the tool extracts them, "000000001.bmp" of test pattern.
+    QString toolFrame(const QString &size) const
+    {
+        const QString frame = dir + QStringLiteral("/000000001.bmp");
+        EXPECT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                         QStringLiteral("testsrc2=s=") + size, QStringLiteral("-frames:v"),
+                                         QStringLiteral("1"), QStringLiteral("-y"), frame}));
+        return frame;
+    }
     QString dir;
 };
 
 TEST_F(BlendFiles, WritesABmpWithTheHeaderOfAnFfmpegFrame)
 {
-    const QString frame = dir + QStringLiteral("/000000001.bmp");
-    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc2=s=322x180"), QStringLiteral("-frames:v"),
-                                     QStringLiteral("1"), frame}));
+    const QString frame = toolFrame(QStringLiteral("322x180"));
     const QString fore = dir + QStringLiteral("/For2.png");
     ASSERT_TRUE(pics::gradient(322, 180, true).save(fore));
     const QString out = dir + QStringLiteral("/blended.jpg"); // the name does not matter
@@ -363,10 +369,7 @@ TEST_F(BlendFiles, TheForegroundsAlphaWeighsTheBlendInEveryPngLayout)
 
 TEST_F(BlendFiles, ASemiTransparentPictureBlendsAtItsOpacityOnce)
 {
-    const QString frame = dir + QStringLiteral("/000000001.bmp");
-    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc2=s=90x30"), QStringLiteral("-frames:v"),
-                                     QStringLiteral("1"), frame}));
+    const QString frame = toolFrame(QStringLiteral("90x30"));
     const QString opaque = dir + QStringLiteral("/opaque.png");
     ASSERT_TRUE(pics::gradient(90, 30).save(opaque));
     const QString seeThrough = dir + QStringLiteral("/see.png");
