@@ -1,11 +1,12 @@
 // The blend engine on full-HD frames, as the blend series runs it once per
 // frame: BlendPixels of a 1920x1080 foreground onto a 1080p frame
 // (megapixels a second on one core), for a picture without alpha and for
-// one whose every row holds clear, translucent and opaque pixels (every
-// pixel weighed), against a literal per-pixel
+// one whose alpha ramps from clear to opaque (no row is all clear or all
+// opaque, so every pixel is weighed), against a literal per-pixel
 // evaluation of the same formula as the reference; and BlendPictureFile of
-// one 1080p BMP frame with the same PNG into an existing target (ms per
-// call), against a plain copy of the frame file.
+// one 1080p BMP frame with the same PNG (opaque, or a logo with clear
+// parts) into an existing target (ms per call), against a plain copy of
+// the frame file.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/blend_modes.h"
@@ -119,7 +121,9 @@ struct Files
 {
     QTemporaryDir dir;
     QString back, fore, out;
-    Files()
+    // With `seeThrough` the PNG is a logo's kind: its left half clear, the
+    // right half opaque with a translucent band between them.
+    explicit Files(bool seeThrough = false)
     {
         back = dir.path() + QStringLiteral("/000000001.bmp");
         fore = dir.path() + QStringLiteral("/For2.png");
@@ -129,6 +133,12 @@ struct Files
         b.write(pictureio::encodePicture(frame(1), pictureio::Bmp, 90));
         b.close();
         QImage png = frame(2).convertToFormat(QImage::Format_ARGB32);
+        if (seeThrough)
+            for (int y = 0; y < kH; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(png.scanLine(y));
+                for (int x = 0; x < kW; ++x)
+                    line[x] = (line[x] & 0xFFFFFFu) | (QRgb(std::clamp((x - kW / 2) * 255 / 100, 0, 255)) << 24);
+            }
         png.save(fore, "PNG");
         QFile::copy(back, out);
     }
@@ -136,7 +146,7 @@ struct Files
 
 void BM_BlendPictureFile(benchmark::State &state)
 {
-    Files files;
+    Files files(state.range(0) != 0);
     for (auto _ : state) {
         const int r = BlendPictureFile(files.back, files.fore, 0, 0, files.out, 2, false, 90, 300, 40,
                                        true, true, true);
@@ -144,7 +154,8 @@ void BM_BlendPictureFile(benchmark::State &state)
             state.SkipWithError("blend failed");
     }
 }
-BENCHMARK(BM_BlendPictureFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: an opaque PNG; 1: one with clear and translucent parts.
+BENCHMARK(BM_BlendPictureFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: only reading the frame file and writing it back.
 void BM_Reference_CopyFrameFile(benchmark::State &state)
