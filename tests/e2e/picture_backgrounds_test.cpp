@@ -372,6 +372,29 @@ TEST_F(PictureBackgrounds, JobMode5TakesTheBackgroundsInOrderAndReplacesOutputs)
     expectInputsUntouched();
 }
 
+TEST_F(PictureBackgrounds, JobMode5BlendsAPngsClearPartsAsClear)
+{
+    // Clear, half and opaque bands of red, multiplied into white.
+    setJobMode(5);
+    const QString see = mediaDir() + QStringLiteral("/see.png");
+    ASSERT_TRUE(fixtures::makeSeeThroughPicture(see, 300, 100, Qt::red));
+    add(w->MSFF, see, 300, 100, QStringLiteral("0"));
+    add(w->MSFB, picture(QStringLiteral("white.jpg"), 640, 360, Qt::white), 640, 360, QStringLiteral("0"));
+    w->CmbMix->setCurrentIndex(3); // "2-正片叠底"
+    run();
+    ASSERT_TRUE(isOk(cell(1))) << cell(1).toStdString();
+    const QStringList made = filesBelow(out);
+    ASSERT_EQ(made.size(), 1);
+    const QImage img = pictureio::readPicture(out + u'/' + made.first());
+    ASSERT_FALSE(img.isNull());
+    // No dark box where the picture is clear: only white, red and the
+    // half-way pink.
+    EXPECT_EQ(countNear(img, Qt::black, img.rect(), 60), 0);
+    EXPECT_GT(countNear(img, Qt::red, img.rect(), 30), 1000);
+    EXPECT_GT(countNear(img, QColor(255, 127, 127), img.rect(), 30), 1000);
+    expectInputsUntouched();
+}
+
 TEST_F(PictureBackgrounds, OutputFolderHoldingTheInputsNeverTakesAnInputsName)
 {
     const QString mine = fixtures::freshDir(QStringLiteral("pb-same"));
