@@ -495,6 +495,11 @@ struct SeeThroughCase
     QStringList kinds;
 };
 
+void PrintTo(const SeeThroughCase &c, std::ostream *os)
+{
+    *os << c.slotCount << " slots, " << c.kinds.join(u' ').toStdString();
+}
+
 class SeeThroughBlend : public BlendSeriesBatch, public ::testing::WithParamInterface<SeeThroughCase>
 {
 };
@@ -572,6 +577,11 @@ struct CleanupCase
     int slotCount;
     SlotEnd end;
 };
+
+void PrintTo(const CleanupCase &c, std::ostream *os)
+{
+    *os << c.slotCount << " slots, end " << int(c.end);
+}
 
 class SlotCleanup : public BlendSeriesBatch, public ::testing::WithParamInterface<CleanupCase>
 {
