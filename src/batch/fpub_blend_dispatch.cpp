@@ -408,8 +408,14 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         Timer1->stop();
         procs::waitWhileRunning(QStringLiteral("RorIredi.exe"), -1);
         setWindowTitle(tagText());
-        if (run.stopped())
+        if (run.stopped()) {
+            // The tool runner's "OK" of a cut-off extraction, and the
+            // cleaning text on the first picture, would outlive the stop.
+            MSFB->setTextMatrix(j, 6, kStopped);
+            if (MSFF->textMatrix(1, 6) == kCleaning)
+                MSFF->setTextMatrix(1, 6, row1Before);
             break;
+        }
 
         const int found = int(QDir(WorkDir + QStringLiteral("/Src"))
                                   .entryList({QStringLiteral("*.bmp")}, QDir::Files)

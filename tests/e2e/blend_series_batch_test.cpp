@@ -310,6 +310,38 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
     EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
 }
 
+TEST_F(BlendSeriesBatch, StopDuringTheExtractionLeavesNoOkOrProgressText)
+{
+    for (int slotCount : {1, 3}) {
+        SCOPED_TRACE(slotCount);
+        w->MSFB->clearRows();
+        w->MSFF->clearRows();
+        setSlots(slotCount);
+        addMain(mainBlue());
+        addPicture(picRed());
+        addPicture(picYellow());
+        // Stopped while the tool is writing the frames.
+        bool stopped = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!stopped && procs::isRunning(QStringLiteral("RorIredi.exe")) &&
+                QDir(work + QStringLiteral("/Src")).entryList({QStringLiteral("*.bmp")}).size() > 3) {
+                stopped = true;
+                w->CmdStop_Click();
+            }
+        });
+        poll.start(5);
+        w->CmdDo_Click();
+        poll.stop();
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(w->MSFB->textMatrix(1, 6), blendseries::kStopped);
+        EXPECT_EQ(w->MSFF->textMatrix(1, 6), QString());
+        EXPECT_EQ(w->MSFF->textMatrix(2, 6), QString());
+        EXPECT_TRUE(filesIn(out).isEmpty());
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}
+
 TEST_F(BlendSeriesBatch, StopDuringTheAviStepEncodesNothing)
 {
     setSlots(1);
