@@ -67,6 +67,16 @@ bool isOk(const QString &cell)
            cell.endsWith(QStringLiteral("Mb"));
 }
 
+// Whether no process whose arguments name `text` is left, giving the
+// signals of a stop a moment to arrive at the tools of the ended workers.
+bool noneLeftWith(const QString &text)
+{
+    QDeadlineTimer grace(3000);
+    while (!proccheck::withArgumentText(text).isEmpty() && !grace.hasExpired())
+        QThread::msleep(20);
+    return proccheck::withArgumentText(text).isEmpty();
+}
+
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -293,10 +303,7 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
     ASSERT_TRUE(stopped);
 
     // Nothing of the run is left, whatever its name; the other program is.
-    QDeadlineTimer grace(3000);
-    while (!proccheck::withArgumentText(work).isEmpty() && !grace.hasExpired())
-        QThread::msleep(20);
-    EXPECT_TRUE(proccheck::withArgumentText(work).isEmpty());
+    EXPECT_TRUE(noneLeftWith(work));
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished();
@@ -698,7 +705,7 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
 
     EXPECT_EQ(jobFiles(), QStringList());
     EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
-    EXPECT_TRUE(proccheck::withArgumentText(work).isEmpty());
+    EXPECT_TRUE(noneLeftWith(work));
     // A row reads "Ok" only beside its output, and no row is left with
     // the text of a step in progress.
     int made = 0;
