@@ -141,6 +141,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     }
     o.target = target.size();
     o.D = tiling::lengthText(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
+    o.lengthLimit = tiling::lengthSeconds(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
     if (preview)
         o.outPath = WorkDir + (pictures && !toVideo ? QStringLiteral("/Pre.jpg") : QStringLiteral("/Pre.mp4"));
     else

@@ -182,6 +182,57 @@ TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
     EXPECT_GT(fixtures::soundLevel(o, 2.2, 0.6), 1000);
 }
 
+TEST_F(TilingVideos, JoinKeepsEveryPiecesSoundWithItsPictures)
+{
+    // Sound that ends halfway through the pictures, sound as long as them,
+    // and sound that goes on after them: a reader that takes the joined
+    // samples one after another (a re-encode, a sound editor) must hear
+    // each piece's tone with that piece's pictures.
+    const QString shortSound = fixtures::clipFolder() + QStringLiteral("/short-sound.mp4");
+    const QString longSound = fixtures::clipFolder() + QStringLiteral("/long-sound.mp4");
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(shortSound, 320, 240, 3, QStringLiteral("red"), 500, 1.5));
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(longSound, 320, 240, 2, QStringLiteral("blue"), 1200, 3));
+    const Clip full = clip("full-sound", 320, 240, 3, "0x00C000", QColor(0, 192, 0), 800);
+    tiles(1, 3);
+    add(shortSound, 320, 240, 3);
+    addClip(full);
+    add(longSound, 320, 240, 3);
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 3); // the longest: nothing is cut by the length choice
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    const double pictures = fixtures::probeVideoDuration(o);
+    EXPECT_NEAR(pictures, 8, 0.05);
+    const QByteArray sound = fixtures::sequentialSound(o);
+    EXPECT_NEAR(fixtures::sampleSeconds(sound), pictures, 0.04);
+    struct Stretch
+    {
+        double from, seconds, tone; // tone 0: silence
+    };
+    const Stretch stretches[] = {
+        {0.1, 1.3, 500},  {1.6, 1.3, 0}, // piece 1: its sound, then silence
+        {3.03, 0.5, 800}, {5.4, 0.55, 800}, // piece 2 from its first picture
+        {6.03, 0.5, 1200}, {7.4, 0.55, 1200}, // piece 3, cut with its pictures
+    };
+    for (const Stretch &st : stretches) {
+        SCOPED_TRACE(st.from);
+        if (st.tone == 0) {
+            EXPECT_LT(fixtures::sampleLevel(sound, st.from, st.seconds), 50);
+        } else {
+            EXPECT_GT(fixtures::sampleLevel(sound, st.from, st.seconds), 1000);
+            EXPECT_NEAR(fixtures::sampleToneHz(sound, st.from, st.seconds), st.tone, st.tone * 0.05);
+        }
+    }
+    expectColour(o, 2.9, 160, 120, QColor(255, 0, 0));
+    expectColour(o, 3.1, 160, 120, full.colour);
+    expectColour(o, 6.1, 160, 120, QColor(0, 0, 255));
+}
+
 TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
 {
     const QString junk = fixtures::clipFolder() + QStringLiteral("/junk.mp4");
