@@ -705,7 +705,15 @@ public:
     // The file name of output k in the output folder.
     QString TilingOutputName(qint64 k) const;
     // The tiling loop of job modes 6 and 7 (src/batch/fpub_tiling_loop.cpp).
-    void TilingLoop(QDateTime &stageStart);
+    // `finishText` becomes the closing message, which counts the pictures
+    // that could not be read.
+    void TilingLoop(QDateTime &stageStart, QString &finishText);
+    // A listed picture of job mode 7 that cannot be read (its row says
+    // why), and a picture video not made for want of a readable picture:
+    // counted per batch for its closing message.
+    void NoteUnreadablePicture(int row);
+    QSet<int> TilingUnreadableRows;
+    int TilingEmptyOutputs = 0;
     // The preview of job modes 6 and 7, the branch of CmdPre_Click.
     void PreviewTiling();
     // The still preview of job modes 0, 1, 3, 8 and 9, the branch of

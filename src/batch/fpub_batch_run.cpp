@@ -208,7 +208,7 @@ void FPub::CmdDo_Click()
         break;
     case 6:
     case 7:
-        TilingLoop(stageStart);
+        TilingLoop(stageStart, finishText);
         break;
     case 8:
         if (!BlendSeriesDispatch(outDir, slotCount, finishText))

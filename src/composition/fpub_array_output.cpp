@@ -64,6 +64,11 @@ bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, boo
     return true;
 }
 
+void FPub::NoteUnreadablePicture(int row)
+{
+    TilingUnreadableRows.insert(row);
+}
+
 bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &prefix, bool preview,
                             int &subCursor, QStringList &subLines, int subCount)
 {
