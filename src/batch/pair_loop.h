@@ -78,6 +78,12 @@ inline const QString kCoverStage = QStringLiteral("更换封面中...");
 QString coverProgressText(const QString &megabytes, const QString &elapsed);
 QString coverDoneText(const QString &megabytes, const QString &elapsed);
 
+// Whether a status cell shows a step under way: every such text has the
+// "..." of a stage being worked on (the percent and size may follow), no
+// verdict has. Once a batch has ended, by a stop or otherwise, none is
+// under way.
+bool inProgressText(const QString &cell);
+
 // The finish of a batch.
 QString finishMessage();
 QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds);

@@ -101,6 +101,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         }
     }
 
+    TilingFailure.clear();
     const QString choosing = pictures ? QStringLiteral("状态：图片源抽取中...") : QStringLiteral("状态：视频源抽取中...");
     Stb->setPanelText(5, choosing + u'0' + u'/' + QString::number(n));
 
@@ -125,8 +126,10 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
             return !TilingHalted(o);
         });
     }
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        TilingFailure = tiling::tooFewFilesText(listLength, n);
         return false;
+    }
 
     tiling::TargetSize target(CmbSize->currentIndex(), fixed, pictures);
     tiling::Durations durations;

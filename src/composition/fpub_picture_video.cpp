@@ -18,7 +18,6 @@
 #include "imaging/tilt_shift.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
-#include "platform/ui_services.h"
 #include "textoverlay/drawtext.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/filter_script.h"
@@ -210,9 +209,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
     if (clips.isEmpty()) {
         // Nothing to make a video of: the rows say why; the preview says
         // it at once, a batch in its closing message.
-        if (o.preview)
-            msgBox(tiling::kNoReadablePicture, MsgButtons::Ok, MsgIcon::Exclamation);
-        else
+        TilingFailure = tiling::kNoReadablePicture;
+        if (!o.preview)
             ++TilingEmptyOutputs;
         return JudgeTilingOutput(o, 0, false);
     }

@@ -304,6 +304,14 @@ QString finishMessage(int pictures, int outputs)
     return text + QStringLiteral("。\r\n要打开输出目录吗？");
 }
 
+QString tooFewFilesText(int listLength, int perOutput)
+{
+    if (listLength < 1)
+        return QStringLiteral("请先添加前景文件入列表！");
+    return QStringLiteral("列表中只有") + QString::number(listLength) + QStringLiteral("个文件，不足一个拼版所需的") +
+           QString::number(perOutput) + QStringLiteral("个！");
+}
+
 QString previewFrameCommand(const QString &video, int w, int h, const QString &picture)
 {
     return QStringLiteral("-ss 0 -t 0.001 -i \"") + video + QStringLiteral("\" -vframes 1 -f image2  -s ") +

@@ -178,6 +178,11 @@ QString finishMessage(int pictures, int outputs);
 // The message of a picture-video preview none of whose pictures is readable.
 inline const QString kNoReadablePicture = QStringLiteral("所选图片均无法读取，无法生成视频！");
 
+// Why a preview made nothing: the list holds fewer files than one output
+// takes (`listLength` of `perOutput`), or, otherwise, the output failed.
+QString tooFewFilesText(int listLength, int perOutput);
+inline const QString kPreviewFailed = QStringLiteral("预览生成失败，请检查所选文件能否正常打开！");
+
 // ---------------------------------------------------------------------------
 // Preview and subtitles
 // ---------------------------------------------------------------------------

@@ -323,6 +323,8 @@ TEST_F(TilingPictures, StopDuringThePictureVideoLeavesNothing)
     EXPECT_EQ(w->BatchOutputCount, 0);
     EXPECT_TRUE(procs::runningNames().isEmpty());
     EXPECT_TRUE(w->MSFF->textMatrix(w->CurForeRow, 6).startsWith(QStringLiteral("失败；")));
+    for (int r = 1; r < w->MSFF->rows(); ++r)
+        EXPECT_FALSE(w->MSFF->textMatrix(r, 6).contains(QStringLiteral("..."))) << r;
 }
 
 TEST_F(TilingPictures, PictureVideoLeavesOutPicturesThatCannotBeRead)

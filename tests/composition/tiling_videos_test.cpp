@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "composition/tiling_window.h"
+#include "platform/process_registry.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -231,6 +233,54 @@ TEST_F(TilingVideos, JoinKeepsEveryPiecesSoundWithItsPictures)
     expectColour(o, 2.9, 160, 120, QColor(255, 0, 0));
     expectColour(o, 3.1, 160, 120, full.colour);
     expectColour(o, 6.1, 160, 120, QColor(0, 0, 255));
+}
+
+TEST_F(TilingVideos, StopLeavesNoRowInProgress)
+{
+    // Stopped while the monitor shows a piece's progress on that piece's
+    // own row (or the mosaic's on row 1): the output fails and no row is
+    // left reading as if its step were still running.
+    struct Case
+    {
+        bool join;
+        QString stage; // the step the stop comes in
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("视频串联预处理中3/4...")},
+        {false, QStringLiteral("视频多路拼合中...")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 4);
+        for (const Clip *x : {&red(), &green(), &blue(), &red()})
+            addClip(*x);
+        w->ChConcat->setChecked(c.join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 3);
+        sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
+        bool stopped = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!stopped && w->JobStatusText == c.stage && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+                stopped = true;
+                w->Timer1_Timer(); // the monitor's tick: the step's progress on its row
+                w->CmdStop_Click();
+            }
+        });
+        poll.start(5);
+        w->CmdDo_Click();
+        poll.stop();
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+        for (int r = 1; r < w->MSFF->rows(); ++r)
+            EXPECT_FALSE(w->MSFF->textMatrix(r, 6).contains(QStringLiteral("...")))
+                << r << ": " << w->MSFF->textMatrix(r, 6).toStdString();
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
 }
 
 TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
