@@ -152,7 +152,8 @@ QString coverDoneText(const QString &megabytes, const QString &elapsed)
 
 bool inProgressText(const QString &cell)
 {
-    return cell.contains(QStringLiteral("..."));
+    return cell.contains(QStringLiteral("...")) && !cell.contains(QStringLiteral("OK！")) &&
+           !cell.contains(QStringLiteral("Ok！")) && !cell.contains(QStringLiteral("失败"));
 }
 
 QString finishMessage()

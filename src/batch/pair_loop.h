@@ -79,9 +79,10 @@ QString coverProgressText(const QString &megabytes, const QString &elapsed);
 QString coverDoneText(const QString &megabytes, const QString &elapsed);
 
 // Whether a status cell shows a step under way: every such text has the
-// "..." of a stage being worked on (the percent and size may follow), no
-// verdict has. Once a batch has ended, by a stop or otherwise, none is
-// under way.
+// "..." of a stage being worked on (the percent and size may follow); a
+// verdict says "OK！", "Ok！" or "失败", also when its stage held "..."
+// ("图视叠加1/2...OK！"). Once a batch has ended, by a stop or otherwise,
+// no step is under way.
 bool inProgressText(const QString &cell);
 
 // The finish of a batch.

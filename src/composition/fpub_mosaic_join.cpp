@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "batch/pair_loop.h"
 #include "composition/tiling.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/media_probe.h"
@@ -93,9 +94,12 @@ bool FPub::MakeJoin(const tiling::Output &o)
             makePiece(false);
         }
         // A join with a piece missing cannot be right: the output fails
-        // here instead of after the join.
+        // here instead of after the join, and the source whose piece could
+        // not be made says so on its own row.
         if (!verdict::videoOutputGood(piece)) {
             QFile::remove(piece);
+            if (!TilingHalted(o) && s.row != 1)
+                MSFF->setTextMatrix(s.row, 6, batch::pairFailedText(ElapsedText(ItemStart)));
             return JudgeTilingOutput(o, 1, false);
         }
         pieces << piece;

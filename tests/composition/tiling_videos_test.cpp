@@ -290,15 +290,27 @@ TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2048, 'x'));
     f.close();
-    tiles(1, 2);
-    addClip(red());
-    add(junk, 320, 240, 2);
-    pick(w->CmbLen, 2);
-    w->CmdDo_Click();
-    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(w->BatchOutputCount, 0);
-    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
-        << w->MSFF->textMatrix(1, 6).toStdString();
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        addClip(red());
+        add(junk, 320, 240, 2);
+        w->ChConcat->setChecked(join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 2);
+        w->CmdDo_Click();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(w->BatchOutputCount, 0);
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+            << w->MSFF->textMatrix(1, 6).toStdString();
+        // The join knows which source it could not take.
+        if (join)
+            EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")))
+                << w->MSFF->textMatrix(2, 6).toStdString();
+    }
 }
 
 TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)
