@@ -3,11 +3,13 @@
 // and commands, output names, the preview's size and the subtitle lines.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QList>
 #include <QPoint>
 #include <QSize>
 
 #include "composition/tiling.h"
+#include "support/media_fixtures.h"
 
 using namespace tiling;
 
@@ -273,4 +275,29 @@ TEST(TilingSubtitles, LinesAndCursorOverFourOutputs)
             taken << nextSubtitle(lines, cursor, last);
         EXPECT_EQ(taken, c.taken) << c.text.toStdString();
     }
+}
+
+TEST(TilingUnreadable, WhyAPictureCannotBeUsed)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("unreadable-texts"));
+    const QString empty = dir + QStringLiteral("/empty.jpg");
+    const QString text = dir + QStringLiteral("/notes.png");
+    QFile(empty).open(QIODevice::WriteOnly);
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("notes");
+    t.close();
+    EXPECT_EQ(unreadablePictureText(dir + QStringLiteral("/gone.jpg")), QStringLiteral("失败；文件不存在"));
+    EXPECT_EQ(unreadablePictureText(empty), QStringLiteral("失败；空文件"));
+    EXPECT_EQ(unreadablePictureText(text), QStringLiteral("失败；无法读取图片"));
+}
+
+TEST(TilingUnreadable, ClosingMessagesAndPreviewReasons)
+{
+    EXPECT_EQ(finishMessage(0, 0), QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_EQ(finishMessage(3, 0), QStringLiteral("处理完毕！\r\n有3张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
+    EXPECT_EQ(finishMessage(2, 1), QStringLiteral("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。"
+                                                  "\r\n要打开输出目录吗？"));
+    EXPECT_EQ(tooFewFilesText(0, 4), QStringLiteral("请先添加前景文件入列表！"));
+    EXPECT_EQ(tooFewFilesText(3, 4), QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！"));
 }
