@@ -498,6 +498,13 @@ public:
     // The outputs this batch has made (clean absolute paths) and how many.
     QSet<QString> BatchOutputs;
     int BatchOutputCount = 0;
+    // The window caption of the item the running batch is making, up to
+    // its elapsed time (the loop of the job mode sets it for every pair,
+    // output or picture); the progress monitor shows it with the batch's
+    // elapsed time, so that the caption never contradicts the loop's own.
+    // Empty: the monitor leaves the caption as the composer set it.
+    QString BatchCaptionPrefix;
+    void ShowBatchCaption();
     // A hardware encode failed in this batch: the rest of it is made in
     // software.
     bool HwFellBack = false;
@@ -705,7 +712,18 @@ public:
     // The file name of output k in the output folder.
     QString TilingOutputName(qint64 k) const;
     // The tiling loop of job modes 6 and 7 (src/batch/fpub_tiling_loop.cpp).
-    void TilingLoop(QDateTime &stageStart);
+    // `finishText` becomes the closing message, which counts the pictures
+    // that could not be read.
+    void TilingLoop(QDateTime &stageStart, QString &finishText);
+    // A listed picture of job mode 7 that cannot be read (its row says
+    // why), and a picture video not made for want of a readable picture:
+    // counted per batch for its closing message.
+    void NoteUnreadablePicture(int row);
+    QSet<int> TilingUnreadableRows;
+    int TilingEmptyOutputs = 0;
+    // Why the last output of job modes 6 and 7 was not made, when the
+    // reason is known beyond its row's "失败" (the preview says it).
+    QString TilingFailure;
     // The preview of job modes 6 and 7, the branch of CmdPre_Click.
     void PreviewTiling();
     // The still preview of job modes 0, 1, 3, 8 and 9, the branch of

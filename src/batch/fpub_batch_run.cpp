@@ -182,6 +182,7 @@ void FPub::CmdDo_Click()
     LoadSaveParam(false);
     folders::makePath(outDir);
     BatchDoneCount = 0;
+    BatchCaptionPrefix.clear();
     BeginBatchOutputs(resumedOutputs);
     const int slotCount = qMax(1, CmbThreaads->currentIndex() + 1);
     BatchStart = QDateTime::currentDateTime();
@@ -208,7 +209,7 @@ void FPub::CmdDo_Click()
         break;
     case 6:
     case 7:
-        TilingLoop(stageStart);
+        TilingLoop(stageStart, finishText);
         break;
     case 8:
         if (!BlendSeriesDispatch(outDir, slotCount, finishText))
@@ -224,6 +225,13 @@ void FPub::CmdDo_Click()
     StopRequested = false;
     if (shownAtStart && !isVisible())
         return;
+    // A step cut short by a stop (or a row the progress monitor wrote
+    // beside the one its composer judged) must not look as if it were still
+    // running: its text goes.
+    for (FlexGrid *g : {MSFF, MSFB})
+        for (int r = 1; r < g->rows(); ++r)
+            if (batch::inProgressText(g->textMatrix(r, 6)))
+                g->setTextMatrix(r, 6, QString());
     const MsgResult answer = msgBox(finishText, MsgButtons::OkCancel, MsgIcon::Information);
     setWindowTitle(tagText());
     // The summary counts the outputs made, not the pairs tried.

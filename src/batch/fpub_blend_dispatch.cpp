@@ -215,6 +215,8 @@ bool SeriesRun::picture(int i)
         w.TMixTouM->setText(QString::number(
             randomOpacity(baseOpacity, num::leadingNumber(w.TMixTouM2->text()), rng::uniform())));
     w.BatchForeRow = i - 1;
+    w.BatchCaptionPrefix = progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, i,
+                                                  w.MSFF->rows() - 1, QString());
     w.MSFF->showRow(i, 5);
     const QString outPath = outDir + u'/' + QString::number(j) + u'-' + QString::number(i) + QStringLiteral(".mp4");
     w.ItemStart = QDateTime::currentDateTime();
@@ -383,6 +385,7 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         }
 
         run.j = j;
+        BatchCaptionPrefix = progress::batchCaption(tagText(), BatchDoneCount, j, mains, 1, pictures, QString());
         run.duration = MSFB->textMatrix(j, 5).trimmed().toDouble();
         CurFileDuration = run.duration;
         MSFB->setTextMatrix(j, 6, QStringLiteral("初始化中..."));

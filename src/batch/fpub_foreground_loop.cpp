@@ -64,6 +64,7 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
             // (The batch's stage start stays where the loop set it: the
             // finish summary times the whole batch, not the last output.)
             const QString prefix = foregroundCaptionPrefix(tagText(), total, n, tnumText, f, foreCount);
+            BatchCaptionPrefix = prefix;
             // Two foregrounds of one base name (a.mp4, a.mov) never write
             // over each other's outputs.
             const QString outPath =

@@ -75,13 +75,17 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         // 1-3.
         CurForeRow = BatchForeRow;
         CurBackRow = BatchBackRow;
-        const QString prefix =
-            pairCaptionPrefix(tagText(), BatchDoneCount, BatchForeRow, foreCount, BatchBackRow, backCount);
         ++BatchDoneCount;
         // 4.
         cursor.pick();
         BatchBackRow = cursor.backRow();
         CurBackRow = BatchBackRow;
+        // The pair being made, counted from 1 to the totals, and the pairs
+        // done before it: the same caption from the composer and the
+        // progress monitor.
+        const QString prefix =
+            pairCaptionPrefix(tagText(), BatchDoneCount - 1, BatchForeRow, foreCount, BatchBackRow, backCount);
+        BatchCaptionPrefix = prefix;
         // 5.
         selectRow(MSFF, BatchForeRow);
         selectRow(MSFB, BatchBackRow);

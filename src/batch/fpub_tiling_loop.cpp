@@ -7,8 +7,10 @@
 #include "composition/tiling.h"
 #include "platform/numbers.h"
 
-void FPub::TilingLoop(QDateTime &stageStart)
+void FPub::TilingLoop(QDateTime &stageStart, QString &finishText)
 {
+    TilingUnreadableRows.clear();
+    TilingEmptyOutputs = 0;
     BatchForeRow = 1;
     BatchBackRow = 1;
     StopRequested = false;
@@ -34,4 +36,5 @@ void FPub::TilingLoop(QDateTime &stageStart)
         if (StopRequested || !ChBat->isChecked() || !batchRunning())
             break;
     }
+    finishText = tiling::finishMessage(int(TilingUnreadableRows.size()), TilingEmptyOutputs);
 }

@@ -150,6 +150,12 @@ QString coverDoneText(const QString &megabytes, const QString &elapsed)
     return QStringLiteral("封面更换OK！") + megabytes + QStringLiteral("Mb；") + elapsed;
 }
 
+bool inProgressText(const QString &cell)
+{
+    return cell.contains(QStringLiteral("...")) && !cell.contains(QStringLiteral("OK！")) &&
+           !cell.contains(QStringLiteral("Ok！")) && !cell.contains(QStringLiteral("失败"));
+}
+
 QString finishMessage()
 {
     return QStringLiteral("处理完毕！\r\n要打开输出目录吗？");

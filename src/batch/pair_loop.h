@@ -78,6 +78,13 @@ inline const QString kCoverStage = QStringLiteral("更换封面中...");
 QString coverProgressText(const QString &megabytes, const QString &elapsed);
 QString coverDoneText(const QString &megabytes, const QString &elapsed);
 
+// Whether a status cell shows a step under way: every such text has the
+// "..." of a stage being worked on (the percent and size may follow); a
+// verdict says "OK！", "Ok！" or "失败", also when its stage held "..."
+// ("图视叠加1/2...OK！"). Once a batch has ended, by a stop or otherwise,
+// no step is under way.
+bool inProgressText(const QString &cell);
+
 // The finish of a batch.
 QString finishMessage();
 QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds);

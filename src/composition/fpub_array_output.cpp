@@ -64,6 +64,11 @@ bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, boo
     return true;
 }
 
+void FPub::NoteUnreadablePicture(int row)
+{
+    TilingUnreadableRows.insert(row);
+}
+
 bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &prefix, bool preview,
                             int &subCursor, QStringList &subLines, int subCount)
 {
@@ -96,6 +101,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         }
     }
 
+    TilingFailure.clear();
     const QString choosing = pictures ? QStringLiteral("状态：图片源抽取中...") : QStringLiteral("状态：视频源抽取中...");
     Stb->setPanelText(5, choosing + u'0' + u'/' + QString::number(n));
 
@@ -120,8 +126,10 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
             return !TilingHalted(o);
         });
     }
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        TilingFailure = tiling::tooFewFilesText(listLength, n);
         return false;
+    }
 
     tiling::TargetSize target(CmbSize->currentIndex(), fixed, pictures);
     tiling::Durations durations;
@@ -141,6 +149,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     }
     o.target = target.size();
     o.D = tiling::lengthText(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
+    o.lengthLimit = tiling::lengthSeconds(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
     if (preview)
         o.outPath = WorkDir + (pictures && !toVideo ? QStringLiteral("/Pre.jpg") : QStringLiteral("/Pre.mp4"));
     else

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "batch/pair_loop.h"
 #include "composition/tiling.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/media_probe.h"
@@ -68,12 +69,16 @@ bool FPub::MakeJoin(const tiling::Output &o)
         CurOutFile = piece;
         if (TilingHalted(o))
             return JudgeTilingOutput(o, 1, false);
-        // A piece without sound gets silence: the joined sound then stays
-        // in step with the pictures of every later piece.
-        const bool hasAudio = mediaHasAudio(s.path);
+        // Every piece's sound lasts exactly as long as its pictures (a
+        // piece without sound gets silence): the joined sound then stays in
+        // step with the pictures of every later piece.
+        const MediaProbe probe = probeMedia(s.path);
+        const bool hasAudio = probeHasAudio(probe);
+        const double seconds =
+            tiling::joinPieceSeconds(probe.videoDuration > 0 ? probe.videoDuration : s.duration, o.lengthLimit);
         const auto makePiece = [&](bool hardware) {
             QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, tiling::joinPad(s.width, s.height, W, H),
-                                                   W, H, CrfArg, piece);
+                                                   W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);
             cmd = ThreadsArg + cmd;
             RunToolJob(WorkDir, cmd, piece,
@@ -89,9 +94,12 @@ bool FPub::MakeJoin(const tiling::Output &o)
             makePiece(false);
         }
         // A join with a piece missing cannot be right: the output fails
-        // here instead of after the join.
+        // here instead of after the join, and the source whose piece could
+        // not be made says so on its own row.
         if (!verdict::videoOutputGood(piece)) {
             QFile::remove(piece);
+            if (!TilingHalted(o) && s.row != 1)
+                MSFF->setTextMatrix(s.row, 6, batch::pairFailedText(ElapsedText(ItemStart)));
             return JudgeTilingOutput(o, 1, false);
         }
         pieces << piece;

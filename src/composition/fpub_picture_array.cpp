@@ -2,6 +2,8 @@
 // written once as a JPEG.
 #include "app/fpub.h"
 
+#include <QSet>
+
 #include "batch/pair_loop.h"
 #include "composition/picture_array.h"
 #include "composition/tiling.h"
@@ -23,12 +25,35 @@ bool FPub::MakePictureArray(const tiling::Output &o)
         cells << picturearray::Cell{s.path, s.width, s.height};
     ItemStart = QDateTime::currentDateTime();
     CurOutFile = o.outPath;
-    const QImage array = picturearray::compose(canvas, o.rows, o.cols, cells, ChAutoSize->isChecked(), [&] {
-        pumpEvents();
-        return !TilingHalted(o);
-    });
+    QList<int> unreadable;
+    const QImage array = picturearray::compose(
+        canvas, o.rows, o.cols, cells, ChAutoSize->isChecked(),
+        [&] {
+            pumpEvents();
+            return !TilingHalted(o);
+        },
+        &unreadable);
     if (array.isNull() || TilingHalted(o))
         return JudgeTilingOutput(o, 1, false, true);
+    // The cells of pictures that cannot be read stay white; their rows say
+    // why. The output's own result goes to row 1 as always, unless that is
+    // one of them: then to the first row whose picture was laid.
+    QSet<int> failedRows;
+    for (const int e : unreadable) {
+        const tiling::Source &s = o.sources[e];
+        MSFF->setTextMatrix(s.row, 6, tiling::unreadablePictureText(s.path));
+        failedRows << s.row;
+        NoteUnreadablePicture(s.row);
+    }
+    int resultRow = 1;
+    if (failedRows.contains(resultRow)) {
+        resultRow = 0;
+        for (const tiling::Source &s : o.sources)
+            if (!failedRows.contains(s.row)) {
+                resultRow = s.row;
+                break;
+            }
+    }
     // The window keeps the last cell's place, as after laying it.
     if (!cells.isEmpty()) {
         const int e = int(cells.size()) - 1;
@@ -42,11 +67,11 @@ bool FPub::MakePictureArray(const tiling::Output &o)
     // try again; a cancelled or failed save leaves no file of the name.
     const bool saved =
         savePictureAsking(array, o.outPath, pictureio::Jpeg, kArrayQuality, DiskFullAsk::Critical);
-    if (!JudgeTilingOutput(o, 1, saved, true, canvas.width(), canvas.height()))
+    if (!JudgeTilingOutput(o, resultRow, saved, true, canvas.width(), canvas.height()))
         return false;
     if (o.preview)
         ShowTilingPreview(o.outPath, canvas);
-    else
-        MSFF->setTextMatrix(1, 6, batch::pairOkText(num::fileMegabytes(o.outPath), ElapsedText(o.start)));
+    else if (resultRow >= 1)
+        MSFF->setTextMatrix(resultRow, 6, batch::pairOkText(num::fileMegabytes(o.outPath), ElapsedText(o.start)));
     return true;
 }

@@ -60,7 +60,6 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
     const bool wipe = CmbEff->count() > 0 && CmbEff->currentIndex() == CmbEff->count() - 1;
     const int L = qMax(1, int(num::leadingNumber(TLeng->text())));
     const int perPicture = o.preview ? 1 : picturevideo::clipSeconds(L, wipe);
-    const int total = perPicture * n;
     const bool safe0 = Is64BitOS;
     int row = o.sources.isEmpty() ? 1 : o.sources.first().row;
     const auto failed = [&] { return JudgeTilingOutput(o, row, false); };
@@ -82,9 +81,21 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
     for (int e = 0; e < n; ++e) {
         if (TilingHalted(o))
             return failed();
-        const tiling::Source &s = o.sources[e];
+        tiling::Source s = o.sources[e];
         const QString of = QString::number(e + 1) + u'/' + QString::number(n);
         Stb->setPanelText(5, QStringLiteral("状态：图片源预处理中...") + of);
+        // A picture that cannot be read gets no clip (it would be seconds
+        // of black): its row says why and the video is made of the others.
+        const QImage picture = pictureio::readPicture(s.path);
+        if (picture.isNull()) {
+            MSFF->setTextMatrix(s.row, 6, tiling::unreadablePictureText(s.path));
+            NoteUnreadablePicture(s.row);
+            continue;
+        }
+        if (s.width < 1 || s.height < 1) {
+            s.width = picture.width();
+            s.height = picture.height();
+        }
         const QRect fit = picturevideo::frameFit(s.width, s.height, W, H);
         TmpWidth = fit.width();
         TmpHeight = fit.height();
@@ -195,6 +206,15 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             return failed();
         clips << clip;
     }
+    if (clips.isEmpty()) {
+        // Nothing to make a video of: the rows say why; the preview says
+        // it at once, a batch in its closing message.
+        TilingFailure = tiling::kNoReadablePicture;
+        if (!o.preview)
+            ++TilingEmptyOutputs;
+        return JudgeTilingOutput(o, 0, false);
+    }
+    const int total = perPicture * int(clips.size());
     const QString mlist = work + QStringLiteral("/MList.txt");
     if (!concatlist::write(mlist, clips))
         return failed();

@@ -71,6 +71,13 @@ void FPub::PreviewTiling()
         beep();
         return;
     }
+    // Pressed by an option's change (the job mode's switch sets the
+    // position and the mix, each of which presses the button): with no
+    // file listed there is nothing to show and nothing to say yet. The
+    // user's own press has the button focused.
+    const bool usersPress = !AutoPreview && focusWidget() == CmdPre;
+    if (!usersPress && MSFF->isEmptyList())
+        return;
     // The preview is one output: the sources must allow one, whatever
     // number of outputs the user has set for the batch, which stays.
     const QString wanted = TCouple->text();
@@ -85,6 +92,15 @@ void FPub::PreviewTiling()
         return;
     QStringList lines = tiling::subtitleLines(TSubs->toPlainText());
     int cursor = 0;
-    BuildArrayOutput(QDateTime::currentDateTime(), 1, windowTitle(), true, cursor, lines,
-                     qMax(0, int(lines.size()) - 1));
+    // The preview's steps show their progress in the caption; it is the
+    // window's own again once the preview has ended.
+    const QString caption = windowTitle();
+    const bool made = BuildArrayOutput(QDateTime::currentDateTime(), 1, caption, true, cursor, lines,
+                                       qMax(0, int(lines.size()) - 1));
+    setWindowTitle(caption);
+    // The user's own press learns why nothing came of it; a press by an
+    // option's change stays quiet.
+    if (!made && usersPress && isVisible())
+        msgBox(TilingFailure.isEmpty() ? tiling::kPreviewFailed : TilingFailure, MsgButtons::Ok,
+               MsgIcon::Exclamation);
 }

@@ -45,7 +45,7 @@ QRect cellFit(int w, int h, double x0, double y0, double cw, double ch, bool aut
 }
 
 QImage compose(QSize canvas, int rows, int cols, const QList<Cell> &cells, bool autoSize,
-               const std::function<bool()> &afterCell)
+               const std::function<bool()> &afterCell, QList<int> *unreadable)
 {
     if (canvas.isEmpty() || rows < 1 || cols < 1)
         return {};
@@ -57,10 +57,15 @@ QImage compose(QSize canvas, int rows, int cols, const QList<Cell> &cells, bool 
     const double ch = double(canvas.height()) / rows;
     for (int e = 0; e < cells.size() && e < rows * cols; ++e) {
         const Cell &c = cells[e];
-        const QRect place = cellFit(c.width, c.height, (e % cols) * cw, (e / cols) * ch, cw, ch, autoSize);
-        if (!place.isEmpty()) {
-            QImage picture = pictureio::readPicture(c.path);
-            if (!picture.isNull()) {
+        QImage picture = pictureio::readPicture(c.path);
+        if (picture.isNull()) {
+            if (unreadable)
+                *unreadable << e;
+        } else {
+            const bool sized = c.width > 0 && c.height > 0;
+            const QRect place = cellFit(sized ? c.width : picture.width(), sized ? c.height : picture.height(),
+                                        (e % cols) * cw, (e / cols) * ch, cw, ch, autoSize);
+            if (!place.isEmpty()) {
                 const bool keepsAlpha = QFileInfo(c.path).suffix().toLower() == QStringLiteral("png");
                 if (!keepsAlpha && picture.hasAlphaChannel())
                     picture = picture.convertToFormat(QImage::Format_RGB32);

@@ -1,10 +1,12 @@
 #include "composition/tiling.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
+#include "batch/pair_loop.h"
 #include "platform/numbers.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/video_format.h"
@@ -17,6 +19,9 @@ int half(double v)
 {
     return int(num::roundEven(v / 2));
 }
+
+// The frame rate of the join's pieces.
+constexpr double kJoinRate = 25;
 
 } // namespace
 
@@ -121,27 +126,29 @@ void Durations::add(double seconds)
     longest = std::max(longest, seconds);
 }
 
-QString lengthText(int policy, double tLeng, const Durations &d, bool preview)
+double lengthSeconds(int policy, double tLeng, const Durations &d, bool preview)
 {
     if (preview)
-        return QStringLiteral("-ss 0 -t 1 ");
-    double seconds = 0;
+        return 1;
     switch (policy) {
     case 0:
-        seconds = tLeng;
-        break;
+        return tLeng;
     case 1:
-        seconds = d.first;
-        break;
+        return d.first;
     case 2:
-        seconds = d.shortest;
-        break;
+        return d.shortest;
     case 3:
-        seconds = d.longest;
-        break;
+        return d.longest;
     default:
-        return {};
+        return -1;
     }
+}
+
+QString lengthText(int policy, double tLeng, const Durations &d, bool preview)
+{
+    const double seconds = lengthSeconds(policy, tLeng, d, preview);
+    if (seconds < 0)
+        return {};
     return QStringLiteral("-ss 0 -t ") + num::shortest(seconds) + u' ';
 }
 
@@ -238,24 +245,71 @@ QString joinPad(int w, int h, int W, int H)
            QString::number(half(padW - w)) + u':' + QString::number(half(padH - h));
 }
 
-QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
-                         int W, int H, const QString &crfArg, const QString &piecePath)
+double joinPieceSeconds(double videoSeconds, double limit)
 {
+    if (!(videoSeconds > 0))
+        return 0;
+    const double seconds = limit >= 0 ? std::min(videoSeconds, limit) : videoSeconds;
+    return double(std::max<qint64>(1, num::roundEven(seconds * kJoinRate))) / kJoinRate;
+}
+
+QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
+                         int W, int H, double seconds, const QString &crfArg, const QString &piecePath)
+{
+    const bool timed = seconds > 0;
     QString cmd = D + QStringLiteral("-i \"") + path + u'"';
     if (!hasAudio)
         cmd += QStringLiteral(" -f lavfi -i anullsrc=channel_layout=stereo:sample_rate=44100");
-    cmd += QStringLiteral(" -vf ") + pad + u',' + vformat::encodeFilter() + QStringLiteral(" -s ") +
+    // The last picture is held where the source's pictures end a little
+    // before the piece's length (a frame lost to the change of rate).
+    cmd += QStringLiteral(" -vf ") + pad + u',' + vformat::encodeFilter() +
+           (timed ? QStringLiteral(",tpad=stop=-1:stop_mode=clone") : QString()) + QStringLiteral(" -s ") +
            QString::number(W) + u':' + QString::number(H);
     if (!hasAudio)
-        cmd += QStringLiteral(" -map 0:v -map 1:a -shortest");
-    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 ") +
+        cmd += QStringLiteral(" -map 0:v -map 1:a");
+    // Silence where the sound starts late or ends early; the length cuts
+    // both streams at the same instant.
+    cmd += QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
+    cmd += timed ? QStringLiteral(" -t ") + num::shortest(seconds) : QStringLiteral(" -shortest");
+    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
+                          "-acodec alac ") +
            crfArg + QStringLiteral(" \"") + piecePath + u'"';
     return cmd;
 }
 
 QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
 {
-    return concatlist::input(listFile, safe0) + QStringLiteral(" -c copy -y -q:v 0 -q:a 0 \"") + outPath + u'"';
+    return concatlist::input(listFile, safe0) + QStringLiteral(" -c:v copy -c:a aac -b:a 192k -y \"") + outPath +
+           u'"';
+}
+
+QString unreadablePictureText(const QString &path)
+{
+    const QFileInfo f(path);
+    if (!f.exists())
+        return QStringLiteral("失败；文件不存在");
+    if (f.isFile() && f.size() == 0)
+        return QStringLiteral("失败；空文件");
+    return QStringLiteral("失败；无法读取图片");
+}
+
+QString finishMessage(int pictures, int outputs)
+{
+    if (pictures <= 0 && outputs <= 0)
+        return batch::finishMessage();
+    QString text = QStringLiteral("处理完毕！\r\n有") + QString::number(pictures) +
+                   QStringLiteral("张图片无法读取，已跳过");
+    if (outputs > 0)
+        text += QStringLiteral("；") + QString::number(outputs) + QStringLiteral("个视频因没有可读取的图片未生成");
+    return text + QStringLiteral("。\r\n要打开输出目录吗？");
+}
+
+QString tooFewFilesText(int listLength, int perOutput)
+{
+    if (listLength < 1)
+        return QStringLiteral("请先添加前景文件入列表！");
+    return QStringLiteral("列表中只有") + QString::number(listLength) + QStringLiteral("个文件，不足一个拼版所需的") +
+           QString::number(perOutput) + QStringLiteral("个！");
 }
 
 QString previewFrameCommand(const QString &video, int w, int h, const QString &picture)

@@ -38,6 +38,7 @@ struct Output
     QList<Source> sources;   // in choice order (cells in reading order)
     QSize target;            // after the size choice
     QString D;               // the length options of the video modes
+    double lengthLimit = -1; // the seconds D allows, -1 for no limit
     QString outPath;
     QDateTime start;         // when the output began
 };
@@ -105,6 +106,8 @@ struct Durations
 // the shortest (2) or the longest (3) duration; "-ss 0 -t 1 " in the
 // preview; "" for no choice.
 QString lengthText(int policy, double tLeng, const Durations &d, bool preview);
+// The seconds those options allow; -1 for no choice (no limit).
+double lengthSeconds(int policy, double tLeng, const Durations &d, bool preview);
 
 // ---------------------------------------------------------------------------
 // Mosaic
@@ -142,13 +145,43 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 // holds it (even sides; the source's own size when the shapes match),
 // which the piece's "-s" then scales to the target without distorting it.
 QString joinPad(int w, int h, int W, int H);
+// How long a piece of the join lasts: its source's pictures, cut to the
+// length limit (negative: none), in whole frames of the join's 25 a
+// second (at least one); 0 when the pictures' length is not known.
+double joinPieceSeconds(double videoSeconds, double limit);
 // One piece of the join: the source (after `D`) padded and scaled to
-// W x H at 25 frames a second with stereo sound at 44100 Hz; a source
-// without sound gets silence, so that every piece of the join has sound.
+// W x H at 25 frames a second with stereo sound at 44100 Hz. The sound is
+// made exactly `seconds` long, as long as the pictures: cut, or padded
+// with silence at either end (a source without sound is all silence), so
+// that every later piece's sound starts with its pictures. It is kept
+// lossless (ALAC) in the piece: an AAC piece brings its encoder's delay
+// and its last frame's padding into the join, tens of milliseconds per
+// piece that a player reading samples one after another adds up. With
+// `seconds` 0 (length unknown) the piece ends with its shorter stream.
 QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
-                         int W, int H, const QString &crfArg, const QString &piecePath);
-// The join of the pieces listed in `listFile`.
+                         int W, int H, double seconds, const QString &crfArg, const QString &piecePath);
+// The join of the pieces listed in `listFile`: the pictures copied, the
+// pieces' sound encoded once, in one run, to AAC.
 QString joinCommand(const QString &listFile, bool safe0, const QString &outPath);
+
+// ---------------------------------------------------------------------------
+// Pictures that cannot be read (job mode 7)
+// ---------------------------------------------------------------------------
+// The status text of a listed picture the picture reader cannot take,
+// saying why: the file is gone, it is empty, or it holds no picture the
+// reader knows.
+QString unreadablePictureText(const QString &path);
+// The closing message of a batch in which `pictures` listed pictures could
+// not be read and `outputs` picture videos were not made for want of a
+// readable picture; the plain closing message when both are 0.
+QString finishMessage(int pictures, int outputs);
+// The message of a picture-video preview none of whose pictures is readable.
+inline const QString kNoReadablePicture = QStringLiteral("所选图片均无法读取，无法生成视频！");
+
+// Why a preview made nothing: the list holds fewer files than one output
+// takes (`listLength` of `perOutput`), or, otherwise, the output failed.
+QString tooFewFilesText(int listLength, int perOutput);
+inline const QString kPreviewFailed = QStringLiteral("预览生成失败，请检查所选文件能否正常打开！");
 
 // ---------------------------------------------------------------------------
 // Preview and subtitles

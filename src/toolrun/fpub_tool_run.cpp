@@ -57,11 +57,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
     if (!force && !batchRunning())
         return;
 
-    const auto setCaption = [this] {
-        setWindowTitle(progress::batchCaption(tagText(), BatchDoneCount, BatchBackRow + 1,
-                                              MSFB->rows() - 1, BatchForeRow + 1,
-                                              MSFF->rows() - 1, ElapsedText(BatchStart)));
-    };
+    const auto setCaption = [this] { ShowBatchCaption(); };
     // Every process this run starts; whatever of them still runs at the end
     // is ended, and nothing else of the same name is touched.
     QList<QPointer<QProcess>> started;
@@ -180,6 +176,13 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
     pumpEvents();
 }
 
+void FPub::ShowBatchCaption()
+{
+    // A preview runs its tools outside any batch: its caption is its own.
+    if (batchRunning() && !BatchCaptionPrefix.isEmpty())
+        setWindowTitle(BatchCaptionPrefix + ElapsedText(BatchStart));
+}
+
 void FPub::Timer1_Timer()
 {
     if (!batchRunning()) {
@@ -190,7 +193,6 @@ void FPub::Timer1_Timer()
     const QFileInfo out(CurOutFile);
     const QString fileSize = !CurOutFile.isEmpty() && out.isFile() ? num::megabytes(out.size())
                                                                     : QString();
-    const QString batchElapsed = ElapsedText(BatchStart);
     if (PipeFailed) {
         Timer1->stop();
         ActiveList = 3;
@@ -214,9 +216,7 @@ void FPub::Timer1_Timer()
         PipeOutput = r.pipeOutput;
     setCell(grid, row, 6, r.status);
 
-    setWindowTitle(progress::batchCaption(tagText(), BatchDoneCount, BatchBackRow + 1,
-                                          MSFB->rows() - 1, BatchForeRow + 1, MSFF->rows() - 1,
-                                          batchElapsed));
+    ShowBatchCaption();
     MSFF->showRow(CurForeRow, 10);
     MSFB->showRow(CurBackRow, 10);
 }

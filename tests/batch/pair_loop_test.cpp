@@ -87,6 +87,29 @@ TEST(PairTexts, NamesAndStatus)
     EXPECT_EQ(folderToOpen(QStringLiteral("/d/out")), QStringLiteral("/d/out"));
 }
 
+TEST(PairLoopTexts, StepsStillUnderWay)
+{
+    const struct
+    {
+        const char *cell;
+        bool running;
+    } cases[] = {
+        {"视频串联预处理中3/4...", true},
+        {"视频串联预处理中3/4...45.1%，1.2Mb；00:00:03", true},
+        {"画中画生成中...，Mb；00:00:00", true},
+        {"更换封面中...1.5Mb；00:00:01", true},
+        {"正片叠底中...12.5%；00:00:04", true},
+        {"图视叠加1/2...OK！0.5Mb；00:00:02", false}, // a stage that held "..."
+        {"视频串联预处理3/4OK！1.2Mb；00:00:03", false},
+        {"Ok！0.512Mb；00:01:07", false},
+        {"失败；视频预处理不完整 3/5", false},
+        {"失败；空文件", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inProgressText(QString::fromUtf8(c.cell)), c.running) << c.cell;
+}
+
 TEST(Sweep, NameRule)
 {
     struct Case { const char *name; bool removed; };

@@ -99,9 +99,14 @@ TEST(PictureArray, UnreadableCellStaysWhiteAndAStopGivesNothing)
     const QString red = dir + QStringLiteral("/r.jpg");
     ASSERT_TRUE(fixtures::makePicture(red, 100, 100, Qt::red));
     const QList<picturearray::Cell> cells{{dir + QStringLiteral("/none.jpg"), 100, 100}, {red, 100, 100}};
-    const QImage a = picturearray::compose(QSize(200, 100), 1, 2, cells, false);
+    QList<int> unreadable;
+    const QImage a = picturearray::compose(QSize(200, 100), 1, 2, cells, false, {}, &unreadable);
     EXPECT_EQ(a.pixelColor(50, 50), QColor(Qt::white));
     EXPECT_TRUE(fixtures::nearColor(a.pixelColor(150, 50), Qt::red, 30));
+    EXPECT_EQ(unreadable, QList<int>{0});
+    // A row without a size: the picture's own is taken.
+    const QImage b = picturearray::compose(QSize(200, 100), 1, 2, {cells[1], {red, 0, 0}}, false);
+    EXPECT_TRUE(fixtures::nearColor(b.pixelColor(150, 50), Qt::red, 30));
     int calls = 0;
     EXPECT_TRUE(picturearray::compose(QSize(200, 100), 1, 2, cells, false, [&] { return ++calls < 1; }).isNull());
     EXPECT_EQ(calls, 1);

@@ -143,6 +143,80 @@ TEST_F(TilingPreview, PictureVideoPreviewOnlyOnTheUsersPress)
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(TilingPreview, PreviewGivesTheCaptionBackAndSaysWhyItMadeNothing)
+{
+    // Made: the caption is the window's own again afterwards (a mosaic, a
+    // picture video, an array). Not made: the press learns why.
+    const QString junk = dir() + QStringLiteral("/junk.mp4");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool toVideo;
+        QStringList files; // empty name: the junk file
+        int cols;
+        QString message; // "" when the preview is made
+    };
+    const QString r = clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500);
+    const QString a = dir() + QStringLiteral("/a.jpg");
+    fixtures::makePicture(a, 400, 300, Qt::red);
+    const Case cases[] = {
+        {"mosaic", 6, false, {r, r}, 2, QString()},
+        {"picture video", 7, true, {a, a}, 2, QString()},
+        {"array", 7, false, {a, a}, 2, QString()},
+        {"too few in order", 6, false, {r, r}, 3, QStringLiteral("列表中只有2个文件，不足一个拼版所需的3个！")},
+        {"tool failed", 6, false, {r, QString()}, 2, QStringLiteral("预览生成失败，请检查所选文件能否正常打开！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->MSFF->clearRows();
+        mode(c.mode);
+        tiles(1, c.cols);
+        w->ChPicsToV->setChecked(c.toVideo);
+        if (c.toVideo)
+            FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
+        for (const QString &f : c.files)
+            add(f.isEmpty() ? junk : f, f.endsWith(QStringLiteral(".jpg")) ? 400 : 320,
+                f.endsWith(QStringLiteral(".jpg")) ? 300 : 240, f.endsWith(QStringLiteral(".jpg")) ? 0 : 3);
+        w->ChSame->setChecked(true);
+        w->ChOrder->setChecked(true);
+        w->setWindowTitle(QStringLiteral("TandemixV1.0"));
+        sui.ui.clear();
+        w->CmdPre_MouseDown();
+        w->CmdPre->setFocus();
+        w->CmdPre_Click();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("TandemixV1.0"));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(sui.ui.messages.isEmpty()) << sui.ui.texts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
+            EXPECT_EQ(sui.ui.messages[0].text, c.message);
+        }
+    }
+    w->ChPicsToV->setChecked(false);
+}
+
+TEST_F(TilingPreview, SwitchingToATilingModeWithAnEmptyListSaysNothing)
+{
+    // The switch sets a position and a mix, which press the preview: with
+    // no file listed it says nothing and changes no option of the user's.
+    for (const int m : {6, 7}) {
+        SCOPED_TRACE(m);
+        w->MSFF->clearRows();
+        w->ChSame->setChecked(false);
+        w->CmbMatch->setCurrentIndex(0);
+        sui.ui.clear();
+        w->CmbMatch->setCurrentIndex(m);
+        EXPECT_TRUE(sui.ui.messages.isEmpty()) << sui.ui.texts().join(u'|').toStdString();
+        EXPECT_FALSE(w->ChSame->isChecked());
+    }
+}
+
 TEST_F(TilingPreview, PlayHelperPlaysRemadeFilesAndEndsItsWait)
 {
     const QString p = w->WorkDir + QStringLiteral("/Play.mp4");

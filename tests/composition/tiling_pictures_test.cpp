@@ -67,6 +67,25 @@ bool near(const QColor &c, const QColor &want)
     return fixtures::nearColor(c, want, 60);
 }
 
+// Pictures no reader can take: an empty JPEG and a text file named .png.
+QString emptyPicture()
+{
+    const QString p = mediaDir() + QStringLiteral("/empty.jpg");
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    return p;
+}
+QString textPicture()
+{
+    const QString p = mediaDir() + QStringLiteral("/notes.png");
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("these are notes, not a picture\n");
+    return p;
+}
+const QString kEmptyText = QStringLiteral("失败；空文件");
+const QString kUnreadableText = QStringLiteral("失败；无法读取图片");
+
 double brightness(const QColor &c)
 {
     return (c.red() + c.green() + c.blue()) / 3.0;
@@ -304,4 +323,88 @@ TEST_F(TilingPictures, StopDuringThePictureVideoLeavesNothing)
     EXPECT_EQ(w->BatchOutputCount, 0);
     EXPECT_TRUE(procs::runningNames().isEmpty());
     EXPECT_TRUE(w->MSFF->textMatrix(w->CurForeRow, 6).startsWith(QStringLiteral("失败；")));
+    for (int r = 1; r < w->MSFF->rows(); ++r)
+        EXPECT_FALSE(w->MSFF->textMatrix(r, 6).contains(QStringLiteral("..."))) << r;
+}
+
+TEST_F(TilingPictures, PictureVideoLeavesOutPicturesThatCannotBeRead)
+{
+    pictureVideo();
+    w->MSFF->clearRows();
+    tiles(1, 4);
+    add(twoColourPicture(), 200, 150, 0);
+    add(emptyPicture(), 0, 0, 0);
+    add(textPicture(), 0, 0, 0);
+    add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    // Two pictures of 5 s: no black seconds for the two that failed.
+    EXPECT_NEAR(fixtures::probeVideoDuration(o), 10, 0.3);
+    EXPECT_TRUE(near(fixtures::framePixel(o, 2, 120, 120), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(fixtures::framePixel(o, 7, 120, 160), QColor(0, 192, 0)));
+    EXPECT_EQ(w->MSFF->textMatrix(2, 6), kEmptyText);
+    EXPECT_EQ(w->MSFF->textMatrix(3, 6), kUnreadableText);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(u8("图片转视频片段OK！")));
+    EXPECT_TRUE(w->MSFF->textMatrix(4, 6).startsWith(u8("图片生成视频OK！")));
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/M1.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/M2.mp4")));
+    EXPECT_EQ(w->BatchOutputCount, 1);
+    EXPECT_EQ(sui.ui.messages.last().text, u8("处理完毕！\r\n有2张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
+}
+
+TEST_F(TilingPictures, PictureVideoOfNoReadablePictureIsRefused)
+{
+    pictureVideo();
+    w->MSFF->clearRows();
+    add(emptyPicture(), 0, 0, 0);
+    add(textPicture(), 0, 0, 0);
+    w->ChSame->setChecked(true);
+
+    // The batch: no output, the rows and the closing message say why.
+    w->CmdDo_Click();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), kEmptyText);
+    EXPECT_EQ(w->MSFF->textMatrix(2, 6), kUnreadableText);
+    EXPECT_EQ(sui.ui.messages.last().text,
+              u8("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。\r\n要打开输出目录吗？"));
+
+    // The preview says it at once and makes nothing.
+    sui.ui.clear();
+    w->CmdPre_MouseDown();
+    w->CmdPre->setFocus();
+    w->CmdPre_Click();
+    ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(sui.ui.messages[0].text, u8("所选图片均无法读取，无法生成视频！"));
+    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+}
+
+TEST_F(TilingPictures, ArraySaysWhichPicturesCannotBeRead)
+{
+    // The unreadable pictures' cells stay white and their rows say why;
+    // the array is made of the others. With the first row unreadable the
+    // output's own result goes to the first row whose picture was laid.
+    tiles(2, 2);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("400x400"));
+    add(emptyPicture(), 0, 0, 0);
+    add(plainPicture(QStringLiteral("cell0.jpg"), 160, 120, Qt::red), 160, 120, 0);
+    add(textPicture(), 0, 0, 0);
+    add(plainPicture(QStringLiteral("cell2.jpg"), 160, 120, Qt::blue), 160, 120, 0);
+    w->ChAutoSize->setChecked(false);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("jpg"));
+    const QImage a(o);
+    ASSERT_EQ(a.size(), QSize(400, 400)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(near(a.pixelColor(100, 100), Qt::white));
+    EXPECT_TRUE(near(a.pixelColor(300, 100), Qt::red));
+    EXPECT_TRUE(near(a.pixelColor(100, 300), Qt::white));
+    EXPECT_TRUE(near(a.pixelColor(300, 300), Qt::blue));
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), kEmptyText);
+    EXPECT_EQ(w->MSFF->textMatrix(3, 6), kUnreadableText);
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("Ok！"))) << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_EQ(w->BatchOutputCount, 1);
+    EXPECT_EQ(sui.ui.messages.last().text, u8("处理完毕！\r\n有2张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
 }

@@ -3,11 +3,13 @@
 // and commands, output names, the preview's size and the subtitle lines.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QList>
 #include <QPoint>
 #include <QSize>
 
 #include "composition/tiling.h"
+#include "support/media_fixtures.h"
 
 using namespace tiling;
 
@@ -106,6 +108,29 @@ TEST(TilingSize, LengthTexts)
     EXPECT_EQ(lengthText(3, 20, d, false), QStringLiteral("-ss 0 -t 7 "));
     EXPECT_EQ(lengthText(3, 20, d, true), QStringLiteral("-ss 0 -t 1 "));
     EXPECT_EQ(lengthText(-1, 20, d, false), QString());
+    EXPECT_EQ(lengthSeconds(2, 20, d, false), 2.04);
+    EXPECT_EQ(lengthSeconds(0, 20, d, true), 1);
+    EXPECT_EQ(lengthSeconds(-1, 20, d, false), -1);
+}
+
+TEST(TilingJoin, PieceLengthsInWholeFrames)
+{
+    struct Case
+    {
+        double video, limit, seconds;
+    };
+    const Case cases[] = {
+        {3, 10, 3},       // the pictures are shorter than the limit
+        {3, 1.5, 1.52},   // the limit cuts them: 38 frames begin before it
+        {3, -1, 3},       // no limit
+        {1.033, -1, 1.04}, // 31 frames at 30 a second: whole frames at 25
+        {2.03, -1, 2.04},
+        {0.01, -1, 0.04}, // at least one frame
+        {0, 2, 0},        // the pictures' length is not known
+        {0, -1, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(joinPieceSeconds(c.video, c.limit), c.seconds) << c.video << " / " << c.limit;
 }
 
 TEST(TilingMosaic, GraphsAndPositions)
@@ -189,21 +214,30 @@ TEST(TilingJoin, Pads)
 TEST(TilingJoin, PiecesAndJoin)
 {
     const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
-                                        " \"/w/0.mp4\"");
+                                        "-acodec alac  \"/w/0.mp4\"");
     const QString vf = QStringLiteral(" -vf pad=720:1280:40:460,format=yuv420p,"
-                                      "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2 -s 720:1280");
+                                      "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,tpad=stop=-1:stop_mode=clone -s 720:1280");
+    const QString af = QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
     EXPECT_EQ(joinPieceCommand(QStringLiteral("-ss 0 -t 5 "), QStringLiteral("/v/a.mp4"), true,
-                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, QString(), QStringLiteral("/w/0.mp4")),
-              QStringLiteral("-ss 0 -t 5 -i \"/v/a.mp4\"") + vf + tail);
+                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, 4.96, QString(),
+                               QStringLiteral("/w/0.mp4")),
+              QStringLiteral("-ss 0 -t 5 -i \"/v/a.mp4\"") + vf + af + QStringLiteral(" -t 4.96") + tail);
     // A silent source gets silence for the length of its picture.
     EXPECT_EQ(joinPieceCommand(QStringLiteral("-ss 0 -t 5 "), QStringLiteral("/v/a.mp4"), false,
-                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, QString(), QStringLiteral("/w/0.mp4")),
+                               QStringLiteral("pad=720:1280:40:460"), 720, 1280, 5, QString(),
+                               QStringLiteral("/w/0.mp4")),
               QStringLiteral("-ss 0 -t 5 -i \"/v/a.mp4\" -f lavfi -i anullsrc=channel_layout=stereo:sample_rate=44100") +
-                  vf + QStringLiteral(" -map 0:v -map 1:a -shortest") + tail);
+                  vf + QStringLiteral(" -map 0:v -map 1:a") + af + QStringLiteral(" -t 5") + tail);
+    // A length not known: the piece ends with its pictures.
+    EXPECT_EQ(joinPieceCommand(QString(), QStringLiteral("/v/a.mp4"), true, QStringLiteral("pad=720:1280:40:460"),
+                               720, 1280, 0, QString(), QStringLiteral("/w/0.mp4")),
+              QStringLiteral("-i \"/v/a.mp4\" -vf pad=720:1280:40:460,format=yuv420p,"
+                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2 -s 720:1280") +
+                  af + QStringLiteral(" -shortest") + tail);
     EXPECT_EQ(joinCommand(QStringLiteral("/w/List.txt"), true, QStringLiteral("/o/j.mp4")),
-              QStringLiteral("-safe 0 -f concat -i \"/w/List.txt\" -c copy -y -q:v 0 -q:a 0 \"/o/j.mp4\""));
+              QStringLiteral("-safe 0 -f concat -i \"/w/List.txt\" -c:v copy -c:a aac -b:a 192k -y \"/o/j.mp4\""));
     EXPECT_EQ(joinCommand(QStringLiteral("/w/List.txt"), false, QStringLiteral("/o/j.mp4")),
-              QStringLiteral("-f concat -i \"/w/List.txt\" -c copy -y -q:v 0 -q:a 0 \"/o/j.mp4\""));
+              QStringLiteral("-f concat -i \"/w/List.txt\" -c:v copy -c:a aac -b:a 192k -y \"/o/j.mp4\""));
 }
 
 TEST(TilingOutputs, NamesAndPreviewFrame)
@@ -241,4 +275,29 @@ TEST(TilingSubtitles, LinesAndCursorOverFourOutputs)
             taken << nextSubtitle(lines, cursor, last);
         EXPECT_EQ(taken, c.taken) << c.text.toStdString();
     }
+}
+
+TEST(TilingUnreadable, WhyAPictureCannotBeUsed)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("unreadable-texts"));
+    const QString empty = dir + QStringLiteral("/empty.jpg");
+    const QString text = dir + QStringLiteral("/notes.png");
+    QFile(empty).open(QIODevice::WriteOnly);
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("notes");
+    t.close();
+    EXPECT_EQ(unreadablePictureText(dir + QStringLiteral("/gone.jpg")), QStringLiteral("失败；文件不存在"));
+    EXPECT_EQ(unreadablePictureText(empty), QStringLiteral("失败；空文件"));
+    EXPECT_EQ(unreadablePictureText(text), QStringLiteral("失败；无法读取图片"));
+}
+
+TEST(TilingUnreadable, ClosingMessagesAndPreviewReasons)
+{
+    EXPECT_EQ(finishMessage(0, 0), QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    EXPECT_EQ(finishMessage(3, 0), QStringLiteral("处理完毕！\r\n有3张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
+    EXPECT_EQ(finishMessage(2, 1), QStringLiteral("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。"
+                                                  "\r\n要打开输出目录吗？"));
+    EXPECT_EQ(tooFewFilesText(0, 4), QStringLiteral("请先添加前景文件入列表！"));
+    EXPECT_EQ(tooFewFilesText(3, 4), QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！"));
 }

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "composition/tiling_window.h"
+#include "platform/process_registry.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -182,6 +184,105 @@ TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
     EXPECT_GT(fixtures::soundLevel(o, 2.2, 0.6), 1000);
 }
 
+TEST_F(TilingVideos, JoinKeepsEveryPiecesSoundWithItsPictures)
+{
+    // Sound that ends halfway through the pictures, sound as long as them,
+    // and sound that goes on after them: a reader that takes the joined
+    // samples one after another (a re-encode, a sound editor) must hear
+    // each piece's tone with that piece's pictures.
+    const QString shortSound = fixtures::clipFolder() + QStringLiteral("/short-sound.mp4");
+    const QString longSound = fixtures::clipFolder() + QStringLiteral("/long-sound.mp4");
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(shortSound, 320, 240, 3, QStringLiteral("red"), 500, 1.5));
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(longSound, 320, 240, 2, QStringLiteral("blue"), 1200, 3));
+    const Clip full = clip("full-sound", 320, 240, 3, "0x00C000", QColor(0, 192, 0), 800);
+    tiles(1, 3);
+    add(shortSound, 320, 240, 3);
+    addClip(full);
+    add(longSound, 320, 240, 3);
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 3); // the longest: nothing is cut by the length choice
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << sui.ui.texts().join(u'|').toStdString();
+    const double pictures = fixtures::probeVideoDuration(o);
+    EXPECT_NEAR(pictures, 8, 0.05);
+    const QByteArray sound = fixtures::sequentialSound(o);
+    EXPECT_NEAR(fixtures::sampleSeconds(sound), pictures, 0.04);
+    struct Stretch
+    {
+        double from, seconds, tone; // tone 0: silence
+    };
+    const Stretch stretches[] = {
+        {0.1, 1.3, 500},  {1.6, 1.3, 0}, // piece 1: its sound, then silence
+        {3.03, 0.5, 800}, {5.4, 0.55, 800}, // piece 2 from its first picture
+        {6.03, 0.5, 1200}, {7.4, 0.55, 1200}, // piece 3, cut with its pictures
+    };
+    for (const Stretch &st : stretches) {
+        SCOPED_TRACE(st.from);
+        if (st.tone == 0) {
+            EXPECT_LT(fixtures::sampleLevel(sound, st.from, st.seconds), 50);
+        } else {
+            EXPECT_GT(fixtures::sampleLevel(sound, st.from, st.seconds), 1000);
+            EXPECT_NEAR(fixtures::sampleToneHz(sound, st.from, st.seconds), st.tone, st.tone * 0.05);
+        }
+    }
+    expectColour(o, 2.9, 160, 120, QColor(255, 0, 0));
+    expectColour(o, 3.1, 160, 120, full.colour);
+    expectColour(o, 6.1, 160, 120, QColor(0, 0, 255));
+}
+
+TEST_F(TilingVideos, StopLeavesNoRowInProgress)
+{
+    // Stopped while the monitor shows a piece's progress on that piece's
+    // own row (or the mosaic's on row 1): the output fails and no row is
+    // left reading as if its step were still running.
+    struct Case
+    {
+        bool join;
+        QString stage; // the step the stop comes in
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("视频串联预处理中3/4...")},
+        {false, QStringLiteral("视频多路拼合中...")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 4);
+        for (const Clip *x : {&red(), &green(), &blue(), &red()})
+            addClip(*x);
+        w->ChConcat->setChecked(c.join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 3);
+        sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
+        bool stopped = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!stopped && w->JobStatusText == c.stage && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+                stopped = true;
+                w->Timer1_Timer(); // the monitor's tick: the step's progress on its row
+                w->CmdStop_Click();
+            }
+        });
+        poll.start(5);
+        w->CmdDo_Click();
+        poll.stop();
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+        for (int r = 1; r < w->MSFF->rows(); ++r)
+            EXPECT_FALSE(w->MSFF->textMatrix(r, 6).contains(QStringLiteral("...")))
+                << r << ": " << w->MSFF->textMatrix(r, 6).toStdString();
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}
+
 TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
 {
     const QString junk = fixtures::clipFolder() + QStringLiteral("/junk.mp4");
@@ -189,15 +290,27 @@ TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2048, 'x'));
     f.close();
-    tiles(1, 2);
-    addClip(red());
-    add(junk, 320, 240, 2);
-    pick(w->CmbLen, 2);
-    w->CmdDo_Click();
-    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(w->BatchOutputCount, 0);
-    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
-        << w->MSFF->textMatrix(1, 6).toStdString();
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        addClip(red());
+        add(junk, 320, 240, 2);
+        w->ChConcat->setChecked(join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 2);
+        w->CmdDo_Click();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(w->BatchOutputCount, 0);
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
+            << w->MSFF->textMatrix(1, 6).toStdString();
+        // The join knows which source it could not take.
+        if (join)
+            EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")))
+                << w->MSFF->textMatrix(2, 6).toStdString();
+    }
 }
 
 TEST_F(TilingVideos, OutputNameTooLongIsRefusedBeforeTheRun)

@@ -295,6 +295,54 @@ TEST_F(BatchPairs, AwkwardNamesGoThroughEveryStep)
     EXPECT_TRUE(QFileInfo::exists(back));
 }
 
+TEST_F(BatchPairs, CaptionCountsThePairBeingMade)
+{
+    // Every caption shown while a pair is made, by the composer or the
+    // progress monitor, says the same: the pairs done before it and the
+    // pair's own rows, from 1 to the totals.
+    struct Case
+    {
+        int mode;
+        QList<const Clip *> fores, backs;
+        QStringList captions; // between the tag and the elapsed time, in order
+    };
+    const QString two = QStringLiteral("已处理：0；1/2；1/1；|已处理：1；2/2；1/1；");
+    const Case cases[] = {
+        {1, {&fgRed()}, {&bgBlue()}, {QStringLiteral("已处理：0；1/1；1/1；")}},
+        {0, {&fgRed(), &fgGreen()}, {&bgBlue()}, two.split(u'|')},
+        {3, {&fgRed(), &fgGreen()}, {&bgBlue()}, two.split(u'|')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        for (const QString &f : filesIn(out))
+            QFile::remove(out + u'/' + f);
+        {
+            const QSignalBlocker block(w->CmbMatch);
+            w->CmbMatch->setCurrentIndex(c.mode);
+        }
+        for (const Clip *f : c.fores)
+            addFore(*f);
+        for (const Clip *b : c.backs)
+            addBack(*b);
+        QStringList seen;
+        const QString lead = w->tagText() + QStringLiteral("   正在处理中...");
+        const auto conn = QObject::connect(w.get(), &QWidget::windowTitleChanged, [&](const QString &t) {
+            if (!t.startsWith(lead))
+                return;
+            const QString middle = t.mid(lead.size()).section(QStringLiteral("共耗时："), 0, 0);
+            if (seen.isEmpty() || seen.last() != middle)
+                seen << middle;
+        });
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        QObject::disconnect(conn);
+        EXPECT_EQ(seen, c.captions) << seen.join(u'|').toStdString();
+        EXPECT_EQ(filesIn(out).size(), c.captions.size());
+    }
+}
+
 TEST_F(BatchPairs, JobMode3ChoosesBackgroundsWithinTheList)
 {
     winsetup::fillIfEmpty(w->CmbMatch, {}, 3);

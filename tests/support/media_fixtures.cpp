@@ -73,6 +73,18 @@ Clip sharedClip(const QString &name, int width, int height, double seconds, cons
     return c;
 }
 
+bool makeClipWithSoundLength(const QString &path, int width, int height, double seconds, const QString &color,
+                             int toneHz, double soundSeconds)
+{
+    return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=%1:s=%2x%3:r=25:d=%4").arg(color).arg(width).arg(height).arg(seconds),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(toneHz).arg(soundSeconds),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                      QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+}
+
 bool makeKeyedClip(const QString &path, int toneHz)
 {
     return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -387,11 +399,28 @@ double streamDuration(const QString &path, const QString &stream)
 
 } // namespace
 
-double toneHz(const QString &path, double from, double seconds)
+QByteArray sequentialSound(const QString &path)
 {
-    const QByteArray raw = soundSamples(path, from, seconds);
-    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
-    const qsizetype n = raw.size() / 2;
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vn"),
+             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
+             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+double sampleSeconds(const QByteArray &samples)
+{
+    return double(samples.size() / 2) / 16000.0;
+}
+
+double sampleToneHz(const QByteArray &samples, double from, double seconds)
+{
+    const qsizetype total = samples.size() / 2;
+    const qsizetype first = qBound<qsizetype>(0, qsizetype(from * 16000), total);
+    const qsizetype n = qBound<qsizetype>(0, qsizetype(seconds * 16000), total - first);
+    const auto *s = reinterpret_cast<const qint16 *>(samples.constData()) + first;
     int crossings = 0;
     for (qsizetype i = 1; i < n; ++i)
         if ((s[i - 1] < 0) != (s[i] < 0))
@@ -399,15 +428,26 @@ double toneHz(const QString &path, double from, double seconds)
     return n > 0 ? crossings / 2.0 / (double(n) / 16000.0) : 0.0;
 }
 
-double soundLevel(const QString &path, double from, double seconds)
+double sampleLevel(const QByteArray &samples, double from, double seconds)
 {
-    const QByteArray raw = soundSamples(path, from, seconds);
-    const auto *s = reinterpret_cast<const qint16 *>(raw.constData());
-    const qsizetype n = raw.size() / 2;
+    const qsizetype total = samples.size() / 2;
+    const qsizetype first = qBound<qsizetype>(0, qsizetype(from * 16000), total);
+    const qsizetype n = qBound<qsizetype>(0, qsizetype(seconds * 16000), total - first);
+    const auto *s = reinterpret_cast<const qint16 *>(samples.constData()) + first;
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
         sum += double(s[i]) * s[i];
     return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
+double toneHz(const QString &path, double from, double seconds)
+{
+    return sampleToneHz(soundSamples(path, from, seconds), 0, seconds + 1);
+}
+
+double soundLevel(const QString &path, double from, double seconds)
+{
+    return sampleLevel(soundSamples(path, from, seconds), 0, seconds + 1);
 }
 
 double probeAudioDuration(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 // Small media files made with the real ffmpeg for the tests.
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -32,6 +33,10 @@ QString clipFolder();
 // (names are unique within a test program).
 Clip sharedClip(const QString &name, int width, int height, double seconds, const QString &lavfiColour,
                 const QColor &colour, int toneHz, int fps = 25);
+// A clip whose sound lasts `soundSeconds` while its pictures last
+// `seconds` (a sound track shorter or longer than the pictures).
+bool makeClipWithSoundLength(const QString &path, int width, int height, double seconds, const QString &color,
+                             int toneHz, double soundSeconds);
 // A 320x240, 2 s keying test clip: pure green with a red 120x80 box at
 // (100,80), with a sine tone.
 bool makeKeyedClip(const QString &path, int toneHz);
@@ -83,6 +88,14 @@ double toneHz(const QString &path, double from = 0.5, double seconds = 1);
 // The loudness of a file's sound over the same window: the root mean
 // square of its samples (16 bits, mono), 0 for silence or no sound.
 double soundLevel(const QString &path, double from, double seconds);
+// The whole sound of a file decoded sample after sample, its timestamps
+// ignored, as a re-encode or a sound editor reads it: mono 16 kHz 16-bit.
+QByteArray sequentialSound(const QString &path);
+// The seconds such samples last, and the tone and loudness (as toneHz and
+// soundLevel) of their stretch from `from` for `seconds`.
+double sampleSeconds(const QByteArray &samples);
+double sampleToneHz(const QByteArray &samples, double from, double seconds);
+double sampleLevel(const QByteArray &samples, double from, double seconds);
 // The duration of a file's first sound stream or first video stream in
 // seconds (0 when it has none).
 double probeAudioDuration(const QString &path);
