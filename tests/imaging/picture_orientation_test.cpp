@@ -1,0 +1,161 @@
+// Phone photos stored on their side: the reader, the header look-up and the
+// upright copy the video tool is given, for every EXIF orientation.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include "imaging/picture_helpers.h"
+#include "imaging/picture_io.h"
+#include "support/media_fixtures.h"
+
+using namespace pictureio;
+using T = QImageIOHandler::Transformation;
+
+namespace {
+
+// The picture as shown: 64 x 48, so a quarter turn shows in the sizes.
+constexpr int kW = 64, kH = 48;
+
+// Orientation 0 is a photo without any EXIF segment.
+const int kOrientations[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+// The turn the reader is to report for an EXIF value, as the tag defines
+// it (a mirror is left-right, a flip top-bottom).
+QImageIOHandler::Transformations expectedTurn(int orientation)
+{
+    switch (orientation) {
+    case 2: return T::TransformationMirror;
+    case 3: return T::TransformationRotate180;
+    case 4: return T::TransformationFlip;
+    case 5: return T::TransformationFlipAndRotate90;
+    case 6: return T::TransformationRotate90;
+    case 7: return T::TransformationMirrorAndRotate90;
+    case 8: return T::TransformationRotate270;
+    default: return T::TransformationNone;
+    }
+}
+
+class PictureOrientation : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir = fixtures::freshDir(QStringLiteral("orientation")); }
+    QString photo(int orientation, bool bigEndian = true)
+    {
+        const QString p = dir + QStringLiteral("/photo%1%2.jpg").arg(orientation).arg(bigEndian ? "M" : "I");
+        EXPECT_TRUE(fixtures::makeOrientedJpeg(p, fixtures::quartersPicture(kW, kH), orientation, bigEndian));
+        return p;
+    }
+    QString dir;
+};
+
+} // namespace
+
+TEST_F(PictureOrientation, FixtureStoresThePictureTurnedAway)
+{
+    // The stored pixels really are the camera's layout: the sideways ones
+    // stored as 48 x 64, and only orientation 0 and 1 upright as stored.
+    for (int o : kOrientations) {
+        QImageReader raw(photo(o));
+        raw.setAutoTransform(false);
+        const QImage stored = raw.read();
+        ASSERT_FALSE(stored.isNull()) << o;
+        EXPECT_EQ(stored.size(), o >= 5 ? QSize(kH, kW) : QSize(kW, kH)) << o;
+        EXPECT_EQ(fixtures::quartersMismatch(stored, stored.rect()).empty(), o <= 1) << o;
+    }
+}
+
+TEST_F(PictureOrientation, ReaderShowsEveryOrientationUpright)
+{
+    for (bool bigEndian : {true, false}) {
+        for (int o : kOrientations) {
+            SCOPED_TRACE(testing::Message() << "orientation " << o << (bigEndian ? " MM" : " II"));
+            const QString p = photo(o, bigEndian);
+            EXPECT_EQ(pictureOrientation(p), expectedTurn(o));
+            EXPECT_EQ(swapsSides(pictureOrientation(p)), o >= 5);
+            const QImage shown = readPicture(p);
+            ASSERT_EQ(shown.size(), QSize(kW, kH));
+            EXPECT_EQ(fixtures::quartersMismatch(shown, shown.rect()), "");
+            // Read again, the picture comes from the decode cache: still
+            // the one as shown.
+            const QImage again = decodePicture(pics::fileBytes(p));
+            ASSERT_EQ(again.size(), QSize(kW, kH));
+            EXPECT_EQ(fixtures::quartersMismatch(again, again.rect()), "");
+        }
+    }
+}
+
+TEST_F(PictureOrientation, TiffOrientationTagIsShownUprightToo)
+{
+    for (int o : kOrientations) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        const QString p = dir + QStringLiteral("/photo%1.tif").arg(o);
+        QImageWriter writer(p, "tiff");
+        if (o != 0)
+            writer.setTransformation(expectedTurn(o));
+        ASSERT_TRUE(writer.write(fixtures::storedForOrientation(fixtures::quartersPicture(kW, kH), o)));
+        EXPECT_EQ(pictureOrientation(p), expectedTurn(o));
+        const QImage shown = readPicture(p);
+        ASSERT_EQ(shown.size(), QSize(kW, kH));
+        EXPECT_EQ(fixtures::quartersMismatch(shown, shown.rect(), 8), "");
+    }
+}
+
+TEST_F(PictureOrientation, NoOrientationForOtherFilesAndOtherFormats)
+{
+    const QString png = dir + QStringLiteral("/plain.png");
+    ASSERT_TRUE(fixtures::quartersPicture(kW, kH).save(png, "PNG"));
+    const QString text = dir + QStringLiteral("/notes.jpg");
+    ASSERT_TRUE(pics::writeBytes(text, "no picture at all"));
+    for (const QString &p : {png, text, dir + QStringLiteral("/missing.jpg"), dir, QString()})
+        EXPECT_EQ(pictureOrientation(p), T::TransformationNone) << p.toStdString();
+    // An orientation value outside 1..8 turns nothing.
+    const QString odd = dir + QStringLiteral("/odd.jpg");
+    ASSERT_TRUE(fixtures::makeOrientedJpeg(odd, fixtures::quartersPicture(kW, kH), 9));
+    EXPECT_EQ(pictureOrientation(odd), T::TransformationNone);
+    EXPECT_EQ(readPicture(odd).size(), QSize(kW, kH));
+}
+
+TEST_F(PictureOrientation, ToolGetsThePictureItselfOrAnUprightCopy)
+{
+    const QString copy = dir + QStringLiteral("/Upright.png");
+    for (int o : kOrientations) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        QFile::remove(copy);
+        const QString p = photo(o);
+        const QByteArray before = pics::fileBytes(p);
+        const QString given = uprightForTool(p, copy);
+        EXPECT_EQ(pics::fileBytes(p), before) << "the user's picture is never touched";
+        if (o <= 1) {
+            // Stored as shown: today's path, the user's file itself, and
+            // nothing written.
+            EXPECT_EQ(given, p);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            continue;
+        }
+        ASSERT_EQ(given, copy);
+        EXPECT_EQ(pics::formatOf(copy), QByteArray("png"));
+        EXPECT_EQ(pictureOrientation(copy), T::TransformationNone);
+        // The video tool reads the copy upright.
+        const QImage frame = fixtures::frameImage(copy, 0);
+        ASSERT_EQ(frame.size(), QSize(kW, kH));
+        EXPECT_EQ(fixtures::quartersMismatch(frame, frame.rect()), "");
+    }
+    // A copy left by an earlier picture is replaced, never reused.
+    const QString six = photo(6);
+    ASSERT_EQ(uprightForTool(six, copy), copy);
+    const QString eight = dir + QStringLiteral("/other8.jpg");
+    QImage other = fixtures::quartersPicture(kW, kH).mirrored(true, false);
+    ASSERT_TRUE(fixtures::makeOrientedJpeg(eight, other, 8));
+    ASSERT_EQ(uprightForTool(eight, copy), copy);
+    EXPECT_NE(fixtures::quartersMismatch(readPicture(copy), QRect(0, 0, kW, kH)), "");
+    EXPECT_EQ(fixtures::quartersMismatch(readPicture(copy).mirrored(true, false), QRect(0, 0, kW, kH)), "");
+}
+
+TEST_F(PictureOrientation, ToolGetsNothingWhenTheCopyCannotBeWritten)
+{
+    const QString p = photo(6);
+    EXPECT_EQ(uprightForTool(p, dir + QStringLiteral("/no such folder/Upright.png")), QString());
+}
