@@ -51,7 +51,8 @@ void FPub::CmdKoutuPre_Click()
     const QString similarity = batch::keySimilarityText(num::leadingNumber(CmbKoutu->currentText()));
     const QString blend = batch::keyBlendText(qBound(0.0, num::leadingNumber(TTouM->text()), 10.0));
     const int foreRow = MSFF->dataRow();
-    const QString bg = MSFB->rowPath(MSFB->dataRow());
+    const int backRow = MSFB->dataRow();
+    QString bg = MSFB->rowPath(backRow);
     const QString fg = MSFF->rowPath(foreRow);
     const QString clip = work + QStringLiteral("/For.") + MSFF->textMatrix(foreRow, 1);
 
@@ -82,7 +83,12 @@ void FPub::CmdKoutuPre_Click()
         wmp->setSource(QUrl());
     }
     QFile::remove(tmp);
-    RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work));
+    // The tool reads a phone photo as it is stored, on its side: it is
+    // given an upright copy.
+    if (num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0)
+        bg = pictureio::uprightForTool(bg, file(preview::kUprightPng));
+    if (!bg.isEmpty())
+        RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work));
 
     SSTab1->setTab(kPlayerTab);
     if (verdict::videoOutputGood(tmp))

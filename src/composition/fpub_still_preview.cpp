@@ -166,11 +166,12 @@ void FPub::StillPreview()
     QString bg = backRead ? MSFB->rowPath(backRow) : QString();
 
     // The background still: a picture is only resized.
+    const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
     if (bg.isEmpty() || !QFileInfo(bg).isFile()) {
         bg.clear();
     } else {
         const QString backJpg = file(preview::kBackJpg);
-        if (num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0)
+        if (stillBack)
             ZoomPic(bg, backJpg, bgW, bgH);
         else
             RunPreviewStep(preview::backgroundStillCommand(bg, blurOn, blurs, bgW, bgH, work));
@@ -200,8 +201,11 @@ void FPub::StillPreview()
             bgH = vformat::evenSide(bgH);
             TmpWidth = vformat::evenSide(TmpWidth);
             TmpHeight = vformat::evenSide(TmpHeight);
-            if (!bg.isEmpty())
-                RunPreviewStep(preview::backgroundClipCommand(bg, blurOn, blurs, bgW, bgH, work));
+            // The tool reads a phone photo as it is stored, on its side:
+            // it is given an upright copy.
+            const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
+            if (!bgForTool.isEmpty())
+                RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work));
             RunPreviewStep(preview::foregroundClipCommand(fg, work));
             fg = file(preview::kForForMp4);
             QFile::remove(file(preview::kMyForMp4));
