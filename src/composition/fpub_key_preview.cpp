@@ -85,10 +85,11 @@ void FPub::CmdKoutuPre_Click()
     QFile::remove(tmp);
     // The tool reads a phone photo as it is stored, on its side: it is
     // given an upright copy.
-    if (num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0)
+    const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
+    if (stillBack)
         bg = pictureio::uprightForTool(bg, file(preview::kUprightPng));
     if (!bg.isEmpty())
-        RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work));
+        RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work, stillBack));
 
     SSTab1->setTab(kPlayerTab);
     if (verdict::videoOutputGood(tmp))

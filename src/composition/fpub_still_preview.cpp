@@ -205,7 +205,7 @@ void FPub::StillPreview()
             // it is given an upright copy.
             const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
             if (!bgForTool.isEmpty())
-                RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work));
+                RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work, stillBack));
             RunPreviewStep(preview::foregroundClipCommand(fg, work));
             fg = file(preview::kForForMp4);
             QFile::remove(file(preview::kMyForMp4));

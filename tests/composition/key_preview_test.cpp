@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "support/media_fixtures.h"
+#include "toolrun/media_probe.h"
 #include "support/pair_batch_fixture.h"
 #include "support/window_setup.h"
 
@@ -254,4 +255,35 @@ TEST_F(KeyPreview, PlayButtonOpensTheCurrentRowOfTheLastList)
     w->MSFB->clearRows();
     w->CmdPlay->click();
     EXPECT_EQ(sui.ui.opened.size(), 2);
+}
+
+TEST_F(KeyPreview, PhonePhotoBackgroundIsUprightForTheWholeClip)
+{
+    // A background photo shown 320x240 (the sideways ones stored 240x320)
+    // with the EXIF orientation that shows it upright, in the row as the
+    // probe reads it: the keyed clip lies over the photo as shown, for as
+    // long as the clip lasts.
+    const QString dir = fixtures::freshDir(QStringLiteral("key-phone"));
+    for (int o : {0, 5, 6}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        const QString photo = dir + QStringLiteral("/photo o%1.jpg").arg(o);
+        ASSERT_TRUE(fixtures::makeOrientedJpeg(photo, fixtures::quartersPicture(320, 240), o));
+        const MediaProbe probe = probeMedia(photo);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        winsetup::addMediaRow(w->MSFF, keyed(), 320, 240, QStringLiteral("2"));
+        winsetup::addMediaRow(w->MSFB, photo, probe.width, probe.height, QStringLiteral("0"));
+        QFile::remove(tmp());
+        w->CmdKoutuPre_Click();
+        ASSERT_TRUE(QFileInfo::exists(tmp()));
+        EXPECT_EQ(fixtures::probeWidth(tmp()), 320);
+        EXPECT_EQ(fixtures::probeHeight(tmp()), 240);
+        EXPECT_NEAR(fixtures::probeVideoDuration(tmp()), 2, 0.3);
+        for (double t : {0.2, 1.5}) {
+            const QImage frame = fixtures::frameImage(tmp(), t);
+            EXPECT_EQ(fixtures::quartersMismatch(frame, QRect(0, 0, 320, 240)), "") << t;
+            EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40)) << t;
+        }
+        expectControlsBack();
+    }
 }
