@@ -52,7 +52,7 @@ void FPub::CmdKoutuPre_Click()
     const QString blend = batch::keyBlendText(qBound(0.0, num::leadingNumber(TTouM->text()), 10.0));
     const int foreRow = MSFF->dataRow();
     const int backRow = MSFB->dataRow();
-    QString bg = MSFB->rowPath(backRow);
+    const QString bg = MSFB->rowPath(backRow);
     const QString fg = MSFF->rowPath(foreRow);
     const QString clip = work + QStringLiteral("/For.") + MSFF->textMatrix(foreRow, 1);
 
@@ -84,12 +84,13 @@ void FPub::CmdKoutuPre_Click()
     }
     QFile::remove(tmp);
     // The tool reads a phone photo as it is stored, on its side: it is
-    // given an upright copy.
+    // given an upright copy, which goes once it is read.
     const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
-    if (stillBack)
-        bg = pictureio::uprightForTool(bg, file(preview::kUprightPng));
-    if (!bg.isEmpty())
-        RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work, stillBack));
+    const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
+    if (!bgForTool.isEmpty())
+        RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack));
+    if (bgForTool != bg)
+        QFile::remove(bgForTool);
 
     SSTab1->setTab(kPlayerTab);
     if (verdict::videoOutputGood(tmp))

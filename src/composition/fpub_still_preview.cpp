@@ -202,10 +202,12 @@ void FPub::StillPreview()
             TmpWidth = vformat::evenSide(TmpWidth);
             TmpHeight = vformat::evenSide(TmpHeight);
             // The tool reads a phone photo as it is stored, on its side:
-            // it is given an upright copy.
+            // it is given an upright copy, which goes once it is read.
             const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
             if (!bgForTool.isEmpty())
                 RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work, stillBack));
+            if (bgForTool != bg)
+                QFile::remove(bgForTool);
             RunPreviewStep(preview::foregroundClipCommand(fg, work));
             fg = file(preview::kForForMp4);
             QFile::remove(file(preview::kMyForMp4));

@@ -284,6 +284,7 @@ TEST_F(KeyPreview, PhonePhotoBackgroundIsUprightForTheWholeClip)
             EXPECT_EQ(fixtures::quartersMismatch(frame, QRect(0, 0, 320, 240)), "") << t;
             EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40)) << t;
         }
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Upright.png")));
         expectControlsBack();
     }
 }

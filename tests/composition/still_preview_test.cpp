@@ -433,6 +433,8 @@ TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
                 ASSERT_EQ(clip.size(), QSize(320, 240));
                 EXPECT_EQ(fixtures::quartersMismatch(clip, clip.rect()), "");
             }
+            // The upright copy went once the tool had read it.
+            EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Upright.png")));
             expectControlsBack();
         }
     }
