@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 
 #include "support/media_fixtures.h"
-#include "toolrun/media_probe.h"
 #include "support/pair_batch_fixture.h"
 #include "support/window_setup.h"
 
@@ -266,13 +265,11 @@ TEST_F(KeyPreview, PhonePhotoBackgroundIsUprightForTheWholeClip)
     const QString dir = fixtures::freshDir(QStringLiteral("key-phone"));
     for (int o : {0, 5, 6}) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
-        const QString photo = dir + QStringLiteral("/photo o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(photo, fixtures::quartersPicture(320, 240), o));
-        const MediaProbe probe = probeMedia(photo);
+        const QString photo = fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
         w->MSFF->clearRows();
         w->MSFB->clearRows();
         winsetup::addMediaRow(w->MSFF, keyed(), 320, 240, QStringLiteral("2"));
-        winsetup::addMediaRow(w->MSFB, photo, probe.width, probe.height, QStringLiteral("0"));
+        winsetup::addProbedRow(w->MSFB, photo, QStringLiteral("0"));
         QFile::remove(tmp());
         w->CmdKoutuPre_Click();
         ASSERT_TRUE(QFileInfo::exists(tmp()));

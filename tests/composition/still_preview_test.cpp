@@ -19,7 +19,6 @@
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
-#include "toolrun/media_probe.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -411,13 +410,11 @@ TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
     quiet(w->TFSize, QStringLiteral("25"));
     for (int o : {0, 5, 6, 8}) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
-        const QString photo = dir + QStringLiteral("/photo o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(photo, fixtures::quartersPicture(320, 240), o));
-        const MediaProbe probe = probeMedia(photo);
         w->MSFF->clearRows();
         w->MSFB->clearRows();
         addFore(fore().path, 320, 240, QStringLiteral("2"));
-        addBack(photo, probe.width, probe.height, QStringLiteral("0"));
+        winsetup::addProbedRow(w->MSFB, fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240),
+                               QStringLiteral("0"));
         for (int touM : {0, 5}) {
             SCOPED_TRACE(testing::Message() << "opacity " << touM);
             pick(w->CmbTouM, touM);
@@ -452,12 +449,9 @@ TEST_F(StillPreview, BlendSeriesShowsAPhonePhotoUpright)
     const QString dir = fixtures::freshDir(QStringLiteral("preview-blend-phone"));
     for (int o : {5, 6}) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
-        const QString photo = dir + QStringLiteral("/photo o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(photo, fixtures::quartersPicture(320, 240), o));
-        const MediaProbe probe = probeMedia(photo);
         w->MSFF->clearRows();
         w->MSFB->clearRows();
-        addFore(photo, probe.width, probe.height, QString());
+        winsetup::addProbedRow(w->MSFF, fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240), QString());
         addBack(back().path, 640, 360, QStringLiteral("2"));
         w->CmdPre_Click();
         const QImage shown = w->PBack->pixmap().toImage();

@@ -313,11 +313,8 @@ TEST_F(TilingPictures, PhonePhotosAreLaidUprightInArraysPictureVideosAndTheirPre
     // through the dialog as a user adds them.
     const auto addPhotos = [&](const QList<int> &orientations) {
         QStringList paths;
-        for (int o : orientations) {
-            paths << mediaDir() + QStringLiteral("/phone o%1.jpg").arg(o);
-            if (!QFileInfo::exists(paths.last()))
-                EXPECT_TRUE(fixtures::makeOrientedJpeg(paths.last(), fixtures::quartersPicture(160, 120), o));
-        }
+        for (int o : orientations)
+            paths << fixtures::phonePhoto(mediaDir(), QStringLiteral("phone"), o, 160, 120);
         w->MSFF->clearRows();
         sui.ui.fileAnswers.push_back(paths);
         w->CmdAddFor_Click();

@@ -461,10 +461,8 @@ TEST_F(BlendSeriesBatch, PhonePhotosAreBlendedUpright)
     const QString dir = fixtures::freshDir(QStringLiteral("blend-phone"));
     const int orientations[] = {2, 3, 5, 6, 8};
     QStringList photos;
-    for (int o : orientations) {
-        photos << dir + QStringLiteral("/photo o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(photos.last(), fixtures::quartersPicture(120, 90), o));
-    }
+    for (int o : orientations)
+        photos << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 120, 90);
     struct Run { int slotCount; bool keep; QRect box; };
     for (const Run &run : {Run{1, false, QRect(0, 0, 120, 90)}, Run{2, true, QRect(0, 0, 320, 240)}}) {
         SCOPED_TRACE(testing::Message() << run.slotCount << " slots");

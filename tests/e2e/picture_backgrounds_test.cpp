@@ -890,10 +890,8 @@ TEST_F(PictureBackgrounds, PhonePhotosOfEveryOrientationAreLaidUpright)
     // adds them.
     const QString dir = fixtures::freshDir(QStringLiteral("pb-phone"));
     const auto photo = [&](const QString &name, int o, int width, int height) {
-        const QString p = dir + QStringLiteral("/%1 o%2.jpg").arg(name).arg(o);
-        EXPECT_TRUE(fixtures::makeOrientedJpeg(p, fixtures::quartersPicture(width, height), o));
-        listed << p;
-        return p;
+        listed << fixtures::phonePhoto(dir, name, o, width, height);
+        return listed.last();
     };
     const auto addByDialog = [&](bool fore, const QStringList &paths) {
         sui.ui.fileAnswers.push_back(paths);

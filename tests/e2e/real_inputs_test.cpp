@@ -446,10 +446,8 @@ TEST_F(RealInputs, PhonePhotoBackgroundsOfEveryOrientationAreLaidUpright)
     // Phone photos shown 320x240 (the sideways ones stored 240x320), one
     // for each EXIF orientation; 0 carries no EXIF at all.
     QStringList photos;
-    for (int o = 0; o <= 8; ++o) {
-        photos << mediaDir() + QStringLiteral("/photo o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(photos.last(), fixtures::quartersPicture(320, 240), o));
-    }
+    for (int o = 0; o <= 8; ++o)
+        photos << fixtures::phonePhoto(mediaDir(), QStringLiteral("photo"), o, 320, 240);
     // The foreground a quarter wide in the centre, clear of every
     // quarter's middle.
     w->TFSize->setText(QStringLiteral("25"));
@@ -484,10 +482,8 @@ TEST_F(RealInputs, PhotosStoredAsShownGoToTheToolThemselves)
     // Only a photo that needs turning is read from an upright copy; any
     // other still (no EXIF, orientation 1, a PNG) is handed over as it is.
     QStringList stills;
-    for (int o : {0, 1, 6}) {
-        stills << mediaDir() + QStringLiteral("/as-is o%1.jpg").arg(o);
-        ASSERT_TRUE(fixtures::makeOrientedJpeg(stills.last(), fixtures::quartersPicture(320, 240), o));
-    }
+    for (int o : {0, 1, 6})
+        stills << fixtures::phonePhoto(mediaDir(), QStringLiteral("as-is"), o, 320, 240);
     stills << mediaDir() + QStringLiteral("/as-is.png");
     ASSERT_TRUE(fixtures::quartersPicture(320, 240).save(stills.last()));
     add(true, {redFore()});

@@ -427,6 +427,14 @@ bool makeOrientedJpeg(const QString &path, const QImage &shown, int orientation,
     return !jpeg.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
 }
 
+QString phonePhoto(const QString &dir, const QString &name, int orientation, int width, int height)
+{
+    const QString p = dir + u'/' + name + QStringLiteral(" o%1.jpg").arg(orientation);
+    if (!QFileInfo::exists(p) && !makeOrientedJpeg(p, quartersPicture(width, height), orientation))
+        return {};
+    return p;
+}
+
 std::string quartersMismatch(const QImage &img, const QRect &box, int tol)
 {
     if (img.isNull())

@@ -63,6 +63,9 @@ QByteArray withExifOrientation(const QByteArray &jpeg, int orientation, bool big
 // A JPEG (quality 95) of `shown` stored for `orientation` and tagged with
 // it; orientation 0 writes the picture as it is without any EXIF segment.
 bool makeOrientedJpeg(const QString &path, const QImage &shown, int orientation, bool bigEndian = true);
+// "<dir>/<name> o<orientation>.jpg": the quarters picture shown `width` x
+// `height`, stored for that orientation (made unless it is there already).
+QString phonePhoto(const QString &dir, const QString &name, int orientation, int width, int height);
 // Where `img` shows the quarters picture inside `box` the wrong way: empty
 // when each quarter's middle is within `tol` of its colour, else a text
 // naming the colours found there.
