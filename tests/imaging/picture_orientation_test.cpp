@@ -159,3 +159,44 @@ TEST_F(PictureOrientation, ToolGetsNothingWhenTheCopyCannotBeWritten)
     const QString p = photo(6);
     EXPECT_EQ(uprightForTool(p, dir + QStringLiteral("/no such folder/Upright.png")), QString());
 }
+
+TEST_F(PictureOrientation, GreyAndCmykPhotosAreTurnedToo)
+{
+    // A grey JPEG stored for orientation 8: the reader and the tool's copy
+    // show the quarters' grey levels where the upright picture has them,
+    // and the copy stays grey.
+    const QImage shown = fixtures::quartersPicture(kW, kH);
+    const QString grey = dir + QStringLiteral("/grey o8.jpg");
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(fixtures::storedForOrientation(shown, 8).convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG", 95));
+        ASSERT_TRUE(pics::writeBytes(grey, fixtures::withExifOrientation(jpeg, 8)));
+    }
+    const QImage upright = shown.convertToFormat(QImage::Format_Grayscale8);
+    const QString copy = uprightForTool(grey, dir + QStringLiteral("/grey-upright.png"));
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-show_entries"), QStringLiteral("stream=pix_fmt"),
+                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), copy}),
+              QStringLiteral("gray"));
+    for (const QImage &read : {readPicture(grey), fixtures::frameImage(copy, 0)}) {
+        ASSERT_EQ(read.size(), QSize(kW, kH));
+        for (int q = 0; q < 4; ++q) {
+            const QPoint middle(kW * (q % 2 ? 3 : 1) / 4, kH * (q / 2 ? 3 : 1) / 4);
+            EXPECT_NEAR(qGray(read.pixel(middle)), qGray(upright.pixel(middle)), 12) << q;
+        }
+    }
+
+    // A CMYK JPEG (as printing programs write them) stored 64x48 for
+    // orientation 6: read, and handed to the tool, 48x64 in its colour.
+    const QString cmyk = dir + QStringLiteral("/cmyk o6.jpg");
+    ASSERT_TRUE(fixtures::makeCmykJpeg(cmyk, 64, 48, 0, 255, 255, 0));
+    ASSERT_TRUE(pics::writeBytes(cmyk, fixtures::withExifOrientation(pics::fileBytes(cmyk), 6)));
+    EXPECT_EQ(pictureOrientation(cmyk), T::TransformationRotate90);
+    const QImage read = readPicture(cmyk);
+    EXPECT_EQ(read.size(), QSize(48, 64));
+    EXPECT_TRUE(fixtures::nearColor(read.pixelColor(24, 32), Qt::red, 10)) << fixtures::colorText(read.pixelColor(24, 32));
+    const QImage tool = fixtures::frameImage(uprightForTool(cmyk, dir + QStringLiteral("/cmyk-upright.png")), 0);
+    EXPECT_EQ(tool.size(), QSize(48, 64));
+}
