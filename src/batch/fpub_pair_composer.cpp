@@ -242,11 +242,11 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     const QString tool = pairToolName(hardware);
     const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
 
-    // The tool reads a phone photo as it is stored, on its side: it is
-    // given an upright copy, made for this pair (the sweep after the pair
-    // takes it away).
+    // The tool reads a phone photo as it is stored, on its side, and
+    // cannot loop a GIF: such a still is given as a copy made for this pair
+    // (the sweep after the pair takes it away).
     if (!backIsVideo) {
-        back = pictureio::uprightForTool(back, workFile(work, kUprightBackPng));
+        back = pictureio::stillForTool(back, workFile(work, kBackCopyPng));
         if (back.isEmpty())
             return fail(kPrePassFailed);
     }

@@ -203,7 +203,7 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
         return removed;
     const bool outputIsWork = !outputDir.isEmpty() && canonicalOrClean(outputDir) == work;
     const QSet<QString> ownTemporaries = {kColorMp4.toLower(), kCoverPng.toLower(), kColorJpg.toLower(),
-                                          kCoverAttachMp4.toLower(), kUprightBackPng.toLower()};
+                                          kCoverAttachMp4.toLower(), kBackCopyPng.toLower()};
     QSet<QString> keep;
     for (const QString &p : keepPaths)
         keep.insert(canonicalOrClean(p));

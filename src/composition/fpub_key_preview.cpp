@@ -83,10 +83,11 @@ void FPub::CmdKoutuPre_Click()
         wmp->setSource(QUrl());
     }
     QFile::remove(tmp);
-    // The tool reads a phone photo as it is stored, on its side: it is
-    // given an upright copy, which goes once it is read.
+    // The tool reads a phone photo as it is stored, on its side, and
+    // cannot loop a GIF: such a still is given as a copy, which goes once
+    // it is read.
     const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
-    const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
+    const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
     if (!bgForTool.isEmpty())
         RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack));
     if (bgForTool != bg)

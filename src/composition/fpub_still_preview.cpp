@@ -201,9 +201,10 @@ void FPub::StillPreview()
             bgH = vformat::evenSide(bgH);
             TmpWidth = vformat::evenSide(TmpWidth);
             TmpHeight = vformat::evenSide(TmpHeight);
-            // The tool reads a phone photo as it is stored, on its side:
-            // it is given an upright copy, which goes once it is read.
-            const QString bgForTool = stillBack ? pictureio::uprightForTool(bg, file(preview::kUprightPng)) : bg;
+            // The tool reads a phone photo as it is stored, on its side,
+            // and cannot loop a GIF: such a still is given as a copy, which
+            // goes once it is read.
+            const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
             if (!bgForTool.isEmpty())
                 RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work, stillBack));
             if (bgForTool != bg)

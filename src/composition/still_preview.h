@@ -28,8 +28,8 @@ inline const QString kTmpMp4 = QStringLiteral("Tmp.mp4");
 inline const QString kPreToumBmp = QStringLiteral("PreToum.bmp");
 inline const QString kPreToumPng = QStringLiteral("PreToum.png");
 inline const QString kPngPng = QStringLiteral("Png.png");
-// A still background stored on its side, turned upright for the tool.
-inline const QString kUprightPng = QStringLiteral("Upright.png");
+// A still background the tool is given as a copy (stillForTool).
+inline const QString kBackCopyPng = QStringLiteral("PreBack.png");
 
 // How many names of the work folder the preview's sweep looks at.
 constexpr int kSweepNames = 501;

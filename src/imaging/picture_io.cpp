@@ -309,9 +309,18 @@ QImageIOHandler::Transformations pictureOrientation(const QString &path)
     return reader.transformation();
 }
 
-QString uprightForTool(const QString &path, const QString &copyPath)
+QString stillForTool(const QString &path, const QString &copyPath)
 {
-    if (pictureOrientation(path) == QImageIOHandler::TransformationNone)
+    bool asItIs = false;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.isSequential())
+            return path;
+        QImageReader reader(&f);
+        reader.setDecideFormatFromContent(true);
+        asItIs = reader.format() != "gif" && reader.transformation() == QImageIOHandler::TransformationNone;
+    }
+    if (asItIs)
         return path;
     const QImage upright = readPicture(path);
     if (upright.isNull())

@@ -44,12 +44,14 @@ inline bool swapsSides(QImageIOHandler::Transformations t)
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// The file the video tool is to read for the picture at `path`: the tool
-// takes a JPEG as it is stored, whatever its orientation says. A picture
-// stored as it is shown is read from `path` itself; any other is written
-// upright to `copyPath` (PNG: lossless, and it keeps transparency and
-// grey), and that path is returned. Empty when the copy cannot be made.
-QString uprightForTool(const QString &path, const QString &copyPath);
+// The file the video tool is to read for the still picture at `path`,
+// looped for as long as it is shown. The tool takes a JPEG as it is stored,
+// whatever its orientation says, and reads a GIF with a reader that
+// cannot loop it: such a picture is written to `copyPath` as it is shown
+// (PNG: lossless, and it keeps transparency and grey) and that path is
+// returned. Any other picture is read from `path` itself. Empty when the
+// copy cannot be made.
+QString stillForTool(const QString &path, const QString &copyPath);
 
 enum class WriteResult { Ok, DiskFull, Failed };
 

@@ -405,16 +405,19 @@ TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
     // with the EXIF orientation that shows it upright, in the row as the
     // probe reads it: at its own size in the preview area, upright both
     // as the still shown and as the clip the tool mixes the foreground
-    // over.
+    // over. A GIF of the picture as well.
     const QString dir = fixtures::freshDir(QStringLiteral("preview-phone"));
     quiet(w->TFSize, QStringLiteral("25"));
-    for (int o : {0, 5, 6, 8}) {
-        SCOPED_TRACE(testing::Message() << "orientation " << o);
+    QStringList stills;
+    for (int o : {0, 5, 6, 8})
+        stills << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
+    stills << fixtures::quartersGif(dir, 320, 240);
+    for (const QString &still : stills) {
+        SCOPED_TRACE(still.toStdString());
         w->MSFF->clearRows();
         w->MSFB->clearRows();
         addFore(fore().path, 320, 240, QStringLiteral("2"));
-        winsetup::addProbedRow(w->MSFB, fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240),
-                               QStringLiteral("0"));
+        winsetup::addProbedRow(w->MSFB, still, QStringLiteral("0"));
         for (int touM : {0, 5}) {
             SCOPED_TRACE(testing::Message() << "opacity " << touM);
             pick(w->CmbTouM, touM);
@@ -430,8 +433,8 @@ TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
                 ASSERT_EQ(clip.size(), QSize(320, 240));
                 EXPECT_EQ(fixtures::quartersMismatch(clip, clip.rect()), "");
             }
-            // The upright copy went once the tool had read it.
-            EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Upright.png")));
+            // The copy went once the tool had read it.
+            EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/PreBack.png")));
             expectControlsBack();
         }
     }

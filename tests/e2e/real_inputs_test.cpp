@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -164,6 +165,14 @@ TEST_F(RealInputs, JpegStillsOfEveryKindGiveTheForegroundOverTheStill)
              QImage img(640, 360, QImage::Format_ARGB32);
              img.fill(QColor(0, 160, 0, 200));
              return img.save(p);
+         },
+         QColor(0, 160, 0)},
+        // The tool cannot loop a GIF itself.
+        {QStringLiteral("plain.gif"),
+         [](const QString &p) {
+             QImage img(640, 360, QImage::Format_RGB32);
+             img.fill(QColor(0, 160, 0));
+             return pictureio::savePicture(img, p, pictureio::Gif, 0) == pictureio::WriteResult::Ok;
          },
          QColor(0, 160, 0)},
     };
@@ -474,7 +483,7 @@ TEST_F(RealInputs, PhonePhotoBackgroundsOfEveryOrientationAreLaidUpright)
     }
     EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：9个；"))) << finishPanel().toStdString();
     // The upright copies went with their pairs.
-    EXPECT_EQ(filesIn(work).filter(QStringLiteral("Upright")), QStringList());
+    EXPECT_EQ(filesIn(work).filter(QStringLiteral("BackCopy")), QStringList());
 }
 
 TEST_F(RealInputs, PhotosStoredAsShownGoToTheToolThemselves)
@@ -503,7 +512,7 @@ TEST_F(RealInputs, PhotosStoredAsShownGoToTheToolThemselves)
     }
     inputs.removeDuplicates();
     EXPECT_EQ(inputs.join(u'\n').toStdString(),
-              QStringList({stills[0], stills[1], work + QStringLiteral("/UprightBack.png"), stills[3]})
+              QStringList({stills[0], stills[1], work + QStringLiteral("/BackCopy.png"), stills[3]})
                   .join(u'\n')
                   .toStdString());
 }

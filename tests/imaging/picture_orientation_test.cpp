@@ -120,13 +120,13 @@ TEST_F(PictureOrientation, NoOrientationForOtherFilesAndOtherFormats)
 
 TEST_F(PictureOrientation, ToolGetsThePictureItselfOrAnUprightCopy)
 {
-    const QString copy = dir + QStringLiteral("/Upright.png");
+    const QString copy = dir + QStringLiteral("/Copy.png");
     for (int o : kOrientations) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
         QFile::remove(copy);
         const QString p = photo(o);
         const QByteArray before = pics::fileBytes(p);
-        const QString given = uprightForTool(p, copy);
+        const QString given = stillForTool(p, copy);
         EXPECT_EQ(pics::fileBytes(p), before) << "the user's picture is never touched";
         if (o <= 1) {
             // Stored as shown: today's path, the user's file itself, and
@@ -145,11 +145,11 @@ TEST_F(PictureOrientation, ToolGetsThePictureItselfOrAnUprightCopy)
     }
     // A copy left by an earlier picture is replaced, never reused.
     const QString six = photo(6);
-    ASSERT_EQ(uprightForTool(six, copy), copy);
+    ASSERT_EQ(stillForTool(six, copy), copy);
     const QString eight = dir + QStringLiteral("/other8.jpg");
     QImage other = fixtures::quartersPicture(kW, kH).mirrored(true, false);
     ASSERT_TRUE(fixtures::makeOrientedJpeg(eight, other, 8));
-    ASSERT_EQ(uprightForTool(eight, copy), copy);
+    ASSERT_EQ(stillForTool(eight, copy), copy);
     EXPECT_NE(fixtures::quartersMismatch(readPicture(copy), QRect(0, 0, kW, kH)), "");
     EXPECT_EQ(fixtures::quartersMismatch(readPicture(copy).mirrored(true, false), QRect(0, 0, kW, kH)), "");
 }
@@ -157,7 +157,7 @@ TEST_F(PictureOrientation, ToolGetsThePictureItselfOrAnUprightCopy)
 TEST_F(PictureOrientation, ToolGetsNothingWhenTheCopyCannotBeWritten)
 {
     const QString p = photo(6);
-    EXPECT_EQ(uprightForTool(p, dir + QStringLiteral("/no such folder/Upright.png")), QString());
+    EXPECT_EQ(stillForTool(p, dir + QStringLiteral("/no such folder/Copy.png")), QString());
 }
 
 TEST_F(PictureOrientation, GreyAndCmykPhotosAreTurnedToo)
@@ -175,7 +175,7 @@ TEST_F(PictureOrientation, GreyAndCmykPhotosAreTurnedToo)
         ASSERT_TRUE(pics::writeBytes(grey, fixtures::withExifOrientation(jpeg, 8)));
     }
     const QImage upright = shown.convertToFormat(QImage::Format_Grayscale8);
-    const QString copy = uprightForTool(grey, dir + QStringLiteral("/grey-upright.png"));
+    const QString copy = stillForTool(grey, dir + QStringLiteral("/grey-upright.png"));
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-show_entries"), QStringLiteral("stream=pix_fmt"),
                                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), copy}),
@@ -197,6 +197,29 @@ TEST_F(PictureOrientation, GreyAndCmykPhotosAreTurnedToo)
     const QImage read = readPicture(cmyk);
     EXPECT_EQ(read.size(), QSize(48, 64));
     EXPECT_TRUE(fixtures::nearColor(read.pixelColor(24, 32), Qt::red, 10)) << fixtures::colorText(read.pixelColor(24, 32));
-    const QImage tool = fixtures::frameImage(uprightForTool(cmyk, dir + QStringLiteral("/cmyk-upright.png")), 0);
+    const QImage tool = fixtures::frameImage(stillForTool(cmyk, dir + QStringLiteral("/cmyk-upright.png")), 0);
     EXPECT_EQ(tool.size(), QSize(48, 64));
+}
+
+TEST_F(PictureOrientation, AGifGoesToTheToolAsACopyItCanLoop)
+{
+    // The tool's GIF reader takes no "-loop": a GIF still is handed over as
+    // a PNG of its picture, which the tool loops.
+    const QString gif = fixtures::quartersGif(dir, kW, kH);
+    ASSERT_FALSE(gif.isEmpty());
+    const QString copy = dir + QStringLiteral("/Copy.png");
+    ASSERT_EQ(stillForTool(gif, copy), copy);
+    EXPECT_EQ(pics::formatOf(copy), QByteArray("png"));
+    const QString looped = dir + QStringLiteral("/looped.mp4");
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-t"),
+                                     QStringLiteral("0.4"), QStringLiteral("-i"), copy, QStringLiteral("-pix_fmt"),
+                                     QStringLiteral("yuv420p"), looped}));
+    EXPECT_EQ(fixtures::quartersMismatch(fixtures::frameImage(looped, 0.2), QRect(0, 0, kW, kH)), "");
+    // Other stills stored as shown go as they are.
+    const QString png = dir + QStringLiteral("/plain.png");
+    ASSERT_TRUE(fixtures::quartersPicture(kW, kH).save(png, "PNG"));
+    EXPECT_EQ(stillForTool(png, copy), png);
+    const QString bmp = dir + QStringLiteral("/plain.bmp");
+    ASSERT_EQ(savePicture(fixtures::quartersPicture(kW, kH), bmp, Bmp, 0), WriteResult::Ok);
+    EXPECT_EQ(stillForTool(bmp, copy), bmp);
 }

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <cstdlib>
 
+#include "imaging/picture_io.h"
+
 namespace fixtures {
 
 static bool runTool(const QString &tool, const QStringList &args, QString *output)
@@ -431,6 +433,15 @@ QString phonePhoto(const QString &dir, const QString &name, int orientation, int
 {
     const QString p = dir + u'/' + name + QStringLiteral(" o%1.jpg").arg(orientation);
     if (!QFileInfo::exists(p) && !makeOrientedJpeg(p, quartersPicture(width, height), orientation))
+        return {};
+    return p;
+}
+
+QString quartersGif(const QString &dir, int width, int height)
+{
+    const QString p = dir + QStringLiteral("/quarters.gif");
+    if (!QFileInfo::exists(p) &&
+        pictureio::savePicture(quartersPicture(width, height), p, pictureio::Gif, 0) != pictureio::WriteResult::Ok)
         return {};
     return p;
 }

@@ -66,6 +66,9 @@ bool makeOrientedJpeg(const QString &path, const QImage &shown, int orientation,
 // "<dir>/<name> o<orientation>.jpg": the quarters picture shown `width` x
 // `height`, stored for that orientation (made unless it is there already).
 QString phonePhoto(const QString &dir, const QString &name, int orientation, int width, int height);
+// "<dir>/quarters.gif": the quarters picture as a GIF (made unless it is
+// there already).
+QString quartersGif(const QString &dir, int width, int height);
 // Where `img` shows the quarters picture inside `box` the wrong way: empty
 // when each quarter's middle is within `tol` of its colour, else a text
 // naming the colours found there.
