@@ -13,6 +13,7 @@
 
 #include "batch/pair_commands.h"
 #include "batch/pair_loop.h"
+#include "imaging/picture_io.h"
 #include "imaging/picture_library.h"
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
@@ -240,6 +241,15 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     const QString encoder = hardware ? hardwareEncoderText(CmbSpeed->currentIndex()) : QString();
     const QString tool = pairToolName(hardware);
     const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
+
+    // The tool reads a phone photo as it is stored, on its side, and
+    // cannot loop a GIF: such a still is given as a copy made for this pair
+    // (the sweep after the pair takes it away).
+    if (!backIsVideo) {
+        back = pictureio::stillForTool(back, workFile(work, kBackCopyPng));
+        if (back.isEmpty())
+            return fail(kPrePassFailed);
+    }
 
     // ffmpeg reads a picture path holding "%" as a numbered series and
     // would lay another file under the foreground; a link under a plain

@@ -181,5 +181,7 @@ inline const QString kBlurJpg = QStringLiteral("Blur.jpg");
 inline const QString kColorJpg = QStringLiteral("Color.jpg");
 // The output with its cover attached, before it replaces the output.
 inline const QString kCoverAttachMp4 = QStringLiteral("CoverAttach.mp4");
+// A still background the tool is given as a copy (stillForTool).
+inline const QString kBackCopyPng = QStringLiteral("BackCopy.png");
 
 } // namespace batch

@@ -208,8 +208,8 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
     if (work == QDir::rootPath() || work == canonicalOrClean(QDir::homePath()))
         return removed;
     const bool outputIsWork = !outputDir.isEmpty() && canonicalOrClean(outputDir) == work;
-    const QSet<QString> ownTemporaries = {kColorMp4.toLower(), kCoverPng.toLower(),
-                                          kColorJpg.toLower(), kCoverAttachMp4.toLower()};
+    const QSet<QString> ownTemporaries = {kColorMp4.toLower(), kCoverPng.toLower(), kColorJpg.toLower(),
+                                          kCoverAttachMp4.toLower(), kBackCopyPng.toLower()};
     QSet<QString> keep;
     for (const QString &p : keepPaths)
         keep.insert(canonicalOrClean(p));

@@ -51,7 +51,8 @@ void FPub::CmdKoutuPre_Click()
     const QString similarity = batch::keySimilarityText(num::leadingNumber(CmbKoutu->currentText()));
     const QString blend = batch::keyBlendText(qBound(0.0, num::leadingNumber(TTouM->text()), 10.0));
     const int foreRow = MSFF->dataRow();
-    const QString bg = MSFB->rowPath(MSFB->dataRow());
+    const int backRow = MSFB->dataRow();
+    const QString bg = MSFB->rowPath(backRow);
     const QString fg = MSFF->rowPath(foreRow);
     const QString clip = work + QStringLiteral("/For.") + MSFF->textMatrix(foreRow, 1);
 
@@ -82,7 +83,15 @@ void FPub::CmdKoutuPre_Click()
         wmp->setSource(QUrl());
     }
     QFile::remove(tmp);
-    RunPreviewStep(preview::keyCompositeCommand(bg, clip, colour, similarity, blend, work));
+    // The tool reads a phone photo as it is stored, on its side, and
+    // cannot loop a GIF: such a still is given as a copy, which goes once
+    // it is read.
+    const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
+    const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
+    if (!bgForTool.isEmpty())
+        RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack));
+    if (bgForTool != bg)
+        QFile::remove(bgForTool);
 
     SSTab1->setTab(kPlayerTab);
     if (verdict::videoOutputGood(tmp))

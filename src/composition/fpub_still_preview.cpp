@@ -167,11 +167,12 @@ void FPub::StillPreview()
     QString bg = backRead ? MSFB->rowPath(backRow) : QString();
 
     // The background still: a picture is only resized.
+    const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
     if (bg.isEmpty() || !QFileInfo(bg).isFile()) {
         bg.clear();
     } else {
         const QString backJpg = file(preview::kBackJpg);
-        if (num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0)
+        if (stillBack)
             ZoomPic(bg, backJpg, bgW, bgH);
         else
             RunPreviewStep(preview::backgroundStillCommand(bg, blurOn, blurs, bgW, bgH, work));
@@ -201,8 +202,14 @@ void FPub::StillPreview()
             bgH = vformat::evenSide(bgH);
             TmpWidth = vformat::evenSide(TmpWidth);
             TmpHeight = vformat::evenSide(TmpHeight);
-            if (!bg.isEmpty())
-                RunPreviewStep(preview::backgroundClipCommand(bg, blurOn, blurs, bgW, bgH, work));
+            // The tool reads a phone photo as it is stored, on its side,
+            // and cannot loop a GIF: such a still is given as a copy, which
+            // goes once it is read.
+            const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
+            if (!bgForTool.isEmpty())
+                RunPreviewStep(preview::backgroundClipCommand(bgForTool, blurOn, blurs, bgW, bgH, work, stillBack));
+            if (bgForTool != bg)
+                QFile::remove(bgForTool);
             RunPreviewStep(preview::foregroundClipCommand(fg, work));
             fg = file(preview::kForForMp4);
             QFile::remove(file(preview::kMyForMp4));

@@ -136,15 +136,17 @@ QString foregroundStillCommand(const QString &forePath, int w, int h, const QStr
 }
 
 QString backgroundClipCommand(const QString &backPath, bool blurOn, const QString &blursText, int w, int h,
-                              const QString &workDir)
+                              const QString &workDir, bool stillBack)
 {
+    const QString input = QStringLiteral(" -ss 0 -t 0.5 ") + (stillBack ? QStringLiteral("-loop 1 ") : QString()) +
+                          QStringLiteral("-i ") + quotedArg(backPath);
     // A still background (a JPEG) would otherwise be encoded full-range and
     // shift the colours the foreground is mixed with.
     if (blurOn)
-        return QStringLiteral(" -ss 0 -t 0.5 -i ") + quotedArg(backPath) + QStringLiteral("  -vf ") +
+        return input + QStringLiteral("  -vf ") +
                blurPiece(blursText) + u',' + vformat::encodeFilter() + QStringLiteral("  -y   -s ") + text(w) +
                u':' + text(h) + QStringLiteral("  -an -q:v 0 ") + quotedArg(file(workDir, kForMp4));
-    return QStringLiteral(" -ss 0 -t 0.5 -i ") + quotedArg(backPath) + QStringLiteral(" -y   -s ") + text(w) + u':' +
+    return input + QStringLiteral(" -y   -s ") + text(w) + u':' +
            text(h) + QStringLiteral("   -an -q:v 0 -vf ") + vformat::encodeFilter() + u' ' +
            quotedArg(file(workDir, kForMp4));
 }
@@ -190,14 +192,16 @@ QString keyCutCommand(const QString &forePath, const QString &clipPath)
 }
 
 QString keyCompositeCommand(const QString &backPath, const QString &clipPath, const QString &keyColour,
-                            const QString &similarity, const QString &blend, const QString &workDir)
+                            const QString &similarity, const QString &blend, const QString &workDir,
+                            bool stillBack)
 {
     // The clip ends with the shorter input: the overlay says so itself, as
     // the picture would otherwise go on with the background's last frames.
     // The sound is mapped optionally: a silent foreground still gives a
     // (silent) clip. The picture is mapped by its label, so the optional
     // map never leaves the tool to choose another input's sound.
-    return QStringLiteral("-ss 0 -t 5 -i ") + quotedArg(backPath) + QStringLiteral(" -i ") + quotedArg(clipPath) +
+    return QStringLiteral("-ss 0 -t 5 ") + (stillBack ? QStringLiteral("-loop 1 ") : QString()) +
+           QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -i ") + quotedArg(clipPath) +
            QStringLiteral(" -shortest -filter_complex ") +
            quotedArg(QStringLiteral("[1:v]chromakey=") + keyColour + u':' + similarity + u':' + blend +
                   QStringLiteral("[ckout];[0:v][ckout]overlay=shortest=1,") + vformat::encodeFilter() + QStringLiteral("[out]")) +

@@ -30,6 +30,8 @@ inline const QString kTmpMp4 = QStringLiteral("Tmp.mp4");
 inline const QString kPreToumBmp = QStringLiteral("PreToum.bmp");
 inline const QString kPreToumPng = QStringLiteral("PreToum.png");
 inline const QString kPngPng = QStringLiteral("Png.png");
+// A still background the tool is given as a copy (stillForTool).
+inline const QString kBackCopyPng = QStringLiteral("PreBack.png");
 
 // How many names of the work folder the preview's sweep looks at.
 constexpr int kSweepNames = 501;
@@ -94,8 +96,10 @@ QString backgroundStillCommand(const QString &backPath, bool blurOn, const QStri
 // The foreground's frame at 1 s as "For.jpg", w x h.
 QString foregroundStillCommand(const QString &forePath, int w, int h, const QString &workDir);
 // 0.5 s of the background at w x h (blurred with `blurOn`) into "For.mp4".
+// A still background is looped for that half second: read once with a
+// start time, a JPEG can give no frame at all.
 QString backgroundClipCommand(const QString &backPath, bool blurOn, const QString &blursText, int w, int h,
-                              const QString &workDir);
+                              const QString &workDir, bool stillBack = false);
 // 0.5 s of the foreground without sound into "ForFor.mp4".
 QString foregroundClipCommand(const QString &forePath, const QString &workDir);
 // The composite's graph: the foreground (input 1) scaled to w x h,
@@ -117,8 +121,11 @@ QString cropCommand(int w, int h, int x, int y, const QString &workDir);
 QString keyCutCommand(const QString &forePath, const QString &clipPath);
 // The cut keyed out over the first seconds of the background into
 // "Tmp.mp4"; it ends with the shorter input and carries the foreground's
-// sound when there is one.
+// sound when there is one. A still background is looped for those
+// seconds (read once it gives a single frame, and the clip would end
+// there).
 QString keyCompositeCommand(const QString &backPath, const QString &clipPath, const QString &keyColour,
-                            const QString &similarity, const QString &blend, const QString &workDir);
+                            const QString &similarity, const QString &blend, const QString &workDir,
+                            bool stillBack = false);
 
 } // namespace preview

@@ -6,7 +6,9 @@
 //   name, and pictures up to the 2048 MB allocation limit are read (the
 //   reader's own default of 128 MB refuses ordinary large photos). The
 //   limit is set on every read because the worker program reads pictures
-//   without the window's start-up.
+//   without the window's start-up. A picture comes back the way it is
+//   shown: a phone photo stored on its side (the orientation of a JPEG's
+//   EXIF data or of a TIFF) is turned and mirrored upright.
 // - One writer: a file is written beside its final name and renamed over
 //   it, so a reader never sees half a picture and a failed write keeps
 //   nothing half-done under the output's name.
@@ -14,6 +16,7 @@
 //   5 TIFF.
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +32,26 @@ constexpr int kAllocationLimitMb = 2048;
 QImage readPicture(const QString &path);
 // The same from bytes already in memory.
 QImage decodePicture(const QByteArray &bytes);
+
+// How the picture in a file is turned or mirrored to be shown the way it
+// was taken (a JPEG's EXIF orientation, a TIFF's orientation tag), read
+// from its header alone. None for a picture stored as it is shown, for a
+// picture format without the tag and for a file that cannot be read.
+QImageIOHandler::Transformations pictureOrientation(const QString &path);
+// Whether an orientation swaps the picture's width and height.
+inline bool swapsSides(QImageIOHandler::Transformations t)
+{
+    return t.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The file the video tool is to read for the still picture at `path`,
+// looped for as long as it is shown. The tool takes a JPEG as it is stored,
+// whatever its orientation says, and reads a GIF with a reader that
+// cannot loop it: such a picture is written to `copyPath` as it is shown
+// (PNG: lossless, and it keeps transparency and grey) and that path is
+// returned. Any other picture is read from `path` itself. Empty when the
+// copy cannot be made.
+QString stillForTool(const QString &path, const QString &copyPath);
 
 enum class WriteResult { Ok, DiskFull, Failed };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
 
 // The library's own C interface in its wide-character form, linked
@@ -188,6 +189,12 @@ MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
         if (p.rotation == 90 || p.rotation == 270)
             std::swap(p.width, p.height);
     }
+    // A phone photo stored on its side is read upright everywhere (the
+    // picture reader turns it, and so does the copy the tool is given):
+    // its shown size is the one that counts. Its header tells.
+    if (p.videoStreams == 0 && mi.count(MediaInfo_Stream_Image) > 0 &&
+        pictureio::swapsSides(pictureio::pictureOrientation(absolute)))
+        std::swap(p.width, p.height);
     for (int i = 0; i < p.videoStreams; ++i) {
         double ms = 0;
         if (numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms, i))

@@ -12,7 +12,8 @@ struct MediaProbe
     // The size of the picture as it is shown: first video stream, else
     // first picture stream; 0 when none. A video stored on its side with a
     // quarter turn to show (phone clips) reports the turned size, the size
-    // the tool decodes it to.
+    // the tool decodes it to; so does a photo whose orientation turns it a
+    // quarter, the size the picture reader gives.
     int width = 0;
     int height = 0;
     int rotation = 0;        // display rotation in degrees (0, 90, 180, 270)

@@ -163,14 +163,13 @@ TEST(Sweep, OutputsInTheWorkFolderStay)
     // The output folder defaults to the work folder: the outputs made there
     // must survive the sweep after each pair.
     const QString work = fixtures::freshDir(QStringLiteral("sweep-out"));
-    for (const char *n : {"a_b.mp4", "Color.mp4", "Cover.png", "CoverAttach.mp4", "notes.txt"})
+    for (const char *n : {"a_b.mp4", "Color.mp4", "Cover.png", "CoverAttach.mp4", "BackCopy.png", "notes.txt"})
         touch(work + u'/' + QString::fromUtf8(n));
     sweepWorkFolder(work, work + u'/', {});
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/a_b.mp4")));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/notes.txt")));
-    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Color.mp4")));
-    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Cover.png")));
-    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/CoverAttach.mp4")));
+    for (const char *n : {"Color.mp4", "Cover.png", "CoverAttach.mp4", "BackCopy.png"})
+        EXPECT_FALSE(QFile::exists(work + u'/' + QString::fromUtf8(n))) << n;
 }
 
 TEST(Sweep, RefusesEmptyOrMissingFolders)

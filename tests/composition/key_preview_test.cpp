@@ -255,3 +255,36 @@ TEST_F(KeyPreview, PlayButtonOpensTheCurrentRowOfTheLastList)
     w->CmdPlay->click();
     EXPECT_EQ(sui.ui.opened.size(), 2);
 }
+
+TEST_F(KeyPreview, PhonePhotoBackgroundIsUprightForTheWholeClip)
+{
+    // A background photo shown 320x240 (the sideways ones stored 240x320)
+    // with the EXIF orientation that shows it upright, in the row as the
+    // probe reads it: the keyed clip lies over the photo as shown, for as
+    // long as the clip lasts. A GIF of the picture as well.
+    const QString dir = fixtures::freshDir(QStringLiteral("key-phone"));
+    QStringList stills;
+    for (int o : {0, 5, 6})
+        stills << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
+    stills << fixtures::quartersGif(dir, 320, 240);
+    for (const QString &photo : stills) {
+        SCOPED_TRACE(photo.toStdString());
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        winsetup::addMediaRow(w->MSFF, keyed(), 320, 240, QStringLiteral("2"));
+        winsetup::addProbedRow(w->MSFB, photo, QStringLiteral("0"));
+        QFile::remove(tmp());
+        w->CmdKoutuPre_Click();
+        ASSERT_TRUE(QFileInfo::exists(tmp()));
+        EXPECT_EQ(fixtures::probeWidth(tmp()), 320);
+        EXPECT_EQ(fixtures::probeHeight(tmp()), 240);
+        EXPECT_NEAR(fixtures::probeVideoDuration(tmp()), 2, 0.3);
+        for (double t : {0.2, 1.5}) {
+            const QImage frame = fixtures::frameImage(tmp(), t);
+            EXPECT_EQ(fixtures::quartersMismatch(frame, QRect(0, 0, 320, 240)), "") << t;
+            EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40)) << t;
+        }
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/PreBack.png")));
+        expectControlsBack();
+    }
+}

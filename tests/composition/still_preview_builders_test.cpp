@@ -195,6 +195,10 @@ TEST(StillPreviewCommands, StillsAndClips)
     EXPECT_EQ(backgroundClipCommand(bg, true, QStringLiteral("9"), 430, 242, W),
               QStringLiteral(" -ss 0 -t 0.5 -i \"/in/b g.mp4\"  -vf boxblur=9:5,") + kEnc +
                   QStringLiteral("  -y   -s 430:242  -an -q:v 0 \"/w/For.mp4\""));
+    // A still is looped for the half second.
+    EXPECT_EQ(backgroundClipCommand(QStringLiteral("/in/b.jpg"), false, QStringLiteral("7"), 430, 242, W, true),
+              QStringLiteral(" -ss 0 -t 0.5 -loop 1 -i \"/in/b.jpg\" -y   -s 430:242   -an -q:v 0 -vf ") + kEnc +
+                  QStringLiteral(" \"/w/For.mp4\""));
     EXPECT_EQ(foregroundClipCommand(fg, W), QStringLiteral("-ss 0 -t 0.5 -i \"/in/f.mp4\" -y  -q:v 0 -an -sn -vf ") +
                                                 kEnc + QStringLiteral(" \"/w/ForFor.mp4\""));
     EXPECT_EQ(cropCommand(324, 242, 54, 0, W),
@@ -242,6 +246,13 @@ TEST(StillPreviewCommands, KeyedClip)
     EXPECT_EQ(keyCompositeCommand(QStringLiteral("/in/b.mp4"), QStringLiteral("/w/For.mov"), QStringLiteral("green"),
                                   QStringLiteral("0.2"), QStringLiteral("0.5"), W),
               QStringLiteral("-ss 0 -t 5 -i \"/in/b.mp4\" -i \"/w/For.mov\" -shortest -filter_complex "
+                             "\"[1:v]chromakey=green:0.2:0.5[ckout];[0:v][ckout]overlay=shortest=1,") +
+                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -y \"/w/Tmp.mp4\""));
+    // A still background is looped: read once it would end the clip after
+    // its single frame.
+    EXPECT_EQ(keyCompositeCommand(QStringLiteral("/in/b.jpg"), QStringLiteral("/w/For.mov"), QStringLiteral("green"),
+                                  QStringLiteral("0.2"), QStringLiteral("0.5"), W, true),
+              QStringLiteral("-ss 0 -t 5 -loop 1 -i \"/in/b.jpg\" -i \"/w/For.mov\" -shortest -filter_complex "
                              "\"[1:v]chromakey=green:0.2:0.5[ckout];[0:v][ckout]overlay=shortest=1,") +
                   kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -y \"/w/Tmp.mp4\""));
 }

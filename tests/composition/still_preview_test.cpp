@@ -433,3 +433,68 @@ TEST_F(StillPreview, TypingAndChoosingKeepTheKeyboardFocus)
     EXPECT_TRUE(w->CmbTouM->hasFocus());
     expectControlsBack();
 }
+
+TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
+{
+    // A background photo shown 320x240 (the sideways ones stored 240x320)
+    // with the EXIF orientation that shows it upright, in the row as the
+    // probe reads it: at its own size in the preview area, upright both
+    // as the still shown and as the clip the tool mixes the foreground
+    // over. A GIF of the picture as well.
+    const QString dir = fixtures::freshDir(QStringLiteral("preview-phone"));
+    quiet(w->TFSize, QStringLiteral("25"));
+    QStringList stills;
+    for (int o : {0, 5, 6, 8})
+        stills << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
+    stills << fixtures::quartersGif(dir, 320, 240);
+    for (const QString &still : stills) {
+        SCOPED_TRACE(still.toStdString());
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        addFore(fore().path, 320, 240, QStringLiteral("2"));
+        winsetup::addProbedRow(w->MSFB, still, QStringLiteral("0"));
+        for (int touM : {0, 5}) {
+            SCOPED_TRACE(testing::Message() << "opacity " << touM);
+            pick(w->CmbTouM, touM);
+            w->CmdPre_Click();
+            const QImage shown = w->PBack->pixmap().toImage();
+            ASSERT_EQ(shown.size(), QSize(320, 240));
+            EXPECT_EQ(fixtures::quartersMismatch(shown, shown.rect()), "");
+            // At half opacity the red is mixed with the photo behind it
+            // (where its four quarters meet), not shown alone.
+            EXPECT_EQ(fixtures::nearColor(forPixel(), Qt::red, 40), touM == 0) << fixtures::colorText(forPixel());
+            if (touM) {
+                const QImage clip = fixtures::frameImage(work + QStringLiteral("/For.mp4"), 0);
+                ASSERT_EQ(clip.size(), QSize(320, 240));
+                EXPECT_EQ(fixtures::quartersMismatch(clip, clip.rect()), "");
+            }
+            // The copy went once the tool had read it.
+            EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/PreBack.png")));
+            expectControlsBack();
+        }
+    }
+}
+
+TEST_F(StillPreview, BlendSeriesShowsAPhonePhotoUpright)
+{
+    // The blend picture of job mode 8 as a phone stores it, shown 320x240:
+    // blended at full opacity it fills 323x242 in the middle of the frame
+    // shown, upright.
+    pick(w->CmbMatch, 8);
+    quiet(w->TFSize, QStringLiteral("100"));
+    pick(w->CmbMixEffect, 1); // normal
+    quiet(w->TMixTouM, QStringLiteral("100"));
+    const QString dir = fixtures::freshDir(QStringLiteral("preview-blend-phone"));
+    for (int o : {5, 6}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        winsetup::addProbedRow(w->MSFF, fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240), QString());
+        addBack(back().path, 640, 360, QStringLiteral("2"));
+        w->CmdPre_Click();
+        const QImage shown = w->PBack->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(430, 242));
+        EXPECT_EQ(fixtures::quartersMismatch(shown, QRect(53, 0, 323, 242)), "");
+        EXPECT_TRUE(fixtures::nearColor(backPixel(20, 121), Qt::blue, 30)) << fixtures::colorText(backPixel(20, 121));
+    }
+}

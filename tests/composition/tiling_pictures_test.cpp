@@ -408,3 +408,70 @@ TEST_F(TilingPictures, ArraySaysWhichPicturesCannotBeRead)
     EXPECT_EQ(w->BatchOutputCount, 1);
     EXPECT_EQ(sui.ui.messages.last().text, u8("处理完毕！\r\n有2张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
 }
+
+TEST_F(TilingPictures, PhonePhotosAreLaidUprightInArraysPictureVideosAndTheirPreview)
+{
+    // Photos shown 160x120 (the sideways ones stored 120x160) with the EXIF
+    // orientation that shows them upright (0: no EXIF at all), added
+    // through the dialog as a user adds them.
+    const auto addPhotos = [&](const QList<int> &orientations) {
+        QStringList paths;
+        for (int o : orientations)
+            paths << fixtures::phonePhoto(mediaDir(), QStringLiteral("phone"), o, 160, 120);
+        w->MSFF->clearRows();
+        sui.ui.fileAnswers.push_back(paths);
+        w->CmdAddFor_Click();
+        sui.ui.fileAnswers.clear();
+        ASSERT_EQ(w->MSFF->rows(), orientations.size() + 1);
+        for (int r = 1; r < w->MSFF->rows(); ++r) {
+            EXPECT_EQ(w->MSFF->textMatrix(r, 3), QStringLiteral("160")) << r;
+            EXPECT_EQ(w->MSFF->textMatrix(r, 4), QStringLiteral("120")) << r;
+        }
+    };
+
+    // The array: every photo at its own size in the middle of its
+    // 200 x 200 cell.
+    const QList<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    addPhotos(all);
+    tiles(3, 3);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("600x600"));
+    w->ChAutoSize->setChecked(false);
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    const QImage a = pictureio::readPicture(output(1, QStringLiteral("jpg")));
+    ASSERT_EQ(a.size(), QSize(600, 600)) << sui.ui.texts().join(u'|').toStdString();
+    for (int e = 0; e < 9; ++e)
+        EXPECT_EQ(fixtures::quartersMismatch(a, QRect((e % 3) * 200 + 20, (e / 3) * 200 + 40, 160, 120)), "")
+            << "orientation " << all[e];
+
+    // The picture video: a second of each photo in the middle of a
+    // 320 x 240 frame, made by the tool.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    const QList<int> turned{2, 3, 5, 6, 8};
+    addPhotos(turned);
+    tiles(1, 5);
+    w->ChPicsToV->setChecked(true);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->TLeng->setText(QStringLiteral("1"));
+    pick(w->CmbEff, 0);
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    const QString v = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(v)) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_NEAR(fixtures::probeVideoDuration(v), 5, 0.3);
+    for (int e = 0; e < 5; ++e)
+        EXPECT_EQ(fixtures::quartersMismatch(fixtures::frameImage(v, e + 0.5), QRect(80, 60, 160, 120)), "")
+            << "orientation " << turned[e];
+
+    // Its preview, a second a photo.
+    const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
+    QFile::remove(pre);
+    w->CmdPre_MouseDown();
+    w->CmdPre->setFocus();
+    w->CmdPre_Click();
+    ASSERT_TRUE(QFileInfo::exists(pre));
+    for (int e = 0; e < 5; ++e)
+        EXPECT_EQ(fixtures::quartersMismatch(fixtures::frameImage(pre, e + 0.5), QRect(80, 60, 160, 120)), "")
+            << "preview, orientation " << turned[e];
+}

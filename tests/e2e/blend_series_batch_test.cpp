@@ -743,3 +743,47 @@ INSTANTIATE_TEST_SUITE_P(Ends, SlotCleanup,
                                            CleanupCase{4, SlotEnd::OneJobFails}, CleanupCase{1, SlotEnd::Stop},
                                            CleanupCase{1, SlotEnd::OneJobFails}),
                          cleanupCaseName);
+
+TEST_F(BlendSeriesBatch, PhonePhotosAreBlendedUpright)
+{
+    // Photos shown 120x90 (the sideways ones stored 90x120) with the EXIF
+    // orientation that shows them upright, added through the dialog as a
+    // user adds them: in this process (one slot, laid at their own size)
+    // and in the workers (two slots, fitted to the video).
+    const Media main = clip("mphone", 320, 240, 4, "blue", QColor(0, 0, 255), 0);
+    w->TStart->setText(QStringLiteral("0.5"));
+    w->TEnd->setText(QStringLiteral("3.6"));
+    const QString dir = fixtures::freshDir(QStringLiteral("blend-phone"));
+    const int orientations[] = {2, 3, 5, 6, 8};
+    QStringList photos;
+    for (int o : orientations)
+        photos << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 120, 90);
+    struct Run { int slotCount; bool keep; QRect box; };
+    for (const Run &run : {Run{1, false, QRect(0, 0, 120, 90)}, Run{2, true, QRect(0, 0, 320, 240)}}) {
+        SCOPED_TRACE(testing::Message() << run.slotCount << " slots");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        setSlots(run.slotCount);
+        w->ChKeep->setChecked(run.keep);
+        addMain(main);
+        sui.ui.fileAnswers.push_back(photos);
+        w->CmdAddFor_Click();
+        sui.ui.clear();
+        ASSERT_EQ(w->MSFF->rows(), 6);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(w->MSFF->textMatrix(i, 3), QStringLiteral("120")) << i;
+            EXPECT_EQ(w->MSFF->textMatrix(i, 4), QStringLiteral("90")) << i;
+        }
+        w->CmdDo_Click();
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientations[i - 1]);
+            EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
+            const QImage frame = fixtures::frameImage(output(1, i), 2);
+            ASSERT_EQ(frame.size(), QSize(320, 240));
+            EXPECT_EQ(fixtures::quartersMismatch(frame, run.box), "");
+        }
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}

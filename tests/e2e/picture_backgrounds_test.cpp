@@ -904,3 +904,96 @@ TEST_F(PictureBackgrounds, MediaLikeUsersOwnThroughTheAddDialogs)
         expectInputsUntouched();
     }
 }
+
+TEST_F(PictureBackgrounds, PhonePhotosOfEveryOrientationAreLaidUpright)
+{
+    // Photos the way phones store them: four coloured quarters, stored on
+    // their side or mirrored with the EXIF orientation that shows them
+    // upright (0: no EXIF at all). Added through the dialogs, as a user
+    // adds them.
+    const QString dir = fixtures::freshDir(QStringLiteral("pb-phone"));
+    const auto photo = [&](const QString &name, int o, int width, int height) {
+        listed << fixtures::phonePhoto(dir, name, o, width, height);
+        return listed.last();
+    };
+    const auto addByDialog = [&](bool fore, const QStringList &paths) {
+        sui.ui.fileAnswers.push_back(paths);
+        fore ? w->CmdAddFor_Click() : w->CmdAddBack_Click();
+        sui.ui.clear();
+    };
+    // The foreground shown 96x64 in the middle of a background shown
+    // 320x240: clear of the middles of the background's quarters.
+    const QRect foreBox(112, 88, 96, 64);
+    QStringList fores, backs;
+    for (int o = 0; o <= 8; ++o) {
+        fores << photo(QStringLiteral("fore"), o, 96, 64);
+        backs << photo(QStringLiteral("back"), (o + 5) % 9, 320, 240);
+    }
+
+    for (int mode : {5, 4}) {
+        SCOPED_TRACE(testing::Message() << "job mode " << mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        setJobMode(mode);
+        captions(false, false);
+        ASSERT_EQ(w->CmbPos->currentIndex(), 6); // centre
+        w->TNum->setText(QStringLiteral("1"));
+        addByDialog(true, fores);
+        addByDialog(false, backs);
+        ASSERT_EQ(w->MSFF->rows(), 10);
+        ASSERT_EQ(w->MSFB->rows(), 10);
+        for (int r = 1; r <= 9; ++r) {
+            EXPECT_EQ(w->MSFF->textMatrix(r, 3), QStringLiteral("96")) << r;
+            EXPECT_EQ(w->MSFF->textMatrix(r, 4), QStringLiteral("64")) << r;
+            EXPECT_EQ(w->MSFB->textMatrix(r, 3), QStringLiteral("320")) << r;
+            EXPECT_EQ(w->MSFB->textMatrix(r, 4), QStringLiteral("240")) << r;
+        }
+        run();
+        for (int r = 1; r <= 9; ++r) {
+            SCOPED_TRACE(w->MSFF->textMatrix(r, 0).toStdString());
+            EXPECT_TRUE(isOk(cell(r))) << cell(r).toStdString();
+            const QString name = w->MSFF->textMatrix(r, 0);
+            const QString o = out + u'/' + name + QStringLiteral(".jpg");
+            const QImage img = pictureio::readPicture(o);
+            ASSERT_EQ(img.size(), QSize(320, 240));
+            EXPECT_EQ(fixtures::quartersMismatch(img, img.rect()), "") << "background";
+            EXPECT_EQ(fixtures::quartersMismatch(img, foreBox), "") << "foreground";
+        }
+        expectInputsUntouched();
+    }
+
+    // Job mode 2: the photo is the canvas, stretched to the video and its
+    // bands (320x432: 144 above, 48 below the video); the bands show its
+    // upper and lower quarters.
+    for (int o : {2, 3, 5, 6, 8}) {
+        SCOPED_TRACE(testing::Message() << "job mode 2, orientation " << o);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        setJobMode(2);
+        w->ChRnd->setChecked(false);
+        w->ChPicBack->setChecked(true);
+        captions(true, true);
+        w->TTopTxt->setPlainText(QString());
+        w->TBtmTxt->setPlainText(QString());
+        w->TNum->setText(QStringLiteral("1"));
+        addByDialog(true, {redFore()});
+        listed << redFore();
+        addByDialog(false, {photo(QStringLiteral("canvas"), o, 400, 300)});
+        EXPECT_EQ(w->MSFB->textMatrix(1, 3), QStringLiteral("400"));
+        EXPECT_EQ(w->MSFB->textMatrix(1, 4), QStringLiteral("300"));
+        run();
+        EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
+        const QImage frame = fixtures::frameImage(out + QStringLiteral("/fa.mp4"), 1.0);
+        ASSERT_EQ(frame.size(), QSize(320, 432));
+        const QPoint middles[4] = {{80, 72}, {240, 72}, {80, 408}, {240, 408}};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_TRUE(near(frame.pixelColor(middles[q]), fixtures::kQuarterColours[q]))
+                << q << " " << fixtures::colorText(frame.pixelColor(middles[q]));
+        EXPECT_TRUE(near(frame.pixelColor(160, 264), Qt::red));
+        expectInputsUntouched();
+    }
+}

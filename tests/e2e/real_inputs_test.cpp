@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -164,6 +165,14 @@ TEST_F(RealInputs, JpegStillsOfEveryKindGiveTheForegroundOverTheStill)
              QImage img(640, 360, QImage::Format_ARGB32);
              img.fill(QColor(0, 160, 0, 200));
              return img.save(p);
+         },
+         QColor(0, 160, 0)},
+        // The tool cannot loop a GIF itself.
+        {QStringLiteral("plain.gif"),
+         [](const QString &p) {
+             QImage img(640, 360, QImage::Format_RGB32);
+             img.fill(QColor(0, 160, 0));
+             return pictureio::savePicture(img, p, pictureio::Gif, 0) == pictureio::WriteResult::Ok;
          },
          QColor(0, 160, 0)},
     };
@@ -439,4 +448,71 @@ TEST_F(RealInputs, ANameTooLongOrAnOutputFolderThatCannotBeMadeIsRefusedBeforeAn
         EXPECT_TRUE(ownEnabled(w->CmdDo));
         EXPECT_FALSE(ownVisible(w->CmdStop));
     }
+}
+
+TEST_F(RealInputs, PhonePhotoBackgroundsOfEveryOrientationAreLaidUpright)
+{
+    // Phone photos shown 320x240 (the sideways ones stored 240x320), one
+    // for each EXIF orientation; 0 carries no EXIF at all.
+    QStringList photos;
+    for (int o = 0; o <= 8; ++o)
+        photos << fixtures::phonePhoto(mediaDir(), QStringLiteral("photo"), o, 320, 240);
+    // The foreground a quarter wide in the centre, clear of every
+    // quarter's middle.
+    w->TFSize->setText(QStringLiteral("25"));
+    position(6);
+    add(true, {redFore()});
+    add(false, photos);
+    ASSERT_EQ(w->MSFB->rows(), 10);
+    for (int r = 1; r <= 9; ++r) {
+        EXPECT_EQ(w->MSFB->textMatrix(r, 3), QStringLiteral("320")) << r;
+        EXPECT_EQ(w->MSFB->textMatrix(r, 4), QStringLiteral("240")) << r;
+        EXPECT_EQ(w->MSFB->textMatrix(r, 5), QStringLiteral("0")) << r;
+    }
+    run();
+    for (int o = 0; o <= 8; ++o) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        const QString made = output(redFore(), photos[o]);
+        ASSERT_EQ(fixtures::probeWidth(made), 320);
+        EXPECT_EQ(fixtures::probeHeight(made), 240);
+        for (double t : {0.2, 1.5}) {
+            const QImage frame = fixtures::frameImage(made, t);
+            EXPECT_EQ(fixtures::quartersMismatch(frame, QRect(0, 0, 320, 240)), "");
+            EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), kRed, 40));
+        }
+    }
+    EXPECT_TRUE(finishPanel().startsWith(QStringLiteral("状态：处理完毕！共处理：9个；"))) << finishPanel().toStdString();
+    // The upright copies went with their pairs.
+    EXPECT_EQ(filesIn(work).filter(QStringLiteral("BackCopy")), QStringList());
+}
+
+TEST_F(RealInputs, PhotosStoredAsShownGoToTheToolThemselves)
+{
+    // Only a photo that needs turning is read from an upright copy; any
+    // other still (no EXIF, orientation 1, a PNG) is handed over as it is.
+    QStringList stills;
+    for (int o : {0, 1, 6})
+        stills << fixtures::phonePhoto(mediaDir(), QStringLiteral("as-is"), o, 320, 240);
+    stills << mediaDir() + QStringLiteral("/as-is.png");
+    ASSERT_TRUE(fixtures::quartersPicture(320, 240).save(stills.last()));
+    add(true, {redFore()});
+    add(false, stills);
+    fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("as-is-tool")));
+    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
+        QFile::remove(work + u'/' + img);
+        ASSERT_TRUE(QFile::link(fake.scriptPath(), work + u'/' + img));
+    }
+    run();
+    QStringList inputs;
+    for (const fakes::ToolStart &s : fake.starts()) {
+        // "-loop 1 -t <duration> -i <still>"
+        const qsizetype loop = s.args.indexOf(QStringLiteral("-loop"));
+        if (loop >= 0 && loop + 5 < s.args.size() && s.args[loop + 4] == QStringLiteral("-i"))
+            inputs << s.args[loop + 5];
+    }
+    inputs.removeDuplicates();
+    EXPECT_EQ(inputs.join(u'\n').toStdString(),
+              QStringList({stills[0], stills[1], work + QStringLiteral("/BackCopy.png"), stills[3]})
+                  .join(u'\n')
+                  .toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QUuid>
 #include <cstdlib>
+
+#include "imaging/picture_io.h"
 
 namespace fixtures {
 
@@ -371,6 +374,138 @@ bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int 
     b.append("\xFF\xD9", 2);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+}
+
+QImage quartersPicture(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    const int hw = width / 2, hh = height / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixelColor(x, y, kQuarterColours[(y < hh ? 0 : 2) + (x < hw ? 0 : 1)]);
+    return img;
+}
+
+QImage storedForOrientation(const QImage &shown, int orientation)
+{
+    if (orientation < 2 || orientation > 8)
+        return shown;
+    // Where the stored picture's first row and first column lie in the
+    // picture as shown, as the EXIF tag defines each value.
+    const int W = shown.width(), H = shown.height();
+    const bool sideways = orientation >= 5;
+    QImage stored(sideways ? H : W, sideways ? W : H, shown.format());
+    for (int sy = 0; sy < stored.height(); ++sy) {
+        for (int sx = 0; sx < stored.width(); ++sx) {
+            int dx = sx, dy = sy;
+            switch (orientation) {
+            case 2: dx = W - 1 - sx; break;
+            case 3: dx = W - 1 - sx; dy = H - 1 - sy; break;
+            case 4: dy = H - 1 - sy; break;
+            case 5: dx = sy; dy = sx; break;
+            case 6: dx = W - 1 - sy; dy = sx; break;
+            case 7: dx = W - 1 - sy; dy = H - 1 - sx; break;
+            case 8: dx = sy; dy = H - 1 - sx; break;
+            default: break;
+            }
+            stored.setPixel(sx, sy, shown.pixel(dx, dy));
+        }
+    }
+    return stored;
+}
+
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation, bool bigEndian)
+{
+    if (jpeg.size() < 2 || quint8(jpeg[0]) != 0xFF || quint8(jpeg[1]) != 0xD8)
+        return {};
+    QByteArray tiff;
+    const auto add16 = [&](int v) {
+        if (bigEndian) {
+            tiff.append(char((v >> 8) & 0xFF));
+            tiff.append(char(v & 0xFF));
+        } else {
+            tiff.append(char(v & 0xFF));
+            tiff.append(char((v >> 8) & 0xFF));
+        }
+    };
+    const auto add32 = [&](quint32 v) {
+        if (bigEndian) {
+            add16(int(v >> 16));
+            add16(int(v & 0xFFFF));
+        } else {
+            add16(int(v & 0xFFFF));
+            add16(int(v >> 16));
+        }
+    };
+    tiff.append(bigEndian ? "MM" : "II", 2);
+    add16(42);
+    add32(8);          // the first IFD right behind the header
+    add16(1);          // one entry
+    add16(0x0112);     // orientation
+    add16(3);          // SHORT
+    add32(1);          // one value, held in the entry itself
+    add16(orientation);
+    add16(0);
+    add32(0);          // no further IFD
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = 2 + 6 + int(tiff.size());
+    segment.append(char((length >> 8) & 0xFF));
+    segment.append(char(length & 0xFF));
+    segment.append("Exif\0\0", 6);
+    segment.append(tiff);
+    QByteArray out = jpeg;
+    out.insert(2, segment);
+    return out;
+}
+
+bool makeOrientedJpeg(const QString &path, const QImage &shown, int orientation, bool bigEndian)
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!storedForOrientation(shown, orientation).save(&buffer, "JPEG", 95))
+            return false;
+    }
+    if (orientation != 0)
+        jpeg = withExifOrientation(jpeg, orientation, bigEndian);
+    QFile f(path);
+    return !jpeg.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
+}
+
+QString phonePhoto(const QString &dir, const QString &name, int orientation, int width, int height)
+{
+    const QString p = dir + u'/' + name + QStringLiteral(" o%1.jpg").arg(orientation);
+    if (!QFileInfo::exists(p) && !makeOrientedJpeg(p, quartersPicture(width, height), orientation))
+        return {};
+    return p;
+}
+
+QString quartersGif(const QString &dir, int width, int height)
+{
+    const QString p = dir + QStringLiteral("/quarters.gif");
+    if (!QFileInfo::exists(p) &&
+        pictureio::savePicture(quartersPicture(width, height), p, pictureio::Gif, 0) != pictureio::WriteResult::Ok)
+        return {};
+    return p;
+}
+
+std::string quartersMismatch(const QImage &img, const QRect &box, int tol)
+{
+    if (img.isNull())
+        return "no picture";
+    std::string found;
+    bool wrong = false;
+    for (int q = 0; q < 4; ++q) {
+        const int x = box.x() + box.width() * (q % 2 ? 3 : 1) / 4;
+        const int y = box.y() + box.height() * (q / 2 ? 3 : 1) / 4;
+        if (!img.rect().contains(x, y))
+            return "quarter outside the picture";
+        const QColor c = img.pixelColor(x, y);
+        wrong = wrong || !nearColor(c, kQuarterColours[q], tol);
+        found += colorText(c) + (q == 3 ? "" : " ");
+    }
+    return wrong ? "quarters (TL TR BL BR) " + found : std::string();
 }
 
 namespace {

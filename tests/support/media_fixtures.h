@@ -57,6 +57,35 @@ bool makeSeeThroughPicture(const QString &path, int width, int height, const QCo
 // A baseline JPEG of one colour in CMYK (Adobe-style, inverted values as
 // printing programs write them); width and height multiples of 8.
 bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int y, int k);
+// Phone photos: a picture stored the way a camera held sideways stores it,
+// with the EXIF orientation (1-8) that shows it upright.
+// The picture as shown: four quarters of one colour each, red top left,
+// green top right, blue bottom left, yellow bottom right, so that every
+// turn and mirror is told apart.
+inline const QColor kQuarterColours[4] = {QColor(230, 20, 20), QColor(20, 200, 20), QColor(20, 20, 230),
+                                   QColor(235, 225, 20)};
+QImage quartersPicture(int width, int height);
+// What a camera stores for `shown` under EXIF orientation 1-8: the picture
+// that orientation turns (and mirrors) back into `shown`. Anything else
+// gives `shown` itself.
+QImage storedForOrientation(const QImage &shown, int orientation);
+// `jpeg` with an APP1 Exif segment right behind its start marker: a TIFF
+// header (big-endian "MM" or little-endian "II") and one IFD with the
+// single entry 0x0112 = `orientation`.
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation, bool bigEndian = true);
+// A JPEG (quality 95) of `shown` stored for `orientation` and tagged with
+// it; orientation 0 writes the picture as it is without any EXIF segment.
+bool makeOrientedJpeg(const QString &path, const QImage &shown, int orientation, bool bigEndian = true);
+// "<dir>/<name> o<orientation>.jpg": the quarters picture shown `width` x
+// `height`, stored for that orientation (made unless it is there already).
+QString phonePhoto(const QString &dir, const QString &name, int orientation, int width, int height);
+// "<dir>/quarters.gif": the quarters picture as a GIF (made unless it is
+// there already).
+QString quartersGif(const QString &dir, int width, int height);
+// Where `img` shows the quarters picture inside `box` the wrong way: empty
+// when each quarter's middle is within `tol` of its colour, else a text
+// naming the colours found there.
+std::string quartersMismatch(const QImage &img, const QRect &box, int tol = 60);
 // A clip stored as `width` x `height` whose display matrix turns it by
 // `degrees` (90: shown as height x width), as phones record upright video.
 bool makeRotatedClip(const QString &path, int width, int height, double seconds,

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "app/fpub.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/tool_start.h"
 
 namespace winsetup {
@@ -79,6 +80,12 @@ QString mediaRow(const QString &path, int width, int height, const QString &dura
 void addMediaRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
 {
     g->addItem(mediaRow(path, width, height, duration));
+}
+
+void addProbedRow(FlexGrid *g, const QString &path, const QString &duration)
+{
+    const MediaProbe probe = probeMedia(path);
+    addMediaRow(g, path, probe.width, probe.height, duration);
 }
 
 } // namespace winsetup

@@ -31,5 +31,7 @@ bool preparePairBatch(FPub &w, const QString &work, const QString &out);
 // and duration.
 QString mediaRow(const QString &path, int width, int height, const QString &duration);
 void addMediaRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration);
+// The same with the size the media probe reads, as the lists take it.
+void addProbedRow(FlexGrid *g, const QString &path, const QString &duration);
 
 } // namespace winsetup

@@ -155,6 +155,31 @@ TEST_F(MediaProbeTest, SizesAreThoseOfThePictureAsShown)
     }
 }
 
+TEST_F(MediaProbeTest, PhotoSizesAreThoseOfThePictureAsShown)
+{
+    // A phone photo stored 64 x 48 on its side and shown 48 x 64: the rows,
+    // boxes and canvases are worked out on the size as shown, for every
+    // EXIF orientation (0: no EXIF at all), in either byte order.
+    const QImage shown = fixtures::quartersPicture(48, 64);
+    for (bool bigEndian : {true, false}) {
+        for (int o = 0; o <= 8; ++o) {
+            SCOPED_TRACE(testing::Message() << "orientation " << o << (bigEndian ? " MM" : " II"));
+            const QString p = *dir + QStringLiteral("/photo%1%2.jpg").arg(o).arg(bigEndian ? "M" : "I");
+            ASSERT_TRUE(fixtures::makeOrientedJpeg(p, shown, o, bigEndian));
+            const MediaProbe probe = probeMedia(p);
+            EXPECT_TRUE(probe.opened);
+            EXPECT_EQ(probe.width, 48);
+            EXPECT_EQ(probe.height, 64);
+            EXPECT_EQ(probe.duration, 0);
+            QString w, h;
+            int fps = 0;
+            EXPECT_TRUE(GetVideoInfo(p, w, h, fps));
+            EXPECT_EQ(w, QStringLiteral("48"));
+            EXPECT_EQ(h, QStringLiteral("64"));
+        }
+    }
+}
+
 TEST_F(MediaProbeTest, VideoDurationAndSoundFormats)
 {
     const MediaProbe clip = probeMedia(path("clip.mp4"));
