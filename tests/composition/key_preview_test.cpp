@@ -2,6 +2,7 @@
 // play button, through the window with the real tool and player.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
+#include "support/player_frames.h"
 #include "support/window_setup.h"
 
 namespace {
@@ -106,6 +108,30 @@ TEST_F(KeyPreview, NamedAndAutomaticKeyColour)
         EXPECT_EQ(w->wmp->source().toLocalFile(), QFileInfo(tmp()).absoluteFilePath());
         expectControlsBack();
     }
+}
+
+TEST_F(KeyPreview, KeyedClipPlaysOnThePlayerPageUntilItEnds)
+{
+    // The work folder under the program's own name, which is Chinese on
+    // every machine.
+    const QString cjk = work + QStringLiteral("/Velmora视频画中画输出");
+    ASSERT_TRUE(QDir().mkpath(cjk));
+    ASSERT_TRUE(winsetup::stageWindow(*w, cjk, out));
+    lists(keyed(), 3);
+    PlayerFrames frames(*w);
+    // The red box kept, the green around it keyed out to the blue behind.
+    frames.watch({QPoint(160, 120), QPoint(30, 30), QPoint(500, 300)}, w->CmdKoutuPre);
+    w->CmdKoutuPre_Click();
+
+    const QString clip = cjk + QStringLiteral("/Tmp.mp4");
+    ASSERT_TRUE(QFileInfo::exists(clip));
+    EXPECT_EQ(w->wmp->source().toLocalFile(), clip);
+    // Played to its end: most of its 50 frames came out, keyed, while the
+    // button and the tabs stayed off and the picture lay on the shown page.
+    EXPECT_GE(frames.count(QSize(640, 360), {Qt::red, Qt::blue, Qt::blue}), 25) << frames.frames().size();
+    EXPECT_TRUE(frames.allWhileBusyOnShownPage());
+    EXPECT_EQ(w->wmp->mediaStatus(), QMediaPlayer::EndOfMedia);
+    expectControlsBack();
 }
 
 TEST_F(KeyPreview, SilentForegroundGivesASilentClip)
