@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSize>
 #include <QStringList>
@@ -706,8 +707,21 @@ public:
     QString TilingOutputName(qint64 k) const;
     // The tiling loop of job modes 6 and 7 (src/batch/fpub_tiling_loop.cpp).
     void TilingLoop(QDateTime &stageStart);
-    // The preview of job modes 6 and 7, the branch of CmdPre_Click.
+    // The preview of job modes 6 and 7, the branch of CmdPre_Click. CmdPre,
+    // Frame1 and SSTab1 stay off until it is made and its clip has played.
     void PreviewTiling();
+    // CmdPre, Frame1 and SSTab1 held off while a preview works (the window
+    // handles events meanwhile), and the keyboard focus that holding them
+    // moved. Released, each control is as it was before (so a preview run
+    // inside another, or inside a batch, leaves them off), and the focus
+    // goes back unless the user put it elsewhere.
+    struct PreviewHold
+    {
+        bool pre = true, frame = true, tabs = true;
+        QPointer<QWidget> hadFocus, movedTo;
+    };
+    PreviewHold HoldPreviewControls();
+    void ReleasePreviewControls(const PreviewHold &hold);
     // The still preview of job modes 0, 1, 3, 8 and 9, the branch of
     // CmdPre_Click (src/composition/fpub_still_preview.cpp): the background
     // row's still in PBack and the foreground row's still, sized, coloured

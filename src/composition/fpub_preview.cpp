@@ -85,6 +85,37 @@ void FPub::PreviewTiling()
         return;
     QStringList lines = tiling::subtitleLines(TSubs->toPlainText());
     int cursor = 0;
+    // The tool steps and the clip's playing let the window handle events: a
+    // second press, a batch or an option's own press of the preview would
+    // make the same work files again under this one.
+    const PreviewHold hold = HoldPreviewControls();
     BuildArrayOutput(QDateTime::currentDateTime(), 1, windowTitle(), true, cursor, lines,
                      qMax(0, int(lines.size()) - 1));
+    ReleasePreviewControls(hold);
+}
+
+FPub::PreviewHold FPub::HoldPreviewControls()
+{
+    PreviewHold hold;
+    hold.pre = ownEnabled(CmdPre);
+    hold.frame = ownEnabled(Frame1);
+    hold.tabs = ownEnabled(SSTab1);
+    // The window's own focus: it is kept while another window is active.
+    hold.hadFocus = focusWidget();
+    CmdPre->setEnabled(false);
+    Frame1->setEnabled(false);
+    SSTab1->setEnabled(false);
+    hold.movedTo = focusWidget();
+    return hold;
+}
+
+void FPub::ReleasePreviewControls(const PreviewHold &hold)
+{
+    CmdPre->setEnabled(hold.pre);
+    Frame1->setEnabled(hold.frame);
+    SSTab1->setEnabled(hold.tabs);
+    const QPointer<QWidget> &had = hold.hadFocus;
+    if (had && had != hold.movedTo && focusWidget() == hold.movedTo && had->isEnabled() &&
+        had->isVisible())
+        had->setFocus(Qt::OtherFocusReason);
 }

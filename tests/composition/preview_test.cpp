@@ -9,6 +9,8 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPixmap>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 #include "composition/picture_background.h"
 #include "composition/tiling_window.h"
@@ -156,7 +158,18 @@ TEST_F(TilingPreview, PictureVideoPreviewPlaysOnThePlayerPage)
     FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
     PlayerFrames frames(*w);
     // The middle of the frame lies inside each 240 x 180 picture.
-    frames.watch({QPoint(120, 160)});
+    frames.watch({QPoint(120, 160)}, w->CmdPre);
+    // The user presses the button again while the clip plays: no second
+    // preview may start under this one.
+    int plays = 0;
+    QObject::connect(w->wmp, &QMediaPlayer::sourceChanged, w.get(), [&](const QUrl &u) { plays += !u.isEmpty(); });
+    QObject::connect(w->wmpVideo->videoSink(), &QVideoSink::videoFrameChanged, w.get(),
+                     [&] {
+                         w->CmdPre_MouseDown();
+                         w->CmdPre->setFocus();
+                         w->CmdPre->click();
+                     },
+                     Qt::SingleShotConnection);
     w->CmdPre_MouseDown();
     w->CmdPre->setFocus();
     w->CmdPre_Click();
@@ -168,6 +181,14 @@ TEST_F(TilingPreview, PictureVideoPreviewPlaysOnThePlayerPage)
     // played to the end.
     const int shown = frames.count(QSize(240, 320), {Qt::red}) + frames.count(QSize(240, 320), {Qt::blue});
     EXPECT_GE(shown, 30) << frames.frames().size();
+    EXPECT_EQ(plays, 1);
+    // The button, the operations and the tabs were off while it played, and
+    // are back, with the focus on the button.
+    EXPECT_TRUE(frames.allWhileBusyOnShownPage());
+    EXPECT_TRUE(w->CmdPre->isEnabled());
+    EXPECT_TRUE(w->Frame1->isEnabled());
+    EXPECT_TRUE(w->SSTab1->isEnabled());
+    EXPECT_EQ(w->focusWidget(), w->CmdPre);
     EXPECT_EQ(w->wmp->mediaStatus(), QMediaPlayer::EndOfMedia);
     EXPECT_EQ(w->SSTab1->tab(), 8);
 }
