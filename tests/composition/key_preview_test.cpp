@@ -40,6 +40,22 @@ QString silentKeyed()
     return p;
 }
 
+// The keyed picture for 4 s (all the preview cuts), its sound ending after
+// half a second.
+QString shortSoundKeyed()
+{
+    const QString p = fixtures::clipFolder() + QStringLiteral("/keyed-short-sound.mp4");
+    if (!QFileInfo::exists(p))
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=4,drawbox=x=100:y=80:w=120:h=80:"
+                                            "color=red:t=fill"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=%1:duration=0.5").arg(kForeTone),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                             QStringLiteral("aac"), QStringLiteral("-y"), p});
+    return p;
+}
+
 Clip back(double seconds)
 {
     return fixtures::sharedClip(QStringLiteral("kback%1").arg(seconds), 640, 360, seconds, QStringLiteral("blue"),
@@ -76,12 +92,12 @@ protected:
     }
     // The red box kept where the foreground lies, the green keyed out to the
     // blue behind it, the blue beyond the foreground.
-    void expectKeyed()
+    void expectKeyed(double seconds = 2)
     {
         ASSERT_TRUE(QFileInfo::exists(tmp()));
         EXPECT_EQ(fixtures::probeWidth(tmp()), 640);
         EXPECT_EQ(fixtures::probeHeight(tmp()), 360);
-        EXPECT_NEAR(fixtures::probeDuration(tmp()), 2, 0.3);
+        EXPECT_NEAR(fixtures::probeDuration(tmp()), seconds, 0.3);
         const QImage frame = fixtures::frameImage(tmp(), 1);
         ASSERT_FALSE(frame.isNull());
         EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40))
@@ -134,13 +150,23 @@ TEST_F(KeyPreview, KeyedClipPlaysOnThePlayerPageUntilItEnds)
     expectControlsBack();
 }
 
-TEST_F(KeyPreview, SilentForegroundGivesASilentClip)
+TEST_F(KeyPreview, ForegroundsWithoutSoundOrWithShortSoundKeepEveryPicture)
 {
-    lists(silentKeyed(), 3);
-    w->CmdKoutuPre_Click();
-    expectKeyed();
-    EXPECT_FALSE(fixtures::hasAudio(tmp()));
-    expectControlsBack();
+    const struct
+    {
+        const char *name;
+        QString fore;
+        double seconds; // of pictures, all kept
+        bool sound;
+    } cases[] = {{"silent", silentKeyed(), 2, false}, {"sound ends at 0.5 s", shortSoundKeyed(), 4, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lists(c.fore, 5);
+        w->CmdKoutuPre_Click();
+        expectKeyed(c.seconds);
+        EXPECT_EQ(fixtures::hasAudio(tmp()), c.sound);
+        expectControlsBack();
+    }
 }
 
 TEST_F(KeyPreview, EveryPressPlaysItsOwnClipOnly)
