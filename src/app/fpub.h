@@ -771,7 +771,9 @@ public:
     // THE way a preview clip is played in wmp: shows the player's tab (8),
     // makes the player on first use, stops it and clears its source (so that
     // a file rewritten under the same name is read again), gives it a sound
-    // output only when the machine has a sound device, plays `file` and
+    // output only when the machine has a sound device, plays `file` (read
+    // through an open file, so that any name plays, the work folder's
+    // Chinese one included; the next change of the source closes it) and
     // waits, with the window alive, until the clip ended, failed or was
     // stopped, or `limitMs` passed (0 or less: no limit). The player is
     // left stopped at the end unless it ended by itself.
