@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSize>
 #include <QStringList>
@@ -724,8 +725,21 @@ public:
     // Why the last output of job modes 6 and 7 was not made, when the
     // reason is known beyond its row's "失败" (the preview says it).
     QString TilingFailure;
-    // The preview of job modes 6 and 7, the branch of CmdPre_Click.
+    // The preview of job modes 6 and 7, the branch of CmdPre_Click. CmdPre,
+    // Frame1 and SSTab1 stay off until it is made and its clip has played.
     void PreviewTiling();
+    // CmdPre, Frame1 and SSTab1 held off while a preview works (the window
+    // handles events meanwhile), and the keyboard focus that holding them
+    // moved. Released, each control is as it was before (so a preview run
+    // inside another, or inside a batch, leaves them off), and the focus
+    // goes back unless the user put it elsewhere.
+    struct PreviewHold
+    {
+        bool pre = true, frame = true, tabs = true;
+        QPointer<QWidget> hadFocus, movedTo;
+    };
+    PreviewHold HoldPreviewControls();
+    void ReleasePreviewControls(const PreviewHold &hold);
     // The still preview of job modes 0, 1, 3, 8 and 9, the branch of
     // CmdPre_Click (src/composition/fpub_still_preview.cpp): the background
     // row's still in PBack and the foreground row's still, sized, coloured
@@ -775,7 +789,9 @@ public:
     // THE way a preview clip is played in wmp: shows the player's tab (8),
     // makes the player on first use, stops it and clears its source (so that
     // a file rewritten under the same name is read again), gives it a sound
-    // output only when the machine has a sound device, plays `file` and
+    // output only when the machine has a sound device, plays `file` (read
+    // through an open file, so that any name plays, the work folder's
+    // Chinese one included; the next change of the source closes it) and
     // waits, with the window alive, until the clip ended, failed or was
     // stopped, or `limitMs` passed (0 or less: no limit). The player is
     // left stopped at the end unless it ended by itself.

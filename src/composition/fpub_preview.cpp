@@ -93,14 +93,45 @@ void FPub::PreviewTiling()
     QStringList lines = tiling::subtitleLines(TSubs->toPlainText());
     int cursor = 0;
     // The preview's steps show their progress in the caption; it is the
-    // window's own again once the preview has ended.
+    // window's own again once the preview has ended. The tool steps and the
+    // clip's playing let the window handle events: a second press, a batch
+    // or an option's own press of the preview would make the same work files
+    // again under this one.
     const QString caption = windowTitle();
+    const PreviewHold hold = HoldPreviewControls();
     const bool made = BuildArrayOutput(QDateTime::currentDateTime(), 1, caption, true, cursor, lines,
                                        qMax(0, int(lines.size()) - 1));
+    ReleasePreviewControls(hold);
     setWindowTitle(caption);
     // The user's own press learns why nothing came of it; a press by an
     // option's change stays quiet.
     if (!made && usersPress && isVisible())
         msgBox(TilingFailure.isEmpty() ? tiling::kPreviewFailed : TilingFailure, MsgButtons::Ok,
                MsgIcon::Exclamation);
+}
+
+FPub::PreviewHold FPub::HoldPreviewControls()
+{
+    PreviewHold hold;
+    hold.pre = ownEnabled(CmdPre);
+    hold.frame = ownEnabled(Frame1);
+    hold.tabs = ownEnabled(SSTab1);
+    // The window's own focus: it is kept while another window is active.
+    hold.hadFocus = focusWidget();
+    CmdPre->setEnabled(false);
+    Frame1->setEnabled(false);
+    SSTab1->setEnabled(false);
+    hold.movedTo = focusWidget();
+    return hold;
+}
+
+void FPub::ReleasePreviewControls(const PreviewHold &hold)
+{
+    CmdPre->setEnabled(hold.pre);
+    Frame1->setEnabled(hold.frame);
+    SSTab1->setEnabled(hold.tabs);
+    const QPointer<QWidget> &had = hold.hadFocus;
+    if (had && had != hold.movedTo && focusWidget() == hold.movedTo && had->isEnabled() &&
+        had->isVisible())
+        had->setFocus(Qt::OtherFocusReason);
 }

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -17,6 +18,8 @@ namespace {
 
 // The tab that holds the player.
 constexpr int kPlayerTab = 8;
+// The open clip the player reads from.
+const QString kClipFile = QStringLiteral("wmpClip");
 
 } // namespace
 
@@ -31,6 +34,7 @@ FPub::PlayEnd FPub::PlayPreviewClip(const QString &file, int limitMs)
     // player has let go of it: the same source set twice is ignored.
     player->stop();
     player->setSource(QUrl());
+    delete player->findChild<QFile *>(kClipFile, Qt::FindDirectChildrenOnly);
 
     // Without a sound device, a clip with sound brings the media library
     // down: the player then plays the picture alone.
@@ -85,7 +89,21 @@ FPub::PlayEnd FPub::PlayPreviewClip(const QString &file, int limitMs)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] { finish(PlayEnd::TimedOut); });
 
-    player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    // The player is handed the open file, not its name: the media library
+    // opens a name in its percent-encoded form, so no file of the work
+    // folder (whose name is Chinese), nor one with a blank, would open.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    auto *clip = new QFile(path, player);
+    clip->setObjectName(kClipFile);
+    if (!clip->open(QIODevice::ReadOnly)) {
+        delete clip;
+        return PlayEnd::Error;
+    }
+    player->setSourceDevice(clip, QUrl::fromLocalFile(path));
+    // Whoever next changes the source (a preview about to make the clip
+    // again) also closes the file.
+    QObject::connect(player, &QMediaPlayer::sourceChanged, clip, &QObject::deleteLater,
+                     Qt::SingleShotConnection);
     if (player->error() != QMediaPlayer::NoError)
         return PlayEnd::Error;
     player->play();

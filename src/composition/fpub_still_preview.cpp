@@ -51,22 +51,9 @@ void FPub::StillPreview()
     // focus (and is checked as left) in the middle of the typing. The focus
     // that disabling moved goes back when the controls are enabled again,
     // unless the user has put it somewhere else meanwhile.
-    QPointer<QWidget> hadFocus, movedTo;
-    const auto holdControls = [&] {
-        hadFocus = QApplication::focusWidget();
-        CmdPre->setEnabled(false);
-        Frame1->setEnabled(false);
-        SSTab1->setEnabled(false);
-        movedTo = QApplication::focusWidget();
-    };
-    const auto enableControls = [&] {
-        CmdPre->setEnabled(true);
-        Frame1->setEnabled(true);
-        SSTab1->setEnabled(true);
-        if (hadFocus && hadFocus != movedTo && QApplication::focusWidget() == movedTo && hadFocus->isEnabled() &&
-            hadFocus->isVisible())
-            hadFocus->setFocus(Qt::OtherFocusReason);
-    };
+    PreviewHold hold;
+    const auto holdControls = [&] { hold = HoldPreviewControls(); };
+    const auto enableControls = [&] { ReleasePreviewControls(hold); };
     const auto endSteps = [&] {
         SetPointerDefault();
         enableControls();

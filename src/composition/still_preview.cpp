@@ -199,13 +199,15 @@ QString keyCompositeCommand(const QString &backPath, const QString &clipPath, co
     // the picture would otherwise go on with the background's last frames.
     // The sound is mapped optionally: a silent foreground still gives a
     // (silent) clip. The picture is mapped by its label, so the optional
-    // map never leaves the tool to choose another input's sound.
+    // map never leaves the tool to choose another input's sound. Sound that
+    // ends before the pictures is padded with silence: "-shortest" would
+    // otherwise cut the pictures soon after it.
     return QStringLiteral("-ss 0 -t 5 ") + (stillBack ? QStringLiteral("-loop 1 ") : QString()) +
            QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -i ") + quotedArg(clipPath) +
            QStringLiteral(" -shortest -filter_complex ") +
            quotedArg(QStringLiteral("[1:v]chromakey=") + keyColour + u':' + similarity + u':' + blend +
                   QStringLiteral("[ckout];[0:v][ckout]overlay=shortest=1,") + vformat::encodeFilter() + QStringLiteral("[out]")) +
-           QStringLiteral(" -map ") + quotedArg(QStringLiteral("[out]")) + QStringLiteral(" -map 1:a? -y ") +
+           QStringLiteral(" -map ") + quotedArg(QStringLiteral("[out]")) + QStringLiteral(" -map 1:a? -af apad -y ") +
            quotedArg(file(workDir, kTmpMp4));
 }
 

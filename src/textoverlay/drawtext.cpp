@@ -13,6 +13,10 @@ const QString kScrollRight = QStringLiteral("mod(max(t-0.5\\,0)*(w+tw)/20\\,(w+t
 const QString kScrollDown = QStringLiteral("mod(max(t-0.5\\,0)*(h+th)/20\\,(h+th))");
 const QString kScrollUp = QStringLiteral("h-mod(max(t-0.5\\,0)*(h+th)/20\\,(h+th))");
 const QString kCrLf = QStringLiteral("\r\n");
+// The two places of the top-and-bottom pair: centred across, 10 pixels in
+// from the top and from the bottom edge.
+const QString kTopCentred = QStringLiteral("y=10:x=(w-text_w)/2");
+const QString kBottomCentred = QStringLiteral("y=h-line_h-10:x=(w-text_w)/2");
 // The character that measures how many fit on a line.
 const QString kWide = QStringLiteral("国");
 
@@ -205,8 +209,24 @@ QString ZimuPosExpr(int style, bool randomise, int W, int H, int textW, int text
 QString makeDrawText(const Settings &s, const QString &text, const QString &timing, int W, int H,
                      int textW, int textH, const Random &rnd)
 {
+    const int size = fontSizeValue(s.fontSize);
+    if (s.style == kStyleTopBottom) {
+        // Two filters, one a part: "|" only separates them and is never
+        // drawn, nor is anything after a second "|". A missing part draws
+        // nothing; the top one stays when both are missing, so that the
+        // caller always gets a filter. The running clock has no "|": it
+        // stands at the top.
+        const QString top = text.section(u'|', 0, 0);
+        const QString bottom = text.section(u'|', 1, 1);
+        QStringList filters;
+        if (!top.isEmpty() || bottom.isEmpty())
+            filters << rebuilt(s.fontFile, top, kTopCentred, size, s.colour, s.opacity);
+        if (!bottom.isEmpty())
+            filters << rebuilt(s.fontFile, bottom, kBottomCentred, size, s.colour, s.opacity);
+        return filters.join(u',');
+    }
     const QString pos = ZimuPosExpr(s.style, s.randomise, W, H, textW, textH, timing, rnd);
-    return rebuilt(s.fontFile, text, pos, fontSizeValue(s.fontSize), s.colour, s.opacity);
+    return rebuilt(s.fontFile, text, pos, size, s.colour, s.opacity);
 }
 
 QString wrapText(const QString &text, int n)

@@ -76,6 +76,10 @@ struct Settings
 
 // The filter of one output, without the rework of the centred style:
 // fontfile, text, expansion, position, size, colour with alpha, no shadow.
+// The top-and-bottom pair (style 17) gives two filters joined by ",": the
+// text before the first "|" centred at the top, the text after it (up to a
+// second "|") centred at the bottom, without timing or random place; a
+// text without "|" (the running clock too) is centred at the top alone.
 QString makeDrawText(const Settings &s, const QString &text, const QString &timing, int W, int H,
                      int textW, int textH, const Random &rnd);
 

@@ -13,10 +13,14 @@
 namespace update {
 namespace {
 
-// The maker publishes the version text and the package under this address.
-// The ".example" name never resolves, so a build that was not given the
-// real address quietly finds no update instead of asking a stranger's host.
-const char kBaseUrl[] = "https://update.tandemix.example";
+// The maker publishes the version text and the package under this address,
+// given to the build (TANDEMIX_UPDATE_URL). The ".example" name never
+// resolves, so a build that was not given the real address quietly finds no
+// update instead of asking a stranger's host.
+#ifndef TANDEMIX_DEFAULT_UPDATE_URL
+#define TANDEMIX_DEFAULT_UPDATE_URL "https://update.tandemix.example"
+#endif
+const char kBaseUrl[] = TANDEMIX_DEFAULT_UPDATE_URL;
 
 // A version text is a line or two; anything bigger is not one.
 constexpr qint64 kMaxTextBytes = 64 * 1024;

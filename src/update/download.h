@@ -11,8 +11,10 @@ class QUrl;
 
 namespace update {
 
-// The update server's base address (scheme and host, no trailing "/").
-// TANDEMIX_UPDATE_URL replaces it, so tests can point it at a local server.
+// The update server's base address (scheme and host, no trailing "/"), as
+// the build was given it (the CMake option TANDEMIX_UPDATE_URL). The
+// environment variable of the same name, when not empty, replaces it, so
+// tests can point it at a local server.
 QString baseUrl();
 // base + "/downs/" + title + suffix, e.g. ".txt" for the version text.
 QString fileUrl(const QString &title, const QString &suffix);

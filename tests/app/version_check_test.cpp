@@ -115,3 +115,15 @@ TEST(VersionCheck, BaseAddressComesFromTheEnvironmentInTests)
               QStringLiteral("http://host:8/downs/Tandemix.txt"));
     EXPECT_EQ(update::firstLineTrimmed("  081 \r\n082"), QStringLiteral("081"));
 }
+
+TEST(VersionCheck, BaseAddressIsTheBuildsUnlessTheEnvironmentGivesOne)
+{
+    // An empty variable counts as none.
+    const EnvOverride url("TANDEMIX_UPDATE_URL", "");
+    QString built = QStringLiteral(TANDEMIX_DEFAULT_UPDATE_URL);
+    while (built.endsWith(u'/'))
+        built.chop(1);
+    EXPECT_EQ(update::baseUrl(), built);
+    EXPECT_EQ(update::fileUrl(QStringLiteral("Tandemix"), QStringLiteral(".rar")),
+              built + QStringLiteral("/downs/Tandemix.rar"));
+}

@@ -2,6 +2,7 @@
 // play button, through the window with the real tool and player.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
+#include "support/player_frames.h"
 #include "support/window_setup.h"
 
 namespace {
@@ -35,6 +37,22 @@ QString silentKeyed()
                              QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=2,drawbox=x=100:y=80:w=120:h=80:"
                                             "color=red:t=fill"),
                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-y"), p});
+    return p;
+}
+
+// The keyed picture for 4 s (all the preview cuts), its sound ending after
+// half a second.
+QString shortSoundKeyed()
+{
+    const QString p = fixtures::clipFolder() + QStringLiteral("/keyed-short-sound.mp4");
+    if (!QFileInfo::exists(p))
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=0x00FF00:s=320x240:r=25:d=4,drawbox=x=100:y=80:w=120:h=80:"
+                                            "color=red:t=fill"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=%1:duration=0.5").arg(kForeTone),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                             QStringLiteral("aac"), QStringLiteral("-y"), p});
     return p;
 }
 
@@ -74,12 +92,12 @@ protected:
     }
     // The red box kept where the foreground lies, the green keyed out to the
     // blue behind it, the blue beyond the foreground.
-    void expectKeyed()
+    void expectKeyed(double seconds = 2)
     {
         ASSERT_TRUE(QFileInfo::exists(tmp()));
         EXPECT_EQ(fixtures::probeWidth(tmp()), 640);
         EXPECT_EQ(fixtures::probeHeight(tmp()), 360);
-        EXPECT_NEAR(fixtures::probeDuration(tmp()), 2, 0.3);
+        EXPECT_NEAR(fixtures::probeDuration(tmp()), seconds, 0.3);
         const QImage frame = fixtures::frameImage(tmp(), 1);
         ASSERT_FALSE(frame.isNull());
         EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(160, 120), Qt::red, 40))
@@ -108,13 +126,47 @@ TEST_F(KeyPreview, NamedAndAutomaticKeyColour)
     }
 }
 
-TEST_F(KeyPreview, SilentForegroundGivesASilentClip)
+TEST_F(KeyPreview, KeyedClipPlaysOnThePlayerPageUntilItEnds)
 {
-    lists(silentKeyed(), 3);
+    // The work folder under the program's own name, which is Chinese on
+    // every machine.
+    const QString cjk = work + QStringLiteral("/Velmora视频画中画输出");
+    ASSERT_TRUE(QDir().mkpath(cjk));
+    ASSERT_TRUE(winsetup::stageWindow(*w, cjk, out));
+    lists(keyed(), 3);
+    PlayerFrames frames(*w);
+    // The red box kept, the green around it keyed out to the blue behind.
+    frames.watch({QPoint(160, 120), QPoint(30, 30), QPoint(500, 300)}, w->CmdKoutuPre);
     w->CmdKoutuPre_Click();
-    expectKeyed();
-    EXPECT_FALSE(fixtures::hasAudio(tmp()));
+
+    const QString clip = cjk + QStringLiteral("/Tmp.mp4");
+    ASSERT_TRUE(QFileInfo::exists(clip));
+    EXPECT_EQ(w->wmp->source().toLocalFile(), clip);
+    // Played to its end: most of its 50 frames came out, keyed, while the
+    // button and the tabs stayed off and the picture lay on the shown page.
+    EXPECT_GE(frames.count(QSize(640, 360), {Qt::red, Qt::blue, Qt::blue}), 25) << frames.frames().size();
+    EXPECT_TRUE(frames.allWhileBusyOnShownPage());
+    EXPECT_EQ(w->wmp->mediaStatus(), QMediaPlayer::EndOfMedia);
     expectControlsBack();
+}
+
+TEST_F(KeyPreview, ForegroundsWithoutSoundOrWithShortSoundKeepEveryPicture)
+{
+    const struct
+    {
+        const char *name;
+        QString fore;
+        double seconds; // of pictures, all kept
+        bool sound;
+    } cases[] = {{"silent", silentKeyed(), 2, false}, {"sound ends at 0.5 s", shortSoundKeyed(), 4, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lists(c.fore, 5);
+        w->CmdKoutuPre_Click();
+        expectKeyed(c.seconds);
+        EXPECT_EQ(fixtures::hasAudio(tmp()), c.sound);
+        expectControlsBack();
+    }
 }
 
 TEST_F(KeyPreview, EveryPressPlaysItsOwnClipOnly)

@@ -9,10 +9,13 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPixmap>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 #include "composition/picture_background.h"
 #include "composition/tiling_window.h"
 #include "platform/ui_services.h"
+#include "support/player_frames.h"
 
 namespace {
 
@@ -217,6 +220,53 @@ TEST_F(TilingPreview, SwitchingToATilingModeWithAnEmptyListSaysNothing)
     }
 }
 
+TEST_F(TilingPreview, PictureVideoPreviewPlaysOnThePlayerPage)
+{
+    // The work folder under the program's own name, which is Chinese on
+    // every machine.
+    const QString cjk = w->WorkDir + QStringLiteral("/Velmora视频画中画输出");
+    ASSERT_TRUE(QDir().mkpath(cjk));
+    ASSERT_TRUE(winsetup::stageWindow(*w, cjk, out));
+    twoPictures();
+    w->ChPicsToV->setChecked(true);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("240x320"));
+    PlayerFrames frames(*w);
+    // The middle of the frame lies inside each 240 x 180 picture.
+    frames.watch({QPoint(120, 160)}, w->CmdPre);
+    // The user presses the button again while the clip plays: no second
+    // preview may start under this one.
+    int plays = 0;
+    QObject::connect(w->wmp, &QMediaPlayer::sourceChanged, w.get(), [&](const QUrl &u) { plays += !u.isEmpty(); });
+    QObject::connect(w->wmpVideo->videoSink(), &QVideoSink::videoFrameChanged, w.get(),
+                     [&] {
+                         w->CmdPre_MouseDown();
+                         w->CmdPre->setFocus();
+                         w->CmdPre->click();
+                     },
+                     Qt::SingleShotConnection);
+    w->CmdPre_MouseDown();
+    w->CmdPre->setFocus();
+    w->CmdPre_Click();
+
+    const QString pre = cjk + QStringLiteral("/Pre.mp4");
+    ASSERT_TRUE(QFileInfo::exists(pre));
+    EXPECT_EQ(w->wmp->source().toLocalFile(), pre);
+    // Its two seconds of pictures (each of the two may be picked twice)
+    // played to the end.
+    const int shown = frames.count(QSize(240, 320), {Qt::red}) + frames.count(QSize(240, 320), {Qt::blue});
+    EXPECT_GE(shown, 30) << frames.frames().size();
+    EXPECT_EQ(plays, 1);
+    // The button, the operations and the tabs were off while it played, and
+    // are back, with the focus on the button.
+    EXPECT_TRUE(frames.allWhileBusyOnShownPage());
+    EXPECT_TRUE(w->CmdPre->isEnabled());
+    EXPECT_TRUE(w->Frame1->isEnabled());
+    EXPECT_TRUE(w->SSTab1->isEnabled());
+    EXPECT_EQ(w->focusWidget(), w->CmdPre);
+    EXPECT_EQ(w->wmp->mediaStatus(), QMediaPlayer::EndOfMedia);
+    EXPECT_EQ(w->SSTab1->tab(), 8);
+}
+
 TEST_F(TilingPreview, PlayHelperPlaysRemadeFilesAndEndsItsWait)
 {
     const QString p = w->WorkDir + QStringLiteral("/Play.mp4");
@@ -246,4 +296,23 @@ TEST_F(TilingPreview, PlayHelperPlaysRemadeFilesAndEndsItsWait)
     f.write(QByteArray(4096, 'x'));
     f.close();
     EXPECT_EQ(w->PlayPreviewClip(junk, 20000), FPub::PlayEnd::Error);
+}
+
+TEST_F(TilingPreview, PlayHelperPlaysFilesOfAnyName)
+{
+    const QString source = clip(QStringLiteral("named"), 160, 120, 1, QStringLiteral("red"), 440);
+    const QString folder = w->WorkDir + QStringLiteral("/视频 预览");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PlayerFrames frames(*w);
+    frames.watch({QPoint(80, 60)});
+    for (const char *name : {"plain.mp4", "画中画.mp4", "a b.mp4", "100% #1?.mp4", "it's [x];y,z.mp4"}) {
+        SCOPED_TRACE(name);
+        const QString p = folder + u'/' + QString::fromUtf8(name);
+        QFile::remove(p);
+        ASSERT_TRUE(QFile::copy(source, p));
+        frames.clear();
+        EXPECT_EQ(w->PlayPreviewClip(p, 20000), FPub::PlayEnd::EndOfMedia);
+        EXPECT_EQ(w->wmp->source().toLocalFile(), p);
+        EXPECT_GE(frames.count(QSize(160, 120), {Qt::red}), 5) << frames.frames().size();
+    }
 }

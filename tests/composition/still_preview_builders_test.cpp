@@ -247,14 +247,14 @@ TEST(StillPreviewCommands, KeyedClip)
                                   QStringLiteral("0.2"), QStringLiteral("0.5"), W),
               QStringLiteral("-ss 0 -t 5 -i \"/in/b.mp4\" -i \"/w/For.mov\" -shortest -filter_complex "
                              "\"[1:v]chromakey=green:0.2:0.5[ckout];[0:v][ckout]overlay=shortest=1,") +
-                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -y \"/w/Tmp.mp4\""));
+                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad -y \"/w/Tmp.mp4\""));
     // A still background is looped: read once it would end the clip after
     // its single frame.
     EXPECT_EQ(keyCompositeCommand(QStringLiteral("/in/b.jpg"), QStringLiteral("/w/For.mov"), QStringLiteral("green"),
                                   QStringLiteral("0.2"), QStringLiteral("0.5"), W, true),
               QStringLiteral("-ss 0 -t 5 -loop 1 -i \"/in/b.jpg\" -i \"/w/For.mov\" -shortest -filter_complex "
                              "\"[1:v]chromakey=green:0.2:0.5[ckout];[0:v][ckout]overlay=shortest=1,") +
-                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -y \"/w/Tmp.mp4\""));
+                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad -y \"/w/Tmp.mp4\""));
 }
 
 TEST(StillPreviewSweep, EveryNameWithoutExeGoes)

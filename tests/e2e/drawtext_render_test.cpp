@@ -173,7 +173,6 @@ TEST(DrawtextRender, EveryStyleDrawsWhereItSays)
          QRect(kW - tandemix.width() - 40, bottom, tandemix.width() + 40, kH - bottom)},
         {"style 16", 16, "第一行\\n第二行", "", 1.5,
          QRect(kW / 2 - 3 * kSize - 20, 0, 6 * kSize + 40, 4 * kSize)},
-        {"style 17", 17, "上部文字|下部文字", "", 1.5, QRect(0, 0, 10 * kSize + 20, 2 * kSize)},
         {"escaping", 14, "50% off: it's C:\\temp", "", 1.5, QRect(0, 0, kW, 2 * kSize + 20)},
         {"clock", 14, nullptr, "", 1.5, QRect(0, 0, 6 * kSize, 2 * kSize + 20)},
     };
@@ -205,6 +204,49 @@ TEST(DrawtextRender, EveryStyleDrawsWhereItSays)
             << allowed.width() << "x" << allowed.height();
         if (c.style == drawtext::kStyleCentred)
             EXPECT_GT(changed.height(), 3 * kSize / 2) << "two lines";
+    }
+}
+
+TEST(DrawtextRender, TopAndBottomPairIsCentredAtBothEdges)
+{
+    // Ink in the top half is the top part, in the bottom half the bottom
+    // part; each must be centred across, and no "|" may be drawn: "上|下"
+    // drawn whole at the top would put a wide line of ink at the top and
+    // nothing at the bottom.
+    const struct
+    {
+        const char *text, *top, *bottom; // bottom nullptr: nothing at the bottom
+    } cases[] = {
+        {"上部文字|下部文字", "上部文字", "下部文字"},
+        {"50% off: it's|C:\\temp", "50% off: it's", "C:\\temp"},
+        {"只有上部", "只有上部", nullptr},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString filter = drawtext::makeDrawText(settings(17), u8(c.text), QString(), kW, kH, 0, 0, {});
+        const QImage frame = still(filter, QStringLiteral("pair%1").arg(i++));
+        ASSERT_EQ(frame.size(), QSize(kW, kH)) << filter.toStdString();
+        const QImage topHalf = frame.copy(0, 0, kW, kH / 2), bottomHalf = frame.copy(0, kH / 2, kW, kH / 2);
+        int n = 0;
+        const QRect top = changedArea(topHalf, &n);
+        ASSERT_GT(n, 40);
+        // Centred across, within a few pixels of glyph side bearings.
+        EXPECT_NEAR(top.center().x(), kW / 2, 6);
+        EXPECT_LE(top.top(), 10 + kSize / 2);
+        // As wide as the top part alone: a "|" beside it would add some
+        // ten pixels of ink.
+        EXPECT_NEAR(top.width(), textSize(u8(c.top)).width(), 5);
+        const QRect bottom = changedArea(bottomHalf, &n);
+        if (!c.bottom) {
+            EXPECT_EQ(n, 0);
+            continue;
+        }
+        ASSERT_GT(n, 40);
+        EXPECT_NEAR(bottom.center().x(), kW / 2, 6);
+        EXPECT_GE(bottom.bottom() + kH / 2, kH - 10 - kSize);
+        EXPECT_LE(bottom.bottom() + kH / 2, kH - 10);
+        EXPECT_NEAR(bottom.width(), textSize(u8(c.bottom)).width(), 5);
     }
 }
 

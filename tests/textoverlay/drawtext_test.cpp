@@ -166,14 +166,49 @@ TEST(Drawtext, MovingTimingTakesThePlaceOfACoordinate)
               "y=460:x=5+n*3");
 }
 
-TEST(Drawtext, TopAndBottomPairHasNoEmptyOption)
+TEST(Drawtext, TopAndBottomPairIsTwoCentredFilters)
 {
     drawtext::Settings s = defaults();
     s.style = drawtext::kStyleTopBottom;
-    const QString f =
-        drawtext::makeDrawText(s, u8("上部文字|下部文字"), QString(), 540, 960, 100, 40, {});
-    EXPECT_FALSE(f.contains(QStringLiteral("::"))) << f.toStdString();
-    EXPECT_TRUE(f.contains(QStringLiteral("':expansion=normal:fontsize=36:"))) << f.toStdString();
+    s.randomise = true;
+    const QString head = QStringLiteral("drawtext=fontfile=/Windows/Fonts/simhei.ttf:text='");
+    const QString top = QStringLiteral("':expansion=normal:y=10:x=(w-text_w)/2:fontsize=36:fontcolor=white@00.5:"
+                                       "shadowx=0:shadowy=0");
+    const QString bottom = QStringLiteral("':expansion=normal:y=h-line_h-10:x=(w-text_w)/2:fontsize=36:"
+                                          "fontcolor=white@00.5:shadowx=0:shadowy=0");
+    s.opacity = 5;
+    const struct
+    {
+        const char *text;
+        const char *top;    // nullptr: no top filter
+        const char *bottom; // nullptr: no bottom filter
+    } cases[] = {
+        {"上部文字|下部文字", "上部文字", "下部文字"},
+        // Each part escaped like any text; "|" never drawn.
+        {"50% off: it's|C:\\a, [b]", "50% off: it's", "C:\\a, [b]"},
+        {"只有上部", "只有上部", nullptr},
+        {"上部|", "上部", nullptr},
+        {"|下部", nullptr, "下部"},
+        {"一|二|三", "一", "二"},
+        {"", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList want;
+        if (c.top)
+            want << head + drawtext::escapeText(u8(c.top)) + top;
+        if (c.bottom)
+            want << head + drawtext::escapeText(u8(c.bottom)) + bottom;
+        // No timing, no random place: the pair stays where it is.
+        EXPECT_EQ(drawtext::makeDrawText(s, u8(c.text), QStringLiteral(":enable='gte(t\\,1)'"), 540, 960, 100,
+                                         40, sequence({0.3, 0.7})),
+                  want.join(u','));
+    }
+    // The running clock has no parts: it stays one text at the top.
+    EXPECT_EQ(drawtext::makeDrawText(s, drawtext::kClockText, QString(), 540, 960, 100, 40, {}),
+              QStringLiteral("drawtext=fontfile=/Windows/Fonts/simhei.ttf:text=") + drawtext::kClockText +
+                  QStringLiteral(":expansion=normal:y=10:x=(w-text_w)/2:fontsize=36:fontcolor=white@00.5:"
+                                 "shadowx=0:shadowy=0"));
 }
 
 TEST(Drawtext, TextsAreEscapedForTheGraphTheOptionAndTheExpansion)
