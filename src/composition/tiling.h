@@ -39,6 +39,10 @@ struct Output
     QSize target;            // after the size choice
     QString D;               // the length options of the video modes
     QString outPath;
+    // Where the steps write the output: its hidden name beside outPath in
+    // a batch (renamed to outPath after the verdict), outPath itself for a
+    // preview.
+    QString writePath;
     QDateTime start;         // when the output began
 };
 

@@ -24,6 +24,7 @@
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -489,7 +490,7 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     qint64 toolPid = 0;
     QString panelWhileRunning;
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
-    const bool stopped = runBatchActingWhileWriting(o, [&] {
+    const bool stopped = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
         panelWhileRunning = w->Stb->panelText(5);
         w->CmdStop_Click();
@@ -523,7 +524,7 @@ TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)
     const QString o = output(fg, bg);
     qint64 toolPid = 0;
     sui.ui.answers = {MsgResult::Ok}; // "关闭程序？"
-    const bool closed = runBatchActingWhileWriting(o, [&] {
+    const bool closed = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
         w->close();
     });
@@ -633,7 +634,7 @@ TEST_F(BatchPairs, StoppedBatchIsNotRestarted)
     w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
     const QString o = output(fg, bg);
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
-    const bool stopped = runBatchActingWhileWriting(o, [&] {
+    const bool stopped = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         w->CmdStop_Click();
     });
     ASSERT_TRUE(stopped) << "the encode ended before the stop";
