@@ -200,6 +200,12 @@ const Case kCases[] = {
      {QStringLiteral("1-1.mp4"), QStringLiteral("1-2.mp4"), QStringLiteral("1-3.mp4")}, QStringLiteral("1-1.mp4")},
 };
 
+// Failure messages name the case.
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class WholeOutputs : public PairBatchTest, public ::testing::WithParamInterface<Case>
 {
 protected:
