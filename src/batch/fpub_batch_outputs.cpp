@@ -84,7 +84,11 @@ bool FPub::CheckOutputsPossible(const QString &outDir, const QStringList &output
 
 void FPub::SweepPartialOutputs(int jobMode, const QString &outDir)
 {
-    partialout::sweep(outDir);
+    // A file a list holds is an input, whatever its name.
+    QSet<QString> listed;
+    for (const QString &p : ListedFiles())
+        listed.insert(cleanPath(p));
+    partialout::sweep(outDir, listed);
     if (jobMode != 2 && jobMode != 4 && jobMode != 5)
         return;
     // Each foreground's folder, whatever the number of outputs asked for
@@ -96,7 +100,7 @@ void FPub::SweepPartialOutputs(int jobMode, const QString &outDir)
             continue;
         const QString folder = batch::foregroundOutputFolder(outDir, name, 2);
         if (!done.contains(folder) && QFileInfo(folder).isDir())
-            partialout::sweep(folder);
+            partialout::sweep(folder, listed);
         done.insert(folder);
     }
 }

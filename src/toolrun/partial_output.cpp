@@ -74,7 +74,7 @@ void drop(const QString &partPath)
         QFile::remove(partPath);
 }
 
-QStringList sweep(const QString &folder)
+QStringList sweep(const QString &folder, const QSet<QString> &keep)
 {
     QStringList removed;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -85,6 +85,8 @@ QStringList sweep(const QString &folder)
                           QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &fi : entries) {
         if (fi.isDir() && !fi.isSymLink())
+            continue;
+        if (keep.contains(QDir::cleanPath(fi.absoluteFilePath())))
             continue;
         if (isPartName(fi.fileName()) && QFile::remove(fi.absoluteFilePath()))
             removed << fi.fileName();

@@ -13,6 +13,7 @@
 // steps make beside a hidden name (the picture writer's own temporary
 // "." + name + ".XXXXXX", a copy's ".part") start with the same prefix and
 // are recognised as well; no other name is.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +38,9 @@ bool commit(const QString &partPath, const QString &finalPath);
 void drop(const QString &partPath);
 
 // Removes what a killed run of ours left directly in `folder` (files whose
-// names isPartName() accepts); nothing else is touched and subfolders are
+// names isPartName() accepts), except the files of `keep` (clean absolute
+// paths: files a list holds); nothing else is touched and subfolders are
 // not entered. The names removed.
-QStringList sweep(const QString &folder);
+QStringList sweep(const QString &folder, const QSet<QString> &keep = {});
 
 } // namespace partialout

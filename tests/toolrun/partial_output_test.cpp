@@ -136,11 +136,15 @@ TEST(PartialOutput, TheSweepRemovesOurLeftoversAndNothingElse)
     const QString deeper = partialout::partPath(dir + QStringLiteral("/sub/left.mp4"));
     QDir().mkpath(dir + QStringLiteral("/sub"));
     write(deeper, "cut short");
-    const QStringList removed = partialout::sweep(dir);
+    // A file of our name that a list holds is an input, not a leftover.
+    const QString listed = partialout::partPath(dir + QStringLiteral("/listed.mp4"));
+    write(listed, "an input");
+    const QStringList removed = partialout::sweep(dir, {QDir::cleanPath(listed)});
     EXPECT_EQ(removed.size(), planted.ours.size());
     partialcheck::expectSwept(planted);
     EXPECT_TRUE(QFileInfo::exists(deeper));
-    EXPECT_TRUE(partialout::sweep(dir).isEmpty());
+    EXPECT_EQ(bytesOf(listed), QByteArray("an input"));
+    EXPECT_TRUE(partialout::sweep(dir, {QDir::cleanPath(listed)}).isEmpty());
     EXPECT_TRUE(partialout::sweep(dir + QStringLiteral("/missing")).isEmpty());
     EXPECT_TRUE(partialout::sweep(QString()).isEmpty());
 }
