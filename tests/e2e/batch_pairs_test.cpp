@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "app/resume_lists.h"
+#include "platform/folders.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -733,6 +735,9 @@ TEST_F(BatchPairs, ResumedBatchRestartsAgainAfterItsOwnHour)
     ASSERT_EQ(g_restarts, 1);
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
     EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("2"));
+    // The new copy learns the outputs by their own names.
+    EXPECT_EQ(resume::loadLines(folders::tempDir() + u'/' + resume::kOutputsFile),
+              QStringList{QDir::cleanPath(out + QStringLiteral("/same_ba.mp4"))});
     w.reset();
 
     // The new copy: it takes the option over and, after its own (short)
