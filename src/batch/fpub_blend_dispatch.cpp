@@ -265,7 +265,9 @@ void SeriesRun::refresh(int n)
         return;
     const QString text = settings::get(slotStatusKey(n));
     if (s.running()) {
-        if (!text.isEmpty())
+        // A worker's last text can arrive before its process has ended: its
+        // "Ok！" waits for the verdict on the output, below.
+        if (!text.isEmpty() && !text.startsWith(QStringLiteral("Ok！")))
             w.MSFF->setTextMatrix(s.row, 6, text);
         return;
     }
