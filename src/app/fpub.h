@@ -535,6 +535,11 @@ public:
     // folder can be created and every output name fits the file system.
     // False, after a critical message, when the batch must not run.
     bool CheckOutputsPossible(const QString &outDir, const QStringList &outputNames);
+    // Removes what a killed run left under our hidden output names in the
+    // folders this batch writes into (the output folder, and in job modes
+    // 2, 4 and 5 the existing folders of the listed foregrounds); no other
+    // file is touched.
+    void SweepPartialOutputs(int jobMode, const QString &outDir);
 
     // The blend series of job mode 8 (src/batch/fpub_blend_dispatch.cpp):
     // every picture of MSFF blended into every main video of MSFB, made

@@ -13,11 +13,13 @@
 
 #include "app/resume_lists.h"
 #include "batch/output_names.h"
+#include "batch/foreground_loop.h"
 #include "batch/pair_commands.h"
 #include "platform/folders.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "toolrun/partial_output.h"
 
 namespace {
 
@@ -78,6 +80,29 @@ bool FPub::CheckOutputsPossible(const QString &outDir, const QStringList &output
         return false;
     }
     return true;
+}
+
+void FPub::SweepPartialOutputs(int jobMode, const QString &outDir)
+{
+    // A file a list holds is an input, whatever its name.
+    QSet<QString> listed;
+    for (const QString &p : ListedFiles())
+        listed.insert(cleanPath(p));
+    partialout::sweep(outDir, listed);
+    if (jobMode != 2 && jobMode != 4 && jobMode != 5)
+        return;
+    // Each foreground's folder, whatever the number of outputs asked for
+    // now: an earlier batch may have asked for several.
+    QSet<QString> done;
+    for (int r = 1; r < MSFF->rows(); ++r) {
+        const QString name = MSFF->textMatrix(r, 0);
+        if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(u'/'))
+            continue;
+        const QString folder = batch::foregroundOutputFolder(outDir, name, 2);
+        if (!done.contains(folder) && QFileInfo(folder).isDir())
+            partialout::sweep(folder, listed);
+        done.insert(folder);
+    }
 }
 
 bool FPub::RestartAfterHour(const QDateTime &runStart, const QStringList &remadeOutputs)

@@ -184,6 +184,9 @@ void FPub::CmdDo_Click()
     BatchDoneCount = 0;
     BatchCaptionPrefix.clear();
     BeginBatchOutputs(resumedOutputs);
+    // A run of ours that was killed may have left outputs cut short under
+    // their hidden names: they go before this batch writes anything.
+    SweepPartialOutputs(jobMode, outDir);
     const int slotCount = qMax(1, CmbThreaads->currentIndex() + 1);
     BatchStart = QDateTime::currentDateTime();
     if (slotCount > 1)

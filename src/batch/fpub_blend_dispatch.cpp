@@ -29,6 +29,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/progress_parse.h"
 #include "toolrun/short_step.h"
 #include "toolrun/system_utils.h"
@@ -182,7 +183,9 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     line.slot = n;
     line.mainVideo = mainPath;
     line.picture = picturePath;
-    line.output = outPath;
+    // The worker writes the output's hidden name; the output takes its own
+    // name here, after the worker's end has been judged.
+    line.output = partialout::partPath(outPath);
     line.workDir = w.WorkDir;
     line.frameRate = frameRate;
     line.app = settings::kApp;
@@ -291,7 +294,9 @@ void SeriesRun::refresh(int n)
         return;
     const QString text = settings::get(slotStatusKey(n));
     if (s.running()) {
-        if (!text.isEmpty())
+        // A worker's last text can arrive before its process has ended: its
+        // "Ok！" waits for the verdict on the output, below.
+        if (!text.isEmpty() && !text.startsWith(QStringLiteral("Ok！")))
             w.MSFF->setTextMatrix(s.row, 6, text);
         return;
     }
@@ -302,13 +307,14 @@ void SeriesRun::refresh(int n)
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
-    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(s.output);
+    const QString part = partialout::partPath(s.output);
+    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part) &&
+                    partialout::commit(part, s.output);
     if (ok) {
         w.NoteOutputMade(s.output);
         w.MSFF->setTextMatrix(s.row, 6, text);
     } else {
-        if (QFileInfo(s.output).isFile())
-            QFile::remove(s.output);
+        partialout::drop(part);
         // A worker that was ended in the middle of a step last reported
         // that step: its row says it failed instead.
         const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));

@@ -18,6 +18,7 @@
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
 
 using namespace batch;
@@ -82,7 +83,7 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
     CurBackRow = backRow;
     MSFF->showRow(foreRow, 10);
     MSFB->showRow(backRow, 10);
-    CurOutFile = outPath;
+    CurOutFile = partialout::partPath(outPath);
     Stb->setPanelText(5, pairPanelText(MSFF->textMatrix(foreRow, 0), MSFB->textMatrix(backRow, 0)));
 
     PairAttempt a;
@@ -119,7 +120,9 @@ bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const Q
 bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardwareStepFailed)
 {
     hardwareStepFailed = false;
-    const QString &outPath = pa.outPath;
+    // Every step up to the verdict works on the output's hidden name; only
+    // a good pair renames it to its own.
+    const QString outPath = partialout::partPath(pa.outPath);
     const QString &captionPrefix = pa.captionPrefix;
     const QDateTime &stageStart = pa.stageStart;
     const QDateTime &pairStart = pa.pairStart;
@@ -154,13 +157,11 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         return false;
     };
     // A pair that does not end in a good output leaves none behind: a
-    // failed or cut-short file is not a result. Until its encode starts the
-    // pair has written nothing there, so a file of the output's name (an
-    // earlier run's result) stays when the pair stops or fails before that.
-    bool encodeStarted = false;
+    // failed or cut-short file is not a result. Nothing is ever written
+    // under the output's own name before the verdict, so a file of that
+    // name (an earlier run's result) stays when the pair stops or fails.
     auto failOutput = [&] {
-        if (encodeStarted)
-            QFile::remove(outPath);
+        partialout::drop(outPath);
         return fail(pairFailedText(ElapsedText(pairStart)));
     };
 
@@ -363,7 +364,6 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
-        encodeStarted = true;
         RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
                                    captionPrefix, MSFF, 6, foreRow, 0, false);
     }
@@ -413,6 +413,8 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     setWindowTitle(captionPrefix + ElapsedText(stageStart));
     // A replaced output is judged again; an untouched one was judged above.
     if (mb == QStringLiteral("0") || (replaced && !verdict::videoOutputGood(outPath)))
+        return failOutput();
+    if (!partialout::commit(outPath, pa.outPath))
         return failOutput();
     setCell(MSFF, foreRow, pairOkText(mb, ElapsedText(pairStart)));
     return true;

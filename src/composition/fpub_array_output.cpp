@@ -19,6 +19,7 @@
 #include "platform/random_source.h"
 #include "toolrun/derived_args.h"
 #include "toolrun/output_verdict.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
 
 namespace {
@@ -47,14 +48,18 @@ bool FPub::TilingHalted(const tiling::Output &o) const
 bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture, int width,
                              int height)
 {
+    // A batch's output takes its name only once it has passed.
     const bool good = written && !TilingHalted(o) &&
-                      (picture ? verdict::pictureOutputGood(o.outPath, width, height)
-                               : verdict::videoOutputGood(o.outPath));
+                      (picture ? verdict::pictureOutputGood(o.writePath, width, height)
+                               : verdict::videoOutputGood(o.writePath)) &&
+                      (o.preview || partialout::commit(o.writePath, o.outPath));
     if (!good) {
-        // Whatever a stopped or failed last step left under the output's
+        // Whatever a stopped or failed step left under the output's hidden
         // name is no result.
-        if (written)
-            QFile::remove(o.outPath);
+        if (!o.preview)
+            partialout::drop(o.writePath);
+        else if (written)
+            QFile::remove(o.writePath);
         if (row >= 1 && row < MSFF->rows())
             MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(o.start)));
         return false;
@@ -154,6 +159,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         o.outPath = WorkDir + (pictures && !toVideo ? QStringLiteral("/Pre.jpg") : QStringLiteral("/Pre.mp4"));
     else
         o.outPath = FreeOutputPath(LOutDir->text() + u'/' + TilingOutputName(k));
+    o.writePath = preview ? o.outPath : partialout::partPath(o.outPath);
     if (!preview) {
         // Sources listed from the output folder may carry the output's name
         // (earlier outputs tiled again): the output is given up rather than

@@ -5,6 +5,7 @@
 
 #include "composition/blend_series.h"
 #include "platform/numbers.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/progress_parse.h"
 
 void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picturePath, const QString &outPath,
@@ -17,8 +18,11 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     Q_UNUSED(pictureType);
     using namespace blendseries;
     result = false;
+    // The job writes the output's hidden name; the output takes its own
+    // name once the job has judged it good.
+    const QString partPath = partialout::partPath(outPath);
     ItemStart = QDateTime::currentDateTime();
-    CurOutFile = outPath;
+    CurOutFile = partPath;
     CurForeRow = pictureRow;
     CurBackRow = MSFB->row();
     ChAcurrate->setChecked(true);
@@ -27,7 +31,7 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     job.mainVideo = mainPath;
     // The picture handed over is the one blended, whatever its name.
     job.picture = picturePath;
-    job.output = outPath;
+    job.output = partPath;
     job.srcDir = WorkDir + QStringLiteral("/Src");
     job.imagesDir = slotImagesDir(WorkDir, 0);
     job.aviFile = slotAviFile(WorkDir, 0);
@@ -52,8 +56,8 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     hooks.runTool = [&](const QString &command) {
         Timer1->start();
         JobStatusText = kEncodeStage + QStringLiteral("...");
-        CurOutFile = outPath;
-        RunToolJob(WorkDir, command, outPath, kEncodeStage, QStringLiteral("RorIredi.exe"), start, windowTitle(),
+        CurOutFile = partPath;
+        RunToolJob(WorkDir, command, partPath, kEncodeStage, QStringLiteral("RorIredi.exe"), start, windowTitle(),
                    MSFF, 6, pictureRow, 0, false);
         Timer1->stop();
     };
@@ -63,4 +67,10 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
                                               MSFF->rows() - 1, ElapsedText(BatchStart)));
     };
     result = makeOutput(job, hooks) == JobEnd::Ok;
+    if (result && !partialout::commit(partPath, outPath)) {
+        result = false;
+        MSFF->setTextMatrix(pictureRow, 6, kFailed);
+    }
+    if (!result)
+        partialout::drop(partPath);
 }

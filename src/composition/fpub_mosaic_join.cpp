@@ -26,18 +26,18 @@ bool FPub::MakeMosaic(const tiling::Output &o)
 
     CurForeRow = 1;
     ItemStart = QDateTime::currentDateTime();
-    CurOutFile = o.outPath;
+    CurOutFile = o.writePath;
     // After a stop nothing new starts, and an older file of the output's
     // name stays as it is.
     if (TilingHalted(o))
         return JudgeTilingOutput(o, 1, false);
     const auto mosaic = [&](bool hardware) {
-        QString cmd = tiling::mosaicCommand(paths, o.D, graph, CrfArg, o.outPath);
+        QString cmd = tiling::mosaicCommand(paths, o.D, graph, CrfArg, o.writePath);
         FinishCmdLine(cmd, false, hardware);
         cmd = ThreadsArg + cmd;
-        RunToolJob(WorkDir, cmd, o.outPath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
+        RunToolJob(WorkDir, cmd, o.writePath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
                    ItemStart, o.prefix, MSFF, 6, 1, longest, true);
-        return verdict::videoOutputGood(o.outPath);
+        return verdict::videoOutputGood(o.writePath);
     };
     // A hardware decoder that cannot read the first source (no such card
     // here, or a clip it does not take) fails the mosaic: it is made again
@@ -109,8 +109,8 @@ bool FPub::MakeJoin(const tiling::Output &o)
     if (!concatlist::write(list, pieces) || TilingHalted(o))
         return JudgeTilingOutput(o, 1, false);
     ItemStart = QDateTime::currentDateTime();
-    CurOutFile = o.outPath;
-    RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.outPath), o.outPath, QStringLiteral("视频串联中"),
+    CurOutFile = o.writePath;
+    RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.writePath), o.writePath, QStringLiteral("视频串联中"),
                QStringLiteral("RorIredi.exe"), ItemStart, o.prefix, MSFF, 6, 1, 0, true);
     return JudgeTilingOutput(o, 1, true);
 }

@@ -24,7 +24,7 @@ bool FPub::MakePictureArray(const tiling::Output &o)
     for (const tiling::Source &s : o.sources)
         cells << picturearray::Cell{s.path, s.width, s.height};
     ItemStart = QDateTime::currentDateTime();
-    CurOutFile = o.outPath;
+    CurOutFile = o.writePath;
     QList<int> unreadable;
     const QImage array = picturearray::compose(
         canvas, o.rows, o.cols, cells, ChAutoSize->isChecked(),
@@ -66,7 +66,7 @@ bool FPub::MakePictureArray(const tiling::Output &o)
     // One write under a temporary name: a full disk asks to make room and
     // try again; a cancelled or failed save leaves no file of the name.
     const bool saved =
-        savePictureAsking(array, o.outPath, pictureio::Jpeg, kArrayQuality, DiskFullAsk::Critical);
+        savePictureAsking(array, o.writePath, pictureio::Jpeg, kArrayQuality, DiskFullAsk::Critical);
     if (!JudgeTilingOutput(o, resultRow, saved, true, canvas.width(), canvas.height()))
         return false;
     if (o.preview)

@@ -26,6 +26,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
 #include "toolrun/output_verdict.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
 
 using namespace picback;
@@ -88,13 +89,13 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     if (batchMode)
         setWindowTitle(prefix + ElapsedText(BatchStart));
 
-    // An output that failed, or was cut short, is no result: it goes, and
-    // the row says so.
-    bool outputWritten = false;
+    // The output is written under its hidden name and renamed to its own
+    // only after its verdict. One that failed, or was cut short, is no
+    // result: it goes, and the row says so.
+    const QString partPath = partialout::partPath(outPath);
     const auto fail = [&] {
         if (batchMode) {
-            if (outputWritten)
-                QFile::remove(outPath);
+            partialout::drop(partPath);
             if (row >= 1 && row < MSFF->rows())
                 MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(start)));
         }
@@ -275,7 +276,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         const QByteArray bytes = fileBytes(preJpg);
         pictureio::WriteResult written = pictureio::WriteResult::Failed;
         while (!bytes.isEmpty()) {
-            written = pictureio::writeFileAtomically(outPath, bytes);
+            written = pictureio::writeFileAtomically(partPath, bytes);
             if (written != pictureio::WriteResult::DiskFull)
                 break;
             const MsgResult answer = msgBox(diskFullText(outPath), MsgButtons::RetryCancel, MsgIcon::Exclamation);
@@ -285,8 +286,8 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
                 break;
             }
         }
-        outputWritten = written == pictureio::WriteResult::Ok;
-        if (!outputWritten || !verdict::pictureOutputGood(outPath, W, H))
+        if (written != pictureio::WriteResult::Ok || !verdict::pictureOutputGood(partPath, W, H) ||
+            !partialout::commit(partPath, outPath))
             return fail();
         MSFF->setTextMatrix(row, 6, batch::pairOkText(num::fileMegabytes(outPath), ElapsedText(start)));
         good = true;
@@ -308,12 +309,12 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // made again in software, and so is the rest of the batch.
     if (mode == 2 && batchMode) {
         ItemStart = start;
-        CurOutFile = outPath;
+        CurOutFile = partPath;
         const auto encode = [&](bool hardware) {
             VideoInputs in;
             in.canvasPath = canvasBmp;
             in.forePath = fore;
-            in.outPath = outPath;
+            in.outPath = partPath;
             in.durationText = num::shortest(num::leadingNumber(MSFF->textMatrix(row, 5)));
             in.Tb = Tb;
             in.crfArg = CrfArg;
@@ -326,10 +327,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             // only tidies.
             FinishCmdLine(cmd, false, false);
             cmd = ThreadsArg + cmd;
-            outputWritten = true;
-            RunToolJob(work, cmd, outPath, stageText(BatchDoneCount, TNum->text()), batch::pairToolName(hardware),
+            RunToolJob(work, cmd, partPath, stageText(BatchDoneCount, TNum->text()), batch::pairToolName(hardware),
                        start, prefix, MSFF, 6, row, 0, false);
-            return !stopped() && verdict::videoOutputGood(outPath);
+            return !stopped() && verdict::videoOutputGood(partPath);
         };
         if (stopped())
             return fail();
@@ -339,7 +339,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             FallBackToSoftware();
             good = encode(false);
         }
-        if (!good)
+        if (!good || !partialout::commit(partPath, outPath))
             return fail();
     }
     return good;

@@ -283,7 +283,7 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
         if (graphOption.isEmpty())
             return failed();
     }
-    QString cmd = picturevideo::finalCommand(music, mlist, safe0, graphOption, CrfArg, o.outPath);
+    QString cmd = picturevideo::finalCommand(music, mlist, safe0, graphOption, CrfArg, o.writePath);
     FinishCmdLine(cmd, false, !ChZimu->isChecked() && CmbEff->currentIndex() == 0);
     const QString caption =
         o.prefix + QStringLiteral(" 图片转视频中...") + QString::number(n + 1) + u'/' + QString::number(n);
@@ -291,8 +291,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
     if (TilingHalted(o))
         return failed();
     ItemStart = QDateTime::currentDateTime();
-    CurOutFile = o.outPath;
-    RunToolJob(work, ThreadsArg + cmd, o.outPath, QStringLiteral("图片生成视频中"), kTool, ItemStart, caption, MSFF, 6,
+    CurOutFile = o.writePath;
+    RunToolJob(work, ThreadsArg + cmd, o.writePath, QStringLiteral("图片生成视频中"), kTool, ItemStart, caption, MSFF, 6,
                row, total, true);
     if (!JudgeTilingOutput(o, row, true))
         return false;

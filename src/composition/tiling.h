@@ -40,6 +40,10 @@ struct Output
     QString D;               // the length options of the video modes
     double lengthLimit = -1; // the seconds D allows, -1 for no limit
     QString outPath;
+    // Where the steps write the output: its hidden name beside outPath in
+    // a batch (renamed to outPath after the verdict), outPath itself for a
+    // preview.
+    QString writePath;
     QDateTime start;         // when the output began
 };
 

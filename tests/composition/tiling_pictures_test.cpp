@@ -13,6 +13,7 @@
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
+#include "toolrun/partial_output.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST_F(TilingPictures, StopDuringThePictureVideoLeavesNothing)
     bool stopped = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stopped && w->CurOutFile == first && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+        if (!stopped && w->CurOutFile == partialout::partPath(first) && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
             stopped = true;
             w->CmdStop_Click();
         }

@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "app/resume_lists.h"
+#include "platform/folders.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -24,6 +26,7 @@
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
+#include "toolrun/partial_output.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -537,7 +540,7 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     qint64 toolPid = 0;
     QString panelWhileRunning;
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
-    const bool stopped = runBatchActingWhileWriting(o, [&] {
+    const bool stopped = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
         panelWhileRunning = w->Stb->panelText(5);
         w->CmdStop_Click();
@@ -571,7 +574,7 @@ TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)
     const QString o = output(fg, bg);
     qint64 toolPid = 0;
     sui.ui.answers = {MsgResult::Ok}; // "关闭程序？"
-    const bool closed = runBatchActingWhileWriting(o, [&] {
+    const bool closed = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
         w->close();
     });
@@ -681,7 +684,7 @@ TEST_F(BatchPairs, StoppedBatchIsNotRestarted)
     w->RestartInstance = [](const QString &, const QStringList &, const QString &) { ++g_restarts; };
     const QString o = output(fg, bg);
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
-    const bool stopped = runBatchActingWhileWriting(o, [&] {
+    const bool stopped = runBatchActingWhileWriting(partialout::partPath(o), [&] {
         w->CmdStop_Click();
     });
     ASSERT_TRUE(stopped) << "the encode ended before the stop";
@@ -780,6 +783,9 @@ TEST_F(BatchPairs, ResumedBatchRestartsAgainAfterItsOwnHour)
     ASSERT_EQ(g_restarts, 1);
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("same_ba(2).mp4"), QStringLiteral("same_ba.mp4")}));
     EXPECT_EQ(settings::get(QStringLiteral("DoFi")), QStringLiteral("2"));
+    // The new copy learns the outputs by their own names.
+    EXPECT_EQ(resume::loadLines(folders::tempDir() + u'/' + resume::kOutputsFile),
+              QStringList{QDir::cleanPath(out + QStringLiteral("/same_ba.mp4"))});
     w.reset();
 
     // The new copy: it takes the option over and, after its own (short)

@@ -16,8 +16,8 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
-#include <functional>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "app/fpub.h"
@@ -80,6 +80,31 @@ bool noneLeftWith(const QString &text)
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Pauses a worker at a moment it holds no lock on the settings store (the
+// window would wait for that lock as long as the worker is paused): false,
+// and the worker goes on, when it holds one just then.
+bool pauseOutsideTheStore(qint64 pid)
+{
+    ::kill(pid_t(pid), SIGSTOP);
+    const auto paused = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true; // gone
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "T";
+    };
+    QDeadlineTimer limit(5000);
+    while (!paused() && !limit.hasExpired())
+        QThread::usleep(200);
+    QFile lock(settings::filePath() + QStringLiteral(".lock"));
+    if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+        ::kill(pid_t(pid), SIGCONT);
+        return false;
+    }
+    return true;
 }
 
 class BlendSeriesBatch : public PairBatchTest
@@ -232,6 +257,51 @@ TEST_F(BlendSeriesBatch, ThreeSlotsMakeEveryOutputInWorkers)
     EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath())
                     .entryList({QStringLiteral("VUDAvazur?*.exe")}, QDir::Files)
                     .isEmpty());
+}
+
+TEST_F(BlendSeriesBatch, AWorkersRowSaysOkOnlyOnceItsOutputHasPassed)
+{
+    // A worker's last text can reach the store while its process is still
+    // running. A worker at work is paused with that text in the store,
+    // while the window looks at the running slot for over a second.
+    setSlots(2);
+    addMain(mainBlue());
+    addPicture(picRed());
+    const QString key = blendseries::slotStatusKey(1);
+    qint64 pid = 0;
+    QDateTime pausedAt;
+    QString rowWhilePaused;
+    bool resumed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto running = procs::running(blendseries::workerImageName(1));
+        const QString text = settings::get(key);
+        if (!pid && !running.isEmpty() && !text.isEmpty() && !text.startsWith(QStringLiteral("Ok！")) &&
+            pauseOutsideTheStore(running.first()->processId())) {
+            pid = running.first()->processId();
+            settings::set(key, QStringLiteral("Ok！6秒；0.1Mb；00:00:01；0.2Mb"));
+            pausedAt = QDateTime::currentDateTime();
+        } else if (pid && !resumed && pausedAt.msecsTo(QDateTime::currentDateTime()) > 1500) {
+            rowWhilePaused = w->MSFF->textMatrix(1, 6);
+            resumed = true;
+            ::kill(pid_t(pid), SIGCONT);
+        }
+    });
+    // Whenever the row says "Ok！", the output is there under its name.
+    QStringList okWithoutOutput;
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int c) {
+        const QString t = w->MSFF->textMatrix(r + 1, c);
+        if (c == 6 && t.startsWith(QStringLiteral("Ok！")) && !QFileInfo::exists(output(1, r + 1)))
+            okWithoutOutput << t;
+    });
+    poll.start(10);
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(resumed);
+    EXPECT_FALSE(rowWhilePaused.startsWith(QStringLiteral("Ok！"))) << rowWhilePaused.toStdString();
+    EXPECT_TRUE(okWithoutOutput.isEmpty()) << okWithoutOutput.join(u'|').toStdString();
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    expectOutput(1, 1, mainBlue(), picRed());
 }
 
 TEST_F(BlendSeriesBatch, QualityValueReachesTheEncoderAndASilentVideoStaysSilent)

@@ -29,6 +29,7 @@
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
+#include "toolrun/partial_output.h"
 
 namespace {
 
@@ -479,7 +480,10 @@ TEST_F(PictureBackgrounds, StopDuringTheEncodeLeavesNoOutputAndNoTool)
     qint64 toolPid = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!acted && w->CurOutFile == o && QFileInfo(o).size() > 0 && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+        // (The encode writes the output's hidden name until its verdict.)
+        const QString written = partialout::partPath(o);
+        if (!acted && w->CurOutFile == written && QFileInfo(written).size() > 0 &&
+            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
             acted = true;
             toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
             w->CmdStop_Click();

@@ -31,6 +31,12 @@ case "$mode:$FAKE_TOOL_MODE" in
   *:soundonly)
     for out; do :; done
     exec ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a aac "$out" ;;
+  *:soundonlybelow)
+    for out; do :; done
+    case "$out" in
+      "$FAKE_TOOL_FOLDER"/*) exec ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a aac "$out" ;;
+    esac
+    exec ffmpeg "$@" ;;
 esac
 exit 0
 )SH";
@@ -62,6 +68,7 @@ FakeTool::~FakeTool()
         qunsetenv("TANDEMIX_FFMPEG");
     qunsetenv("FAKE_TOOL_LOG");
     qunsetenv("FAKE_TOOL_MODE");
+    qunsetenv("FAKE_TOOL_FOLDER");
 }
 
 void FakeTool::setMode(const QString &mode)

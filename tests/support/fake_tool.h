@@ -13,6 +13,9 @@
 //   "hang"    prints nothing and hangs, with or without a pipe
 //   "soundonly" writes two seconds of sound and no picture to the last
 //             argument (the output), with the real ffmpeg
+//   "soundonlybelow" the same when the last argument lies below the
+//             folder FAKE_TOOL_FOLDER; any other command runs as the real
+//             ffmpeg would run it
 #include <QString>
 #include <QStringList>
 
