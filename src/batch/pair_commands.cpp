@@ -251,6 +251,13 @@ QString audioPiece(const OverlayInputs &in)
     return in.foreHasAudio ? QStringLiteral("-map 1:a?") : QStringLiteral("-an");
 }
 
+// The forms that end with "-shortest" would end where a foreground's sound
+// ends, before its pictures: the sound is padded with silence instead.
+QString paddedAudioPiece(const OverlayInputs &in)
+{
+    return in.foreHasAudio ? QStringLiteral("-map 1:a? -af apad") : QStringLiteral("-an");
+}
+
 // The foreground brought to the overlay size first, so that the size share
 // and the position mean the same as in the chroma-key forms; the opacity
 // chain follows on the same labelled stream.
@@ -294,7 +301,7 @@ QString overlayCommand(const OverlayInputs &in)
                (in.opacity.isEmpty() ? QString() : u',' + in.opacity) + QStringLiteral("[ckout];[0:v][ckout]") +
                kMove + QString::number(in.period) + QStringLiteral("\\,(H-h))") + encodeTail() +
                QStringLiteral("[out]") + Q +
-               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
+               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + paddedAudioPiece(in) + u' ' +
                in.crfArg + QStringLiteral(" -y -q:v 0 -q:a 0  ") + QStringLiteral(" -y ") + quotedArg(in.outPath);
     }
     if (in.moving) {
@@ -307,7 +314,7 @@ QString overlayCommand(const OverlayInputs &in)
         return inputs(in) + u' ' + QStringLiteral("-shortest -filter_complex ") + Q + keyChain(in) +
                QStringLiteral("[ckout];[0:v][ckout]overlay=x=") + QString::number(in.x) +
                QStringLiteral(":y=") + QString::number(in.y) + encodeTail() + QStringLiteral("[out]") + Q +
-               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + audioPiece(in) + u' ' +
+               QStringLiteral(" -map ") + Q + QStringLiteral("[out]") + Q + u' ' + paddedAudioPiece(in) + u' ' +
                QStringLiteral("   -y -q:v 0 -q:a 0 ") + in.crfArg + u' ' + quotedArg(in.outPath);
     }
     return inputs(in) + QStringLiteral(" -filter_complex ") + Q + plainForeground(in) +

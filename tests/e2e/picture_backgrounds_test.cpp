@@ -270,6 +270,24 @@ TEST_F(PictureBackgrounds, JobMode2OnPictureBackgrounds)
     expectInputsUntouched();
 }
 
+TEST_F(PictureBackgrounds, JobMode2KeepsEveryPictureOfAForegroundWhoseSoundEndsEarly)
+{
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    setBackColor(w->PBackColor, Qt::blue);
+    w->TNum->setText(QStringLiteral("1"));
+    const QString fore = mediaDir() + QStringLiteral("/short sound.mp4");
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(fore, 320, 240, 4, QStringLiteral("red"), 500, 1));
+    add(w->MSFF, fore, 320, 240, QStringLiteral("4"));
+    run();
+    const QString o = out + QStringLiteral("/short sound.mp4");
+    EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
+    EXPECT_NEAR(fixtures::probeDuration(o), 4.0, 0.15);
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 4.0, 0.15);
+    EXPECT_NEAR(fixtures::toneHz(o, 0.2, 0.6), 500, 40);
+    expectInputsUntouched();
+}
+
 TEST_F(PictureBackgrounds, JobMode4LaysPicturesIntoBackgroundsWithTheTopCaption)
 {
     setJobMode(4);

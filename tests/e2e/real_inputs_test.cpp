@@ -318,6 +318,30 @@ TEST_F(RealInputs, EverySoundTrackReachesTheOutputWithOrWithoutColourAdjustment)
     }
 }
 
+TEST_F(RealInputs, AForegroundWhoseSoundEndsEarlyKeepsAllItsPicturesInEveryForm)
+{
+    // 3 s of pictures, 1 s of sound: the output lasts the pictures, with
+    // silence after the sound, in the plain, keyed and moving forms.
+    const QString fore = mediaDir() + QStringLiteral("/short sound.mp4");
+    ASSERT_TRUE(fixtures::makeClipWithSoundLength(fore, 320, 240, 3, QStringLiteral("0xFD0000"), 500, 1));
+    const QString back = clip(QStringLiteral("blue3.mp4"), 640, 360, 3, QStringLiteral("blue"), 200);
+    add(true, {fore});
+    add(false, {back});
+    struct Form { const char *name; bool key; int position; };
+    for (const Form &f : {Form{"plain", false, 0}, Form{"keyed", true, 6}, Form{"moving keyed", true, 9}}) {
+        SCOPED_TRACE(f.name);
+        w->ChKouTu->setChecked(f.key);
+        position(f.position);
+        run();
+        const QString o = output(fore, back);
+        EXPECT_TRUE(isOk(cell(1))) << cell(1).toStdString();
+        EXPECT_NEAR(fixtures::probeDuration(o), 3.0, 0.15);
+        EXPECT_NEAR(fixtures::probeAudioDuration(o), f.key ? 3.0 : 1.0, 0.15);
+        EXPECT_NEAR(fixtures::toneHz(o, 0.2, 0.6), 500, 40);
+        QFile::remove(o);
+    }
+}
+
 TEST_F(RealInputs, ForegroundsOfOneBaseNameGiveOneOutputEach)
 {
     const QString dir = fixtures::freshDir(QStringLiteral("same"));
