@@ -243,26 +243,13 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     const QString tool = pairToolName(hardware);
     const bool backIsVideo = num::leadingNumber(MSFB->textMatrix(backRow, 5)) != 0;
 
-    // The tool reads a phone photo as it is stored, on its side, and
-    // cannot loop a GIF: such a still is given as a copy made for this pair
-    // (the sweep after the pair takes it away).
+    // The tool reads a phone photo as it is stored, on its side, cannot
+    // loop a GIF and reads a name holding "%" as a numbered series: such a
+    // still is given as a copy made for this pair (the sweep after the pair
+    // takes it away).
     if (!backIsVideo) {
         back = pictureio::stillForTool(back, workFile(work, kBackCopyPng));
         if (back.isEmpty())
-            return fail(kPrePassFailed);
-    }
-
-    // ffmpeg reads a picture path holding "%" as a numbered series and
-    // would lay another file under the foreground; a link under a plain
-    // name in the work folder keeps the user's picture the one that is read.
-    if (!backIsVideo && back.contains(u'%')) {
-        const QString suffix = QFileInfo(back).suffix();
-        const QString plain = workFile(work, QStringLiteral("StillBack") +
-                                                 (suffix.contains(u'%') ? QString() : u'.' + suffix));
-        QFile::remove(plain);
-        if (QFile::link(back, plain) || QFile::copy(back, plain))
-            back = plain;
-        else
             return fail(kPrePassFailed);
     }
 

@@ -318,7 +318,8 @@ QString stillForTool(const QString &path, const QString &copyPath)
             return path;
         QImageReader reader(&f);
         reader.setDecideFormatFromContent(true);
-        asItIs = reader.format() != "gif" && reader.transformation() == QImageIOHandler::TransformationNone;
+        asItIs = !path.contains(u'%') && reader.format() != "gif" &&
+                 reader.transformation() == QImageIOHandler::TransformationNone;
     }
     if (asItIs)
         return path;

@@ -46,8 +46,9 @@ inline bool swapsSides(QImageIOHandler::Transformations t)
 
 // The file the video tool is to read for the still picture at `path`,
 // looped for as long as it is shown. The tool takes a JPEG as it is stored,
-// whatever its orientation says, and reads a GIF with a reader that
-// cannot loop it: such a picture is written to `copyPath` as it is shown
+// whatever its orientation says, reads a GIF with a reader that cannot
+// loop it, and reads a name holding "%" as a numbered series (another file
+// would be read): such a picture is written to `copyPath` as it is shown
 // (PNG: lossless, and it keeps transparency and grey) and that path is
 // returned. Any other picture is read from `path` itself. Empty when the
 // copy cannot be made.

@@ -313,12 +313,17 @@ TEST_F(KeyPreview, PhonePhotoBackgroundIsUprightForTheWholeClip)
     // A background photo shown 320x240 (the sideways ones stored 240x320)
     // with the EXIF orientation that shows it upright, in the row as the
     // probe reads it: the keyed clip lies over the photo as shown, for as
-    // long as the clip lasts. A GIF of the picture as well.
+    // long as the clip lasts. A GIF of the picture as well, and a photo
+    // whose name the tool would read as a numbered series ("%d": it would
+    // take the green decoy beside it).
     const QString dir = fixtures::freshDir(QStringLiteral("key-phone"));
     QStringList stills;
     for (int o : {0, 5, 6})
         stills << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
     stills << fixtures::quartersGif(dir, 320, 240);
+    stills << dir + QStringLiteral("/photo%d.jpg");
+    ASSERT_TRUE(QFile::copy(stills.first(), stills.last()));
+    ASSERT_TRUE(fixtures::makePicture(dir + QStringLiteral("/photo1.jpg"), 320, 240, Qt::green));
     for (const QString &photo : stills) {
         SCOPED_TRACE(photo.toStdString());
         w->MSFF->clearRows();

@@ -440,13 +440,18 @@ TEST_F(StillPreview, PhonePhotoBackgroundIsShownUprightWithAndWithoutTheTool)
     // with the EXIF orientation that shows it upright, in the row as the
     // probe reads it: at its own size in the preview area, upright both
     // as the still shown and as the clip the tool mixes the foreground
-    // over. A GIF of the picture as well.
+    // over. A GIF of the picture as well, and a photo whose name the tool
+    // would read as a numbered series ("%d": it would take the green decoy
+    // beside it).
     const QString dir = fixtures::freshDir(QStringLiteral("preview-phone"));
     quiet(w->TFSize, QStringLiteral("25"));
     QStringList stills;
     for (int o : {0, 5, 6, 8})
         stills << fixtures::phonePhoto(dir, QStringLiteral("photo"), o, 320, 240);
     stills << fixtures::quartersGif(dir, 320, 240);
+    stills << dir + QStringLiteral("/photo%d.jpg");
+    ASSERT_TRUE(QFile::copy(stills.first(), stills.last()));
+    ASSERT_TRUE(fixtures::makePicture(dir + QStringLiteral("/photo1.jpg"), 320, 240, Qt::green));
     for (const QString &still : stills) {
         SCOPED_TRACE(still.toStdString());
         w->MSFF->clearRows();
