@@ -682,9 +682,18 @@ public:
     // preview may run again.
     void CmdPre_MouseDown();
     // Whether the tiling modes can make TCouple outputs without reusing a
-    // source arrangement; asks to tick ChSame when not. The argument is
-    // not used.
+    // source arrangement; asks to tick ChSame when not. Skipped while files
+    // are being added (NoUp). The argument is not used.
     bool CheckSampleCount(int kind);
+    // Whether the list can give the outputs of job modes 6 and 7 at all,
+    // said in a message when not: in list order it must fill one output's
+    // cells (reuse plays no part there), at random without reuse the
+    // sample check must pass. The batch asks this whatever NoUp says.
+    bool TilingSourcesSuffice();
+    // The cells of one output (rows x columns), and whether the list holds
+    // fewer files than that while taken in list order.
+    int TilingCells() const;
+    bool TilingListTooShortInOrder() const;
 
     // One output of job modes 2, 4 and 5, or with `batchMode` false their
     // preview (src/composition/fpub_picture_background.cpp). The canvas is

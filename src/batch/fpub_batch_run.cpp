@@ -107,7 +107,7 @@ void FPub::CmdDo_Click()
                 refuse(QStringLiteral("请先添加前景文件入列表！"), &FPub::CmdAddFor_Click, false);
                 return;
             }
-            if (!CheckSampleCount(jobMode - 6))
+            if (!TilingSourcesSuffice())
                 return;
             if (!CheckOutputsPossible(LOutDir->text(), {TilingOutputName(1)}))
                 return;

@@ -132,7 +132,8 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         });
     }
     if (chosen.isEmpty()) {
-        TilingFailure = tiling::tooFewFilesText(listLength, n);
+        TilingFailure = ChOrder->isChecked() ? tiling::tooFewInOrderText(listLength, n)
+                                             : tiling::tooFewFilesText(listLength, n);
         return false;
     }
 

@@ -78,6 +78,13 @@ void FPub::PreviewTiling()
     const bool usersPress = !AutoPreview && focusWidget() == CmdPre;
     if (!usersPress && MSFF->isEmptyList())
         return;
+    // In list order a list shorter than one output's cells gives nothing:
+    // the user's own press learns it before anything runs.
+    if (TilingListTooShortInOrder()) {
+        if (usersPress && isVisible())
+            msgBox(tiling::tooFewInOrderText(MSFF->rows() - 1, TilingCells()), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     // The preview is one output: the sources must allow one, whatever
     // number of outputs the user has set for the batch, which stays.
     const QString wanted = TCouple->text();

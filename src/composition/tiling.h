@@ -185,6 +185,9 @@ inline const QString kNoReadablePicture = QStringLiteral("所选图片均无法�
 // Why a preview made nothing: the list holds fewer files than one output
 // takes (`listLength` of `perOutput`), or, otherwise, the output failed.
 QString tooFewFilesText(int listLength, int perOutput);
+// The same for the choice in list order, with what the user can change:
+// more files, fewer cells, or the choice at random with reuse.
+QString tooFewInOrderText(int listLength, int perOutput);
 inline const QString kPreviewFailed = QStringLiteral("预览生成失败，请检查所选文件能否正常打开！");
 
 // ---------------------------------------------------------------------------

@@ -172,7 +172,9 @@ TEST_F(TilingPreview, PreviewGivesTheCaptionBackAndSaysWhyItMadeNothing)
         {"mosaic", 6, false, {r, r}, 2, QString()},
         {"picture video", 7, true, {a, a}, 2, QString()},
         {"array", 7, false, {a, a}, 2, QString()},
-        {"too few in order", 6, false, {r, r}, 3, QStringLiteral("列表中只有2个文件，不足一个拼版所需的3个！")},
+        {"too few in order", 6, false, {r, r}, 3,
+         QStringLiteral("列表中只有2个文件，不足一个拼版所需的3个！\r\n建议增加列表文件数，或者减少行数、列数，"
+                        "或者取消勾选【按顺序依次提取】并勾选【可复用】！")},
         {"tool failed", 6, false, {r, QString()}, 2, QStringLiteral("预览生成失败，请检查所选文件能否正常打开！")},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/fpub.h"
 #include "composition/sample_count.h"
+#include "composition/tiling_window.h"
 #include "platform/ui_services.h"
 
 TEST(SampleCount, OrderedPicksAgainstTheWantedCount)
@@ -64,4 +68,102 @@ TEST(SampleCount, WindowAsksToAllowReuseWhenTooFewFiles)
     w.CmdPre_MouseDown();
     EXPECT_FALSE(w.NoUp);
     EXPECT_FALSE(w.CheckSampleCount(0));
+}
+
+namespace {
+
+class TilingSources : public TilingWindow
+{
+};
+
+} // namespace
+
+TEST_F(TilingSources, ListsThatCannotGiveAnOutputAreRefusedBeforeAnythingRuns)
+{
+    // In list order the rows of one output must all be there, whether or
+    // not reuse is ticked (it ticks itself after the sample check refused
+    // once); at random without reuse the files just added (NoUp) must not
+    // skip the check. Neither a batch nor a preview may end with nothing
+    // made and no word why.
+    const QString dir = fixtures::freshDir(QStringLiteral("too-short"));
+    QStringList pictures, clips;
+    for (int i = 0; i < 3; ++i) {
+        pictures << dir + QStringLiteral("/p%1.jpg").arg(i);
+        fixtures::makePicture(pictures.last(), 40, 30, Qt::red);
+        clips << dir + QStringLiteral("/c%1.mp4").arg(i); // never read: nothing runs
+    }
+    const QString inOrder3of4 =
+        QString::fromUtf8("列表中只有3个文件，不足一个拼版所需的4个！\r\n"
+                          "建议增加列表文件数，或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！");
+    const QString inOrder2of3 =
+        QString::fromUtf8("列表中只有2个文件，不足一个拼版所需的3个！\r\n"
+                          "建议增加列表文件数，或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！");
+    const QString sampleText = QString::fromUtf8("文件列表过少，无法生成足够多的不可复用的样本！\r\n"
+                                                 "建议勾选【可复用】选项，或者减少生成数，或者增加列表文件数！");
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool toVideo, join, inOrder, reuse, noUp;
+        int rows, cols, files;
+        QString message;
+        bool previewToo;
+    };
+    const Case cases[] = {
+        {"array in order, reuse ticked", 7, false, false, true, true, false, 2, 2, 3, inOrder3of4, true},
+        {"array in order, files just added", 7, false, false, true, false, true, 2, 2, 3, inOrder3of4, true},
+        {"picture video in order", 7, true, false, true, false, false, 2, 2, 3, inOrder3of4, true},
+        {"mosaic in order, reuse ticked", 6, false, false, true, true, false, 1, 3, 2, inOrder2of3, true},
+        {"join in order", 6, false, true, true, false, false, 1, 3, 2, inOrder2of3, false},
+        {"mosaic at random without reuse, files just added", 6, false, false, false, false, true, 1, 3, 2,
+         sampleText, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->MSFF->clearRows();
+        mode(c.mode);
+        tiles(c.rows, c.cols);
+        w->ChPicsToV->setChecked(c.toVideo);
+        w->ChConcat->setChecked(c.join);
+        w->ChOrder->setChecked(c.inOrder);
+        {
+            const QSignalBlocker block(w->ChSame);
+            w->ChSame->setChecked(c.reuse);
+        }
+        for (int i = 0; i < c.files; ++i) {
+            if (c.mode == 7)
+                add(pictures[i], 40, 30, 0);
+            else
+                add(clips[i], 320, 240, 2);
+        }
+        w->TCouple->setText(QStringLiteral("1"));
+
+        // The batch; in list order twice: the first refusal changes
+        // nothing that lets the second through to an empty run. The
+        // sample check ticks reuse, with which a random batch can run.
+        for (int attempt = 0; attempt < (c.inOrder ? 2 : 1); ++attempt) {
+            SCOPED_TRACE(attempt);
+            w->NoUp = c.noUp;
+            sui.ui.clear();
+            sui.ui.answers = {MsgResult::Cancel};
+            w->CmdDo_Click();
+            expectOneCriticalMessage(sui.ui, c.message);
+            EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+            EXPECT_FALSE(w->CmdStop->isVisible());
+            EXPECT_TRUE(w->CmdDo->isEnabled());
+        }
+        if (!c.inOrder)
+            EXPECT_TRUE(w->ChSame->isChecked());
+        if (!c.previewToo)
+            continue;
+        sui.ui.clear();
+        w->CmdPre_MouseDown();
+        w->CmdPre->setFocus();
+        w->CmdPre_Click();
+        expectOneCriticalMessage(sui.ui, c.message);
+        EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+    }
+    w->ChPicsToV->setChecked(false);
+    w->ChConcat->setChecked(false);
 }

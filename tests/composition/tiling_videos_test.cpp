@@ -135,10 +135,10 @@ TEST_F(TilingVideos, OddSizesGiveAnEvenCanvasWithNothingCut)
     expectColour(o, 0.5, 630, 120, g.colour);
 }
 
-TEST_F(TilingVideos, TooFewFilesWithoutReuseEndWithoutOutput)
+TEST_F(TilingVideos, TooFewFilesWithoutReuseAreRefusedEvenRightAfterAdding)
 {
-    // The sample check does not run after files were added (NoUp): the
-    // random choice finds no fourth file and makes nothing, at once.
+    // Files just added (NoUp) keep only the preview quiet: the batch is
+    // refused before it starts instead of ending with nothing made.
     w->ChOrder->setChecked(false);
     w->ChSame->setChecked(false);
     w->NoUp = true;
@@ -149,7 +149,9 @@ TEST_F(TilingVideos, TooFewFilesWithoutReuseEndWithoutOutput)
     w->CmdDo_Click();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(w->BatchOutputCount, 0);
-    EXPECT_TRUE(sui.ui.texts().join(u'|').contains(QStringLiteral("处理完毕！")));
+    ASSERT_EQ(sui.ui.messages.size(), 1);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(QStringLiteral("文件列表过少，无法生成足够多的不可复用的样本！")));
+    EXPECT_TRUE(w->ChSame->isChecked());
     EXPECT_FALSE(w->CmdStop->isVisible());
 }
 
