@@ -786,8 +786,14 @@ public:
     // A batch output is to be given up: the stop was pressed or the batch
     // ended (never in a preview).
     bool TilingHalted(const tiling::Output &o) const;
-    // Judges an output: a stopped or failed one is no result (the row
-    // `row` then reads "失败；" and the elapsed time) and, once its last
+    // Where an output's steps show their progress: the list's rows and
+    // the status panels in a batch. A preview writes neither (as the still
+    // preview does not): it is no batch, and no row or panel keeps its
+    // texts afterwards; its caption shows how far it is.
+    FlexGrid *TilingProgressRows(const tiling::Output &o) const;
+    void TilingStatus(bool preview, int panel, const QString &text);
+    // Judges an output: a stopped or failed one is no result (in a batch
+    // the row `row` then reads "失败；" and the elapsed time) and, once its last
     // step has `written` the output's name, the file is deleted; until then
     // an older file of that name stays. A good one of a batch is noted as
     // made. True when it is good (a picture: `width` x `height`).

@@ -45,6 +45,17 @@ bool FPub::TilingHalted(const tiling::Output &o) const
     return !o.preview && (StopRequested || !batchRunning());
 }
 
+FlexGrid *FPub::TilingProgressRows(const tiling::Output &o) const
+{
+    return o.preview ? nullptr : MSFF;
+}
+
+void FPub::TilingStatus(bool preview, int panel, const QString &text)
+{
+    if (!preview)
+        Stb->setPanelText(panel, text);
+}
+
 bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture, int width,
                              int height)
 {
@@ -60,7 +71,7 @@ bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, boo
             partialout::drop(o.writePath);
         else if (written)
             QFile::remove(o.writePath);
-        if (row >= 1 && row < MSFF->rows())
+        if (!o.preview && row >= 1 && row < MSFF->rows())
             MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(o.start)));
         return false;
     }
@@ -108,7 +119,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
 
     TilingFailure.clear();
     const QString choosing = pictures ? QStringLiteral("状态：图片源抽取中...") : QStringLiteral("状态：视频源抽取中...");
-    Stb->setPanelText(5, choosing + u'0' + u'/' + QString::number(n));
+    TilingStatus(preview, 5, choosing + u'0' + u'/' + QString::number(n));
 
     tiling::Output o;
     o.k = k;
@@ -151,7 +162,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         durations.add(s.duration);
         target.add(s.width, s.height);
         o.sources << s;
-        Stb->setPanelText(5, choosing + QString::number(i + 1) + u'/' + QString::number(n));
+        TilingStatus(preview, 5, choosing + QString::number(i + 1) + u'/' + QString::number(n));
     }
     o.target = target.size();
     o.D = tiling::lengthText(CmbLen->currentIndex(), num::leadingNumber(TLeng->text()), durations, preview);
@@ -173,7 +184,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     }
 
     if (!pictures) {
-        Stb->setPanelText(5, QStringLiteral("状态：已抽取视频源预处理中..."));
+        TilingStatus(preview, 5, QStringLiteral("状态：已抽取视频源预处理中..."));
         return ChConcat->isChecked() ? MakeJoin(o) : MakeMosaic(o);
     }
     return toVideo ? MakePictureVideo(o, subCursor, subLines, subCount) : MakePictureArray(o);

@@ -36,7 +36,7 @@ bool FPub::MakeMosaic(const tiling::Output &o)
         FinishCmdLine(cmd, false, hardware);
         cmd = ThreadsArg + cmd;
         RunToolJob(WorkDir, cmd, o.writePath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
-                   ItemStart, o.prefix, MSFF, 6, 1, longest, true);
+                   ItemStart, o.prefix, TilingProgressRows(o), 6, 1, longest, true);
         return verdict::videoOutputGood(o.writePath);
     };
     // A hardware decoder that cannot read the first source (no such card

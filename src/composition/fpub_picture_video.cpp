@@ -83,7 +83,7 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             return failed();
         tiling::Source s = o.sources[e];
         const QString of = QString::number(e + 1) + u'/' + QString::number(n);
-        Stb->setPanelText(5, QStringLiteral("状态：图片源预处理中...") + of);
+        TilingStatus(o.preview, 5, QStringLiteral("状态：图片源预处理中...") + of);
         // A picture that cannot be read gets no clip (it would be seconds
         // of black): its row says why and the video is made of the others.
         const QImage picture = pictureio::readPicture(s.path);
@@ -132,8 +132,9 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                                0, QString(), convas, W, H, 2, W, H, nullptr, TmpWidth, TmpHeight, TmpWidth,
                                TmpHeight);
                 pumpEvents();
-                Stb->setPanelText(5, QStringLiteral("状态：视频帧渐变预处理中...") + QString::number(j) + u'/' +
-                                         QString::number(kWipeFrames));
+                TilingStatus(o.preview, 5,
+                             QStringLiteral("状态：视频帧渐变预处理中...") + QString::number(j) + u'/' +
+                                 QString::number(kWipeFrames));
                 gx -= step;
                 gy += step;
             }
@@ -141,12 +142,13 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             ShortStepWait wait;
             wait.limitMs = kWipeClipLimitMs;
             wait.stopRequested = [&] { return TilingHalted(o); };
-            wait.tick = [this] { Stb->setPanelText(4, QStringLiteral("状态：视频帧渐变预处理中...")); };
+            wait.tick = [&] { TilingStatus(o.preview, 4, QStringLiteral("状态：视频帧渐变预处理中...")); };
             if (o.preview) {
                 const QString cmd = ThreadsArg + picturevideo::wipeClipCommand(frames, CrfArg, clip);
                 QFile::remove(clip);
                 runShortStep(work, kTool, cmd, wait);
-                RunToolJob(work, cmd, clip, kClipStage, kTool, ItemStart, caption, MSFF, 6, s.row, 1, true);
+                RunToolJob(work, cmd, clip, kClipStage, kTool, ItemStart, caption, TilingProgressRows(o), 6, s.row,
+                           1, true);
             } else {
                 // The still frame, then a second of wipe and a second of
                 // still, made side by side; a picture's clip is rounds of
@@ -168,8 +170,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                     return failed();
                 QString cmd = picturevideo::listCopyCommand(listJB, safe0, clip);
                 FinishCmdLine(cmd, false, false);
-                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption, MSFF, 6, s.row, L,
-                           true);
+                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
+                           TilingProgressRows(o), 6, s.row, L, true);
             }
         } else {
             // The picture on the frame, from a copy in the work folder (the
@@ -187,7 +189,7 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             if (TilingHalted(o))
                 return failed();
             RunToolJob(work, ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, still), still, kClipStage,
-                       kTool, ItemStart, caption, MSFF, 6, s.row, 1, true);
+                       kTool, ItemStart, caption, TilingProgressRows(o), 6, s.row, 1, true);
             if (!o.preview && verdict::videoOutputGood(still)) {
                 // The one-second still, listed L times, lasts L seconds.
                 const QString list = work + QStringLiteral("/List.txt");
@@ -197,8 +199,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                 FinishCmdLine(cmd, false, false);
                 if (TilingHalted(o))
                     return failed();
-                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption, MSFF, 6, s.row, L,
-                           true);
+                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
+                           TilingProgressRows(o), 6, s.row, L, true);
             }
         }
         // A picture without its clip cannot make a right video.
@@ -243,7 +245,7 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             if (TilingHalted(o))
                 return failed();
             RunToolJob(work, ThreadsArg + cmd, cutMusic, QStringLiteral("背声音频归一化中"), kTool, ItemStart,
-                       caption, MSFF, 6, row, 1, true);
+                       caption, TilingProgressRows(o), 6, row, 1, true);
             if (GetMediaDuration(cutMusic) > 0)
                 music = cutMusic;
         }
@@ -292,8 +294,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
         return failed();
     ItemStart = QDateTime::currentDateTime();
     CurOutFile = o.writePath;
-    RunToolJob(work, ThreadsArg + cmd, o.writePath, QStringLiteral("图片生成视频中"), kTool, ItemStart, caption, MSFF, 6,
-               row, total, true);
+    RunToolJob(work, ThreadsArg + cmd, o.writePath, QStringLiteral("图片生成视频中"), kTool, ItemStart, caption,
+               TilingProgressRows(o), 6, row, total, true);
     if (!JudgeTilingOutput(o, row, true))
         return false;
     if (o.preview)

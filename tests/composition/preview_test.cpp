@@ -318,3 +318,65 @@ TEST_F(TilingPreview, PlayHelperPlaysFilesOfAnyName)
         EXPECT_GE(frames.count(QSize(160, 120), {Qt::red}), 5) << frames.frames().size();
     }
 }
+
+TEST_F(TilingPreview, PreviewLeavesRowsAndStatusPanelsAsTheyWere)
+{
+    // A preview is no batch: the rows and the status panels say afterwards
+    // what they said before it (here what an earlier batch left), and no
+    // in-progress text of the preview's steps is left anywhere.
+    const QString r = clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500);
+    const QString g = clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0);
+    const QString a = dir() + QStringLiteral("/a.jpg"), b = dir() + QStringLiteral("/b.jpg");
+    fixtures::makePicture(a, 400, 300, Qt::red);
+    fixtures::makePicture(b, 400, 300, Qt::blue);
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool toVideo, wipe;
+        QString made;
+    };
+    const Case cases[] = {
+        {"mosaic", 6, false, false, QStringLiteral("/Pre.mp4")},
+        {"array", 7, false, false, QStringLiteral("/Pre.jpg")},
+        {"picture video", 7, true, false, QStringLiteral("/Pre.mp4")},
+        {"picture video with the wipe", 7, true, true, QStringLiteral("/Pre.mp4")},
+    };
+    const QString before1 = QStringLiteral("Ok！0.12Mb；00:00:03"), before2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->MSFF->clearRows();
+        mode(c.mode);
+        tiles(1, 2);
+        w->ChPicsToV->setChecked(c.toVideo);
+        if (c.toVideo)
+            FPub::SetComboText(w->CmbOutSize, QStringLiteral("160x120"));
+        pick(w->CmbEff, c.wipe ? w->CmbEff->count() - 1 : 0);
+        if (c.mode == 6) {
+            add(r, 320, 240, 3);
+            add(g, 320, 240, 3);
+        } else {
+            add(a, 400, 300, 0);
+            add(b, 400, 300, 0);
+        }
+        w->ChSame->setChecked(true);
+        w->ChOrder->setChecked(true);
+        w->MSFF->setTextMatrix(1, 6, before1);
+        w->MSFF->setTextMatrix(2, 6, before2);
+        w->Stb->setPanelText(4, QStringLiteral("panel 4"));
+        w->Stb->setPanelText(5, QStringLiteral("panel 5"));
+        QFile::remove(w->WorkDir + c.made);
+        sui.ui.clear();
+        w->CmdPre_MouseDown();
+        w->CmdPre->setFocus();
+        w->CmdPre_Click();
+        EXPECT_TRUE(QFileInfo::exists(w->WorkDir + c.made));
+        EXPECT_TRUE(sui.ui.messages.isEmpty()) << sui.ui.texts().join(u'|').toStdString();
+        EXPECT_EQ(w->MSFF->textMatrix(1, 6).toStdString(), before1.toStdString());
+        EXPECT_EQ(w->MSFF->textMatrix(2, 6).toStdString(), before2.toStdString());
+        EXPECT_EQ(w->Stb->panelText(4).toStdString(), "panel 4");
+        EXPECT_EQ(w->Stb->panelText(5).toStdString(), "panel 5");
+    }
+    w->ChPicsToV->setChecked(false);
+    pick(w->CmbEff, 0);
+}
