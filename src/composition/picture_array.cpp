@@ -1,7 +1,5 @@
 #include "composition/picture_array.h"
 
-#include <QFileInfo>
-
 #include "imaging/picture_files.h"
 #include "imaging/picture_io.h"
 #include "platform/numbers.h"
@@ -66,13 +64,13 @@ QImage compose(QSize canvas, int rows, int cols, const QList<Cell> &cells, bool 
             const QRect place = cellFit(sized ? c.width : picture.width(), sized ? c.height : picture.height(),
                                         (e % cols) * cw, (e / cols) * ch, cw, ch, autoSize);
             if (!place.isEmpty()) {
-                const bool keepsAlpha = QFileInfo(c.path).suffix().toLower() == QStringLiteral("png");
-                if (!keepsAlpha && picture.hasAlphaChannel())
-                    picture = picture.convertToFormat(QImage::Format_RGB32);
                 if (picture.size() != place.size())
                     picture = picture.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                // The one opacity rule of the picture steps: (0, 100) lays a
-                // frame opaque and a PNG with its own transparency.
+                // The one opacity rule of the picture steps: an opaque
+                // picture covers its place, and one with transparency (a
+                // PNG, a GIF with a clear colour, a TIFF or WebP with alpha,
+                // whatever its name says) lets the canvas show through its
+                // clear parts, as it is shown everywhere else.
                 LayPicture(out, picture, place.x(), place.y(), 100);
             }
         }

@@ -29,11 +29,11 @@ struct Cell
 };
 
 // The array on a white W x H canvas, cells in reading order. A picture
-// whose name ends in ".png" (any case) keeps its transparency; any other
-// is laid opaque. A cell without a size takes its picture's own. A picture
-// that cannot be read leaves its cell white, and its entry is added to
-// `unreadable`. `afterCell` runs after every cell (the window's events);
-// false stops the work and gives a null picture.
+// with transparency keeps it, whatever its format or name: the canvas shows
+// through its clear parts. A cell without a size takes its picture's own.
+// A picture that cannot be read leaves its cell white, and its entry is
+// added to `unreadable`. `afterCell` runs after every cell (the window's
+// events); false stops the work and gives a null picture.
 QImage compose(QSize canvas, int rows, int cols, const QList<Cell> &cells, bool autoSize,
                const std::function<bool()> &afterCell = {}, QList<int> *unreadable = nullptr);
 

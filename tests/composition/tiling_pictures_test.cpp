@@ -476,3 +476,98 @@ TEST_F(TilingPictures, PhonePhotosAreLaidUprightInArraysPictureVideosAndTheirPre
         EXPECT_EQ(fixtures::quartersMismatch(fixtures::frameImage(pre, e + 0.5), QRect(80, 60, 160, 120)), "")
             << "preview, orientation " << turned[e];
 }
+
+namespace {
+
+// A 160 x 120 picture whose left half is clear (stored as 0,0,0,0, which
+// shows black when the clearness is lost) and whose right half is `c`,
+// written in the format `kind` names: "png", "gif" (a transparent colour
+// index, through the program's own GIF writer), "tiff" (RGBA), "webp"
+// (with alpha) or "png as jpg" (a PNG named .jpg).
+QString halfClearPicture(const QString &kind, const QColor &c)
+{
+    QImage img(160, 120, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 80; x < 160; ++x)
+            img.setPixelColor(x, y, c);
+    QString name = kind;
+    name.replace(u' ', u'_');
+    const QString ext = kind == QStringLiteral("png as jpg") ? QStringLiteral("jpg") : kind;
+    const QString p = mediaDir() + QStringLiteral("/clear_") + name + u'.' + ext;
+    QFile::remove(p);
+    if (kind == QStringLiteral("gif")) {
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pictureio::encodePicture(img, pictureio::Gif, 0));
+    } else if (kind == QStringLiteral("tiff")) {
+        img.save(p, "TIFF");
+    } else if (kind == QStringLiteral("webp")) {
+        img.save(p, "WEBP", 100);
+    } else {
+        img.save(p, "PNG");
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(TilingPictures, SeeThroughPicturesShowTheCanvasWhateverTheirName)
+{
+    // Every picture with transparency is laid the way a PNG is: in the
+    // array the white canvas shows through its clear half, in the picture
+    // video the black frame; the other half keeps its colour.
+    struct Kind
+    {
+        QString kind;
+        QColor colour;
+    };
+    const Kind kinds[] = {
+        {QStringLiteral("png"), QColor(0, 200, 220)},       {QStringLiteral("gif"), QColor(220, 0, 200)},
+        {QStringLiteral("tiff"), QColor(240, 160, 0)},      {QStringLiteral("webp"), QColor(0, 180, 0)},
+        {QStringLiteral("png as jpg"), QColor(200, 0, 0)},
+    };
+    const int n = int(std::size(kinds));
+    for (const Kind &k : kinds) {
+        const QString p = halfClearPicture(k.kind, k.colour);
+        const QImage read = pictureio::readPicture(p);
+        ASSERT_TRUE(read.hasAlphaChannel()) << k.kind.toStdString();
+        add(p, 160, 120, 0);
+    }
+    tiles(1, n);
+
+    // The array: 200 x 200 cells, each picture at (20, 40) of its cell.
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("%1x200").arg(200 * n));
+    w->ChAutoSize->setChecked(false);
+    w->CmdDo_Click();
+    const QImage a = pictureio::readPicture(output(1, QStringLiteral("jpg")));
+    ASSERT_EQ(a.size(), QSize(200 * n, 200)) << sui.ui.texts().join(u'|').toStdString();
+    for (int e = 0; e < n; ++e) {
+        SCOPED_TRACE(kinds[e].kind.toStdString());
+        const QColor clear = a.pixelColor(e * 200 + 60, 100), solid = a.pixelColor(e * 200 + 140, 100);
+        EXPECT_TRUE(fixtures::nearColor(clear, Qt::white, 12)) << fixtures::colorText(clear);
+        EXPECT_TRUE(fixtures::nearColor(solid, kinds[e].colour, 30)) << fixtures::colorText(solid);
+    }
+
+    // The picture video: a second a picture on a 320 x 240 frame, each at
+    // (80, 60).
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    w->ChPicsToV->setChecked(true);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->TLeng->setText(QStringLiteral("1"));
+    pick(w->CmbEff, 0);
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    const QString v = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(v)) << sui.ui.texts().join(u'|').toStdString();
+    for (int e = 0; e < n; ++e) {
+        SCOPED_TRACE(kinds[e].kind.toStdString());
+        const QImage f = fixtures::frameImage(v, e + 0.5);
+        ASSERT_EQ(f.size(), QSize(320, 240));
+        const QColor clear = f.pixelColor(120, 120), solid = f.pixelColor(200, 120);
+        EXPECT_TRUE(fixtures::nearColor(clear, Qt::black, 20)) << fixtures::colorText(clear);
+        EXPECT_TRUE(fixtures::nearColor(solid, kinds[e].colour, 40)) << fixtures::colorText(solid);
+    }
+    w->ChPicsToV->setChecked(false);
+}
