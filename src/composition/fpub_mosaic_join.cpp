@@ -47,8 +47,18 @@ bool FPub::MakeMosaic(const tiling::Output &o)
         FallBackToSoftware();
         mosaic(false);
     }
-    if (!JudgeTilingOutput(o, 1, true))
+    if (!JudgeTilingOutput(o, 1, true)) {
+        // A source the tool could take no picture from fails every mosaic
+        // it is drawn into: its own row says so, or the user would be left
+        // guessing which of the listed files it was.
+        if (!TilingHalted(o))
+            for (const tiling::Source &s : o.sources) {
+                const MediaProbe probe = probeMedia(s.path);
+                if (probe.videoStreams == 0 && probe.width <= 0)
+                    MSFF->setTextMatrix(s.row, 6, tiling::unreadableVideoText(s.path));
+            }
         return false;
+    }
     if (o.preview)
         ShowTilingPreview(o.outPath, layout.canvas);
     return true;

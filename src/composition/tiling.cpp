@@ -283,14 +283,28 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
            u'"';
 }
 
-QString unreadablePictureText(const QString &path)
+namespace {
+
+QString unreadableText(const QString &path, const QString &otherwise)
 {
     const QFileInfo f(path);
     if (!f.exists())
         return QStringLiteral("失败；文件不存在");
     if (f.isFile() && f.size() == 0)
         return QStringLiteral("失败；空文件");
-    return QStringLiteral("失败；无法读取图片");
+    return otherwise;
+}
+
+} // namespace
+
+QString unreadablePictureText(const QString &path)
+{
+    return unreadableText(path, QStringLiteral("失败；无法读取图片"));
+}
+
+QString unreadableVideoText(const QString &path)
+{
+    return unreadableText(path, QStringLiteral("失败；无法读取视频"));
 }
 
 QString finishMessage(int pictures, int outputs)

@@ -175,6 +175,9 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
 // saying why: the file is gone, it is empty, or it holds no picture the
 // reader knows.
 QString unreadablePictureText(const QString &path);
+// The same for a listed video of job mode 6 that no picture can be read
+// from (a mosaic that failed for it).
+QString unreadableVideoText(const QString &path);
 // The closing message of a batch in which `pictures` listed pictures could
 // not be read and `outputs` picture videos were not made for want of a
 // readable picture; the plain closing message when both are 0.

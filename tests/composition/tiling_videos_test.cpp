@@ -308,10 +308,14 @@ TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
         EXPECT_EQ(w->BatchOutputCount, 0);
         EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")))
             << w->MSFF->textMatrix(1, 6).toStdString();
-        // The join knows which source it could not take.
+        // The source that could not be taken says so on its own row: the
+        // join knows which piece it could not make, the mosaic asks the
+        // probe which of its sources holds no picture.
         if (join)
             EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")))
                 << w->MSFF->textMatrix(2, 6).toStdString();
+        else
+            EXPECT_EQ(w->MSFF->textMatrix(2, 6).toStdString(), "失败；无法读取视频");
     }
 }
 
