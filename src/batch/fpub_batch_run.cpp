@@ -107,6 +107,12 @@ void FPub::CmdDo_Click()
                 refuse(QStringLiteral("请先添加前景文件入列表！"), &FPub::CmdAddFor_Click, false);
                 return;
             }
+            // Without the list order the box's number of outputs counts. The
+            // group count of a list shorter than one output writes 0 into
+            // it from code, which would make a batch of nothing: it gets the
+            // box's own check, as a number typed into it does.
+            if (!ChOrder->isChecked())
+                TCouple_Validate();
             if (!TilingSourcesSuffice())
                 return;
             if (!CheckOutputsPossible(LOutDir->text(), {TilingOutputName(1)}))

@@ -167,3 +167,29 @@ TEST_F(TilingSources, ListsThatCannotGiveAnOutputAreRefusedBeforeAnythingRuns)
     w->ChPicsToV->setChecked(false);
     w->ChConcat->setChecked(false);
 }
+
+TEST_F(TilingSources, ARandomBatchAfterAnEmptyGroupCountMakesOneOutput)
+{
+    // Three pictures and 2 x 2 cells in list order give a group count of 0;
+    // unticking the order keeps it in the number of outputs. With reuse a
+    // random batch can make an output: it makes one, it does not end with
+    // nothing made.
+    const QString dir = fixtures::freshDir(QStringLiteral("group-count"));
+    mode(7);
+    tiles(2, 2);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("200x200"));
+    for (int i = 0; i < 3; ++i) {
+        const QString p = dir + QStringLiteral("/p%1.jpg").arg(i);
+        fixtures::makePicture(p, 40, 30, Qt::red);
+        add(p, 40, 30, 0);
+    }
+    w->ChOrder->setChecked(true);
+    w->ChOrder->setChecked(false);
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("0"));
+    w->ChSame->setChecked(true);
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_EQ(w->TCouple->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->BatchOutputCount, 1);
+    EXPECT_TRUE(QFileInfo::exists(output(1, QStringLiteral("jpg")))) << sui.ui.texts().join(u'|').toStdString();
+}
