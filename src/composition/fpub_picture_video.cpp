@@ -159,10 +159,14 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                 const QString jb2 = work + QStringLiteral("/JB2.mp4");
                 QFile::remove(jb1);
                 QFile::remove(jb2);
+                // The wait's own text in panel 4 lasts as long as the wait:
+                // nothing else puts that panel back afterwards.
+                const QString panel4 = Stb->panelText(4);
                 runShortStepsTogether(work, kTool,
                                       {ThreadsArg + picturevideo::wipeClipCommand(frames, CrfArg, jb1),
                                        ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, jb2)},
                                       wait);
+                Stb->setPanelText(4, panel4);
                 if (TilingHalted(o) || !verdict::videoOutputGood(jb1) || !verdict::videoOutputGood(jb2))
                     return failed();
                 const QString listJB = work + QStringLiteral("/ListJB.txt");

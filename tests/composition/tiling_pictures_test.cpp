@@ -13,7 +13,9 @@
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
+#include "support/fake_tool.h"
 #include "toolrun/partial_output.h"
+#include "toolrun/tool_start.h"
 
 namespace {
 
@@ -286,6 +288,31 @@ TEST_F(TilingPictures, WipedPicturesLastWholeRoundsAndTheMusicWithThem)
     EXPECT_NEAR(fixtures::probeAudioDuration(o), 16, 0.3);
     EXPECT_TRUE(near(fixtures::framePixel(o, 1.5, 120, 120), QColor(255, 0, 0)));
     EXPECT_TRUE(near(fixtures::framePixel(o, 9.5, 120, 160), QColor(0, 192, 0)));
+}
+
+TEST_F(TilingPictures, TheWipesWaitLeavesNoTextInTheStatusBar)
+{
+    // The two wipe clips are waited for with a text in panel 4; a tool
+    // slower than the window's progress tick shows it. Once the wait is
+    // over the panel says what it said before.
+    fakes::FakeTool slow(fixtures::freshDir(QStringLiteral("slow-tool")), QStringLiteral("slow"));
+    ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
+    pictureVideo();
+    w->MSFF->clearRows();
+    tiles(1, 1);
+    add(twoColourPicture(), 200, 150, 0);
+    w->TLeng->setText(QStringLiteral("1"));
+    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    w->Stb->setPanelText(4, QStringLiteral("panel 4"));
+    QStringList shown;
+    QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
+        if (panel == 4)
+            shown << text;
+    });
+    w->CmdDo_Click();
+    ASSERT_TRUE(QFileInfo::exists(output(1, QStringLiteral("mp4")))) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(u8("状态：视频帧渐变预处理中..."))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(w->Stb->panelText(4).toStdString(), "panel 4");
 }
 
 TEST_F(TilingPictures, MusicWithoutADurationIsLeftOut)

@@ -37,6 +37,9 @@ case "$mode:$FAKE_TOOL_MODE" in
       "$FAKE_TOOL_FOLDER"/*) exec ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a aac "$out" ;;
     esac
     exec ffmpeg "$@" ;;
+  *:slow)
+    sleep 1
+    exec ffmpeg "$@" ;;
 esac
 exit 0
 )SH";

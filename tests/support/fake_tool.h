@@ -16,6 +16,8 @@
 //   "soundonlybelow" the same when the last argument lies below the
 //             folder FAKE_TOOL_FOLDER; any other command runs as the real
 //             ffmpeg would run it
+//   "slow"    waits a second, then runs the command as the real ffmpeg
+//             (waits that outlast the window's progress ticks)
 #include <QString>
 #include <QStringList>
 
