@@ -36,5 +36,6 @@ void FPub::TilingLoop(QDateTime &stageStart, QString &finishText)
         if (StopRequested || !ChBat->isChecked() || !batchRunning())
             break;
     }
-    finishText = tiling::finishMessage(int(TilingUnreadableRows.size()), TilingEmptyOutputs);
+    finishText = tiling::finishMessage(int(TilingUnreadableRows.size()), TilingEmptyOutputs,
+                                       CmbMatch->currentIndex() != 7 || ChPicsToV->isChecked());
 }

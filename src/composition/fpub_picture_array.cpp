@@ -45,6 +45,15 @@ bool FPub::MakePictureArray(const tiling::Output &o)
         failedRows << s.row;
         NoteUnreadablePicture(s.row);
     }
+    if (!cells.isEmpty() && unreadable.size() == cells.size()) {
+        // A canvas without a single picture on it is no array: it is not
+        // made (the rows say why; the preview says it at once, a batch in
+        // its closing message), as the picture video does.
+        TilingFailure = tiling::kNoReadablePictureForArray;
+        if (!o.preview)
+            ++TilingEmptyOutputs;
+        return JudgeTilingOutput(o, 0, false, true);
+    }
     int resultRow = 1;
     if (failedRows.contains(resultRow)) {
         resultRow = 0;

@@ -307,14 +307,16 @@ QString unreadableVideoText(const QString &path)
     return unreadableText(path, QStringLiteral("失败；无法读取视频"));
 }
 
-QString finishMessage(int pictures, int outputs)
+QString finishMessage(int pictures, int outputs, bool videos)
 {
     if (pictures <= 0 && outputs <= 0)
         return batch::finishMessage();
     QString text = QStringLiteral("处理完毕！\r\n有") + QString::number(pictures) +
                    QStringLiteral("张图片无法读取，已跳过");
     if (outputs > 0)
-        text += QStringLiteral("；") + QString::number(outputs) + QStringLiteral("个视频因没有可读取的图片未生成");
+        text += QStringLiteral("；") + QString::number(outputs) +
+                (videos ? QStringLiteral("个视频") : QStringLiteral("个图片阵列")) +
+                QStringLiteral("因没有可读取的图片未生成");
     return text + QStringLiteral("。\r\n要打开输出目录吗？");
 }
 

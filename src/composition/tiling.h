@@ -179,11 +179,14 @@ QString unreadablePictureText(const QString &path);
 // from (a mosaic that failed for it).
 QString unreadableVideoText(const QString &path);
 // The closing message of a batch in which `pictures` listed pictures could
-// not be read and `outputs` picture videos were not made for want of a
-// readable picture; the plain closing message when both are 0.
-QString finishMessage(int pictures, int outputs);
-// The message of a picture-video preview none of whose pictures is readable.
+// not be read and `outputs` picture videos (picture arrays without
+// `videos`) were not made for want of a readable picture; the plain closing
+// message when both are 0.
+QString finishMessage(int pictures, int outputs, bool videos = true);
+// The message of a picture-video preview none of whose pictures is
+// readable, and of such a picture array's preview.
 inline const QString kNoReadablePicture = QStringLiteral("所选图片均无法读取，无法生成视频！");
+inline const QString kNoReadablePictureForArray = QStringLiteral("所选图片均无法读取，无法生成图片阵列！");
 
 // Why a preview made nothing: the list holds fewer files than one output
 // takes (`listLength` of `perOutput`), or, otherwise, the output failed.

@@ -382,31 +382,54 @@ TEST_F(TilingPictures, PictureVideoLeavesOutPicturesThatCannotBeRead)
     EXPECT_EQ(sui.ui.messages.last().text, u8("处理完毕！\r\n有2张图片无法读取，已跳过。\r\n要打开输出目录吗？"));
 }
 
-TEST_F(TilingPictures, PictureVideoOfNoReadablePictureIsRefused)
+TEST_F(TilingPictures, OutputOfNoReadablePictureIsRefused)
 {
-    pictureVideo();
-    w->MSFF->clearRows();
-    add(emptyPicture(), 0, 0, 0);
-    add(textPicture(), 0, 0, 0);
-    w->ChSame->setChecked(true);
+    // A picture video or a picture array none of whose pictures can be
+    // read is not made (an array would be a blank canvas).
+    struct Case
+    {
+        const char *name;
+        bool toVideo;
+        QString finish, preview, previewFile;
+    };
+    const Case cases[] = {
+        {"picture video", true,
+         u8("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。\r\n要打开输出目录吗？"),
+         u8("所选图片均无法读取，无法生成视频！"), QStringLiteral("/Pre.mp4")},
+        {"picture array", false,
+         u8("处理完毕！\r\n有2张图片无法读取，已跳过；1个图片阵列因没有可读取的图片未生成。\r\n要打开输出目录吗？"),
+         u8("所选图片均无法读取，无法生成图片阵列！"), QStringLiteral("/Pre.jpg")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pictureVideo();
+        w->ChPicsToV->setChecked(c.toVideo);
+        w->MSFF->clearRows();
+        add(emptyPicture(), 0, 0, 0);
+        add(textPicture(), 0, 0, 0);
+        w->ChSame->setChecked(true);
+        QFile::remove(w->WorkDir + c.previewFile);
 
-    // The batch: no output, the rows and the closing message say why.
-    w->CmdDo_Click();
-    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(w->BatchOutputCount, 0);
-    EXPECT_EQ(w->MSFF->textMatrix(1, 6), kEmptyText);
-    EXPECT_EQ(w->MSFF->textMatrix(2, 6), kUnreadableText);
-    EXPECT_EQ(sui.ui.messages.last().text,
-              u8("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。\r\n要打开输出目录吗？"));
+        // The batch: no output, the rows and the closing message say why.
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(w->BatchOutputCount, 0);
+        EXPECT_EQ(w->MSFF->textMatrix(1, 6), kEmptyText);
+        EXPECT_EQ(w->MSFF->textMatrix(2, 6), kUnreadableText);
+        ASSERT_FALSE(sui.ui.messages.isEmpty());
+        EXPECT_EQ(sui.ui.messages.last().text.toStdString(), c.finish.toStdString());
 
-    // The preview says it at once and makes nothing.
-    sui.ui.clear();
-    w->CmdPre_MouseDown();
-    w->CmdPre->setFocus();
-    w->CmdPre_Click();
-    ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
-    EXPECT_EQ(sui.ui.messages[0].text, u8("所选图片均无法读取，无法生成视频！"));
-    EXPECT_FALSE(QFileInfo::exists(w->WorkDir + QStringLiteral("/Pre.mp4")));
+        // The preview says it at once and makes nothing.
+        sui.ui.clear();
+        w->CmdPre_MouseDown();
+        w->CmdPre->setFocus();
+        w->CmdPre_Click();
+        ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
+        EXPECT_EQ(sui.ui.messages[0].text.toStdString(), c.preview.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(w->WorkDir + c.previewFile));
+    }
 }
 
 TEST_F(TilingPictures, ArraySaysWhichPicturesCannotBeRead)

@@ -299,5 +299,11 @@ TEST(TilingUnreadable, ClosingMessagesAndPreviewReasons)
     EXPECT_EQ(finishMessage(2, 1), QStringLiteral("处理完毕！\r\n有2张图片无法读取，已跳过；1个视频因没有可读取的图片未生成。"
                                                   "\r\n要打开输出目录吗？"));
     EXPECT_EQ(tooFewFilesText(0, 4), QStringLiteral("请先添加前景文件入列表！"));
+    EXPECT_EQ(finishMessage(0, 2, false), QStringLiteral("处理完毕！\r\n有0张图片无法读取，已跳过；2个图片阵列因没有可读取的"
+                                                         "图片未生成。\r\n要打开输出目录吗？"));
     EXPECT_EQ(tooFewFilesText(3, 4), QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！"));
+    EXPECT_EQ(tooFewInOrderText(0, 4), QStringLiteral("请先添加前景文件入列表！"));
+    EXPECT_EQ(tooFewInOrderText(3, 4), QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！\r\n建议增加列表文件数，"
+                                                      "或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！"));
+    EXPECT_EQ(unreadableVideoText(QStringLiteral("/no/such/clip.mp4")), QStringLiteral("失败；文件不存在"));
 }
