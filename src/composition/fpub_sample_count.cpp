@@ -38,8 +38,8 @@ bool FPub::TilingSourcesSuffice()
     // A list that cannot fill one output in list order would give a batch
     // of no output at all, closed as if it had gone well.
     if (TilingListTooShortInOrder()) {
-        msgBox(tiling::tooFewInOrderText(MSFF->rows() - 1, TilingCells()), MsgButtons::Ok,
-               MsgIcon::Critical);
+        msgBox(tiling::tooFewInOrderText(MSFF->rows() - 1, TilingCells(), !ChConcat->isChecked()),
+               MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
     // Files just added leave NoUp set, which only keeps the preview that

@@ -328,12 +328,15 @@ QString tooFewFilesText(int listLength, int perOutput)
            QString::number(perOutput) + QStringLiteral("个！");
 }
 
-QString tooFewInOrderText(int listLength, int perOutput)
+QString tooFewInOrderText(int listLength, int perOutput, bool reuseOffered)
 {
     QString text = tooFewFilesText(listLength, perOutput);
-    if (listLength >= 1)
-        text += QStringLiteral("\r\n建议增加列表文件数，或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！");
-    return text;
+    if (listLength < 1)
+        return text;
+    text += QStringLiteral("\r\n建议增加列表文件数，或者减少行数、列数");
+    if (reuseOffered)
+        text += QStringLiteral("，或者取消勾选【按顺序依次提取】并勾选【可复用】");
+    return text + u'！';
 }
 
 QString previewFrameCommand(const QString &video, int w, int h, const QString &picture)

@@ -192,8 +192,9 @@ inline const QString kNoReadablePictureForArray = QStringLiteral("所选图片�
 // takes (`listLength` of `perOutput`), or, otherwise, the output failed.
 QString tooFewFilesText(int listLength, int perOutput);
 // The same for the choice in list order, with what the user can change:
-// more files, fewer cells, or the choice at random with reuse.
-QString tooFewInOrderText(int listLength, int perOutput);
+// more files, fewer cells, or, where the mode offers reuse (the join does
+// not), the choice at random with reuse.
+QString tooFewInOrderText(int listLength, int perOutput, bool reuseOffered = true);
 inline const QString kPreviewFailed = QStringLiteral("预览生成失败，请检查所选文件能否正常打开！");
 
 // ---------------------------------------------------------------------------

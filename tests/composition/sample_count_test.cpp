@@ -98,6 +98,8 @@ TEST_F(TilingSources, ListsThatCannotGiveAnOutputAreRefusedBeforeAnythingRuns)
     const QString inOrder2of3 =
         QString::fromUtf8("列表中只有2个文件，不足一个拼版所需的3个！\r\n"
                           "建议增加列表文件数，或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！");
+    const QString inOrder2of3Join =
+        QString::fromUtf8("列表中只有2个文件，不足一个拼版所需的3个！\r\n建议增加列表文件数，或者减少行数、列数！");
     const QString sampleText = QString::fromUtf8("文件列表过少，无法生成足够多的不可复用的样本！\r\n"
                                                  "建议勾选【可复用】选项，或者减少生成数，或者增加列表文件数！");
     struct Case
@@ -114,7 +116,7 @@ TEST_F(TilingSources, ListsThatCannotGiveAnOutputAreRefusedBeforeAnythingRuns)
         {"array in order, files just added", 7, false, false, true, false, true, 2, 2, 3, inOrder3of4, true},
         {"picture video in order", 7, true, false, true, false, false, 2, 2, 3, inOrder3of4, true},
         {"mosaic in order, reuse ticked", 6, false, false, true, true, false, 1, 3, 2, inOrder2of3, true},
-        {"join in order", 6, false, true, true, false, false, 1, 3, 2, inOrder2of3, false},
+        {"join in order", 6, false, true, true, false, false, 1, 3, 2, inOrder2of3Join, false},
         {"mosaic at random without reuse, files just added", 6, false, false, false, false, true, 1, 3, 2,
          sampleText, false},
     };

@@ -305,5 +305,7 @@ TEST(TilingUnreadable, ClosingMessagesAndPreviewReasons)
     EXPECT_EQ(tooFewInOrderText(0, 4), QStringLiteral("请先添加前景文件入列表！"));
     EXPECT_EQ(tooFewInOrderText(3, 4), QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！\r\n建议增加列表文件数，"
                                                       "或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！"));
+    EXPECT_EQ(tooFewInOrderText(3, 4, false),
+              QStringLiteral("列表中只有3个文件，不足一个拼版所需的4个！\r\n建议增加列表文件数，或者减少行数、列数！"));
     EXPECT_EQ(unreadableVideoText(QStringLiteral("/no/such/clip.mp4")), QStringLiteral("失败；文件不存在"));
 }
