@@ -789,13 +789,15 @@ public:
     // Where an output's steps show their progress: the list's rows and
     // the status panels in a batch. A preview writes neither (as the still
     // preview does not): it is no batch, and no row or panel keeps its
-    // texts afterwards; its caption shows how far it is.
+    // texts afterwards; its caption shows how far it is. Only a listed file
+    // that cannot be read says so on its row, in a preview too: that stays
+    // true of the file and tells which one left its cell empty.
     FlexGrid *TilingProgressRows(const tiling::Output &o) const;
     void TilingStatus(bool preview, int panel, const QString &text);
     // Judges an output: a stopped or failed one is no result (in a batch
-    // the row `row` then reads "失败；" and the elapsed time) and, once its last
-    // step has `written` the output's name, the file is deleted; until then
-    // an older file of that name stays. A good one of a batch is noted as
+    // the row `row` then reads "失败；" and the elapsed time) and, once its
+    // last step has `written` the output's name, the file is deleted; until
+    // then an older file of that name stays. A good one of a batch is noted as
     // made. True when it is good (a picture: `width` x `height`).
     bool JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture = false,
                            int width = 0, int height = 0);

@@ -82,7 +82,8 @@ void FPub::PreviewTiling()
     // the user's own press learns it before anything runs.
     if (TilingListTooShortInOrder()) {
         if (usersPress && isVisible())
-            msgBox(tiling::tooFewInOrderText(MSFF->rows() - 1, TilingCells()), MsgButtons::Ok, MsgIcon::Critical);
+            msgBox(tiling::tooFewInOrderText(MSFF->rows() - 1, TilingCells()), MsgButtons::Ok,
+                   MsgIcon::Critical);
         return;
     }
     // The preview is one output: the sources must allow one, whatever

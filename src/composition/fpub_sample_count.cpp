@@ -7,7 +7,6 @@
 
 int FPub::TilingCells() const
 {
-    // The combos offer 1 to 16 each.
     return int(num::leadingNumber(CmbRows->currentText())) * int(num::leadingNumber(CmbCols->currentText()));
 }
 
