@@ -160,14 +160,20 @@ void FPub::MSFB_GotFocus()
     ActiveList = 0;
 }
 
+// A double click previews only when the preview button could be pressed:
+// during a batch (its operations off) or another preview (the button held
+// off) a preview would make its files in the same work folder and take over
+// the progress state of the run under it.
 void FPub::MSFF_DblClick()
 {
-    CmdPre_Click();
+    if (CmdPre->isEnabled())
+        CmdPre_Click();
 }
 
 void FPub::MSFB_DblClick()
 {
-    CmdPre_Click();
+    if (CmdPre->isEnabled())
+        CmdPre_Click();
 }
 
 void FPub::MSFF_MouseUp(int button, int /*shift*/, int /*x*/, int /*y*/)

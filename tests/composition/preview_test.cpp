@@ -9,11 +9,13 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPixmap>
+#include <QTimer>
 #include <QVideoSink>
 #include <QVideoWidget>
 
 #include "composition/picture_background.h"
 #include "composition/tiling_window.h"
+#include "platform/process_registry.h"
 #include "platform/ui_services.h"
 #include "support/player_frames.h"
 
@@ -78,6 +80,42 @@ TEST_F(TilingPreview, MosaicPreviewLastsOneSecondAndShowsItsFirstFrame)
     EXPECT_EQ(QImage(w->WorkDir + QStringLiteral("/Pre.jpg")).size(), shown);
     // Nothing reached the output folder.
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TilingPreview, ADoubleClickDuringABatchStartsNoPreview)
+{
+    // The batch's mosaic is being made when the user double-clicks a row:
+    // no preview starts under it, and the batch makes its output.
+    mode(6);
+    tiles(1, 2);
+    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    w->ChSame->setChecked(true);
+    w->TCouple->setText(QStringLiteral("1"));
+    const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
+    QFile::remove(pre);
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clicked && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
+            clicked = true;
+            w->MSFF_DblClick();
+            w->MSFB_DblClick();
+        }
+    });
+    poll.start(5);
+    sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
+    w->CmdDo_Click();
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(QFileInfo::exists(pre));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("视频多路拼合OK！")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
+
+    // Afterwards a double click previews again.
+    w->MSFF_DblClick();
+    EXPECT_TRUE(QFileInfo::exists(pre));
 }
 
 TEST_F(TilingPreview, JoinHasNoPreview)
