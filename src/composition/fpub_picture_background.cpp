@@ -176,7 +176,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         QString forePicture;
         QFile::remove(file(kForPng));
         QFile::remove(file(kForBmp));
-        if (isPngName(fore)) {
+        // A picture with transparency keeps it, whatever its name says (a
+        // GIF with a clear colour, a TIFF or WebP with alpha): its clear
+        // parts show the background, as a PNG's do.
+        if (isPngName(fore) || pictureio::readPicture(fore).hasAlphaChannel()) {
             // No overlay file: the composer deletes its overlays, and the
             // scaled picture needs none.
             forePicture = file(kForPng);

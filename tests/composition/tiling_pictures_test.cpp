@@ -527,40 +527,6 @@ TEST_F(TilingPictures, PhonePhotosAreLaidUprightInArraysPictureVideosAndTheirPre
             << "preview, orientation " << turned[e];
 }
 
-namespace {
-
-// A 160 x 120 picture whose left half is clear (stored as 0,0,0,0, which
-// shows black when the clearness is lost) and whose right half is `c`,
-// written in the format `kind` names: "png", "gif" (a transparent colour
-// index, through the program's own GIF writer), "tiff" (RGBA), "webp"
-// (with alpha) or "png as jpg" (a PNG named .jpg).
-QString halfClearPicture(const QString &kind, const QColor &c)
-{
-    QImage img(160, 120, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 80; x < 160; ++x)
-            img.setPixelColor(x, y, c);
-    QString name = kind;
-    name.replace(u' ', u'_');
-    const QString ext = kind == QStringLiteral("png as jpg") ? QStringLiteral("jpg") : kind;
-    const QString p = mediaDir() + QStringLiteral("/clear_") + name + u'.' + ext;
-    QFile::remove(p);
-    if (kind == QStringLiteral("gif")) {
-        QFile f(p);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(pictureio::encodePicture(img, pictureio::Gif, 0));
-    } else if (kind == QStringLiteral("tiff")) {
-        img.save(p, "TIFF");
-    } else if (kind == QStringLiteral("webp")) {
-        img.save(p, "WEBP", 100);
-    } else {
-        img.save(p, "PNG");
-    }
-    return p;
-}
-
-} // namespace
 
 TEST_F(TilingPictures, SeeThroughPicturesShowTheCanvasWhateverTheirName)
 {
@@ -579,7 +545,7 @@ TEST_F(TilingPictures, SeeThroughPicturesShowTheCanvasWhateverTheirName)
     };
     const int n = int(std::size(kinds));
     for (const Kind &k : kinds) {
-        const QString p = halfClearPicture(k.kind, k.colour);
+        const QString p = fixtures::halfClearPicture(mediaDir(), k.kind, k.colour);
         const QImage read = pictureio::readPicture(p);
         ASSERT_TRUE(read.hasAlphaChannel()) << k.kind.toStdString();
         add(p, 160, 120, 0);

@@ -330,6 +330,41 @@ TEST_F(PictureBackgrounds, JobMode4LaysPicturesIntoBackgroundsWithTheTopCaption)
     expectInputsUntouched();
 }
 
+TEST_F(PictureBackgrounds, SeeThroughForegroundsShowTheBackgroundWhateverTheirName)
+{
+    // A picture with a clear half, in each format that carries
+    // transparency: laid into a blue background at its own size, its clear
+    // half shows the blue, its other half keeps its colour.
+    const QString blue = picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue);
+    const QColor colour(240, 160, 0);
+    for (int mode : {4, 5}) {
+        for (const QString &kind : {QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("tiff"),
+                                    QStringLiteral("webp"), QStringLiteral("png as jpg")}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << kind.toStdString());
+            QDir(out).removeRecursively();
+            w->MSFF->clearRows();
+            w->MSFB->clearRows();
+            listed.clear();
+            setJobMode(mode);
+            captions(false, false);
+            w->TNum->setText(QStringLiteral("1"));
+            const QString fore = fixtures::halfClearPicture(mediaDir(), kind, colour);
+            add(w->MSFF, fore, 160, 120, QStringLiteral("0"));
+            add(w->MSFB, blue, 640, 360, QStringLiteral("0"));
+            run();
+            ASSERT_TRUE(isOk(cell(1))) << cell(1).toStdString();
+            const QStringList made = filesBelow(out);
+            ASSERT_EQ(made.size(), 1) << made.join(u' ').toStdString();
+            const QImage img = pictureio::readPicture(out + u'/' + made.first());
+            ASSERT_EQ(img.size(), QSize(640, 360));
+            // The 160 x 120 picture in the centre: (240, 120) to (400, 240).
+            EXPECT_TRUE(near(img.pixelColor(280, 180), Qt::blue)) << fixtures::colorText(img.pixelColor(280, 180));
+            EXPECT_TRUE(near(img.pixelColor(360, 180), colour)) << fixtures::colorText(img.pixelColor(360, 180));
+            expectInputsUntouched();
+        }
+    }
+}
+
 TEST_F(PictureBackgrounds, TheSummaryTimesTheWholeBatch)
 {
     // The first output is held for over a second (as a slow first output

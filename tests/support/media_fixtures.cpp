@@ -115,6 +115,32 @@ bool makePicture(const QString &path, int width, int height, const QColor &color
     return img.save(path);
 }
 
+QString halfClearPicture(const QString &dir, const QString &kind, const QColor &color)
+{
+    QImage img(160, 120, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 80; x < 160; ++x)
+            img.setPixelColor(x, y, color);
+    QString name = kind;
+    name.replace(u' ', u'_');
+    const QString ext = kind == QStringLiteral("png as jpg") ? QStringLiteral("jpg") : kind;
+    const QString p = dir + QStringLiteral("/clear_") + name + u'.' + ext;
+    QFile::remove(p);
+    if (kind == QStringLiteral("gif")) {
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pictureio::encodePicture(img, pictureio::Gif, 0));
+    } else if (kind == QStringLiteral("tiff")) {
+        img.save(p, "TIFF");
+    } else if (kind == QStringLiteral("webp")) {
+        img.save(p, "WEBP", 100);
+    } else {
+        img.save(p, "PNG");
+    }
+    return p;
+}
+
 bool makeSeeThroughPicture(const QString &path, int width, int height, const QColor &color, const QString &kind)
 {
     const int band = width / 3;

@@ -54,6 +54,13 @@ bool makePicture(const QString &path, int width, int height, const QColor &color
 // colour).
 bool makeSeeThroughPicture(const QString &path, int width, int height, const QColor &color,
                            const QString &kind = QStringLiteral("rgba"));
+// "<dir>/clear_<kind>.<ext>": a 160 x 120 picture whose left half is clear
+// (stored as 0,0,0,0, which shows black when the clearness is lost) and
+// whose right half is `color`, written in the format `kind` names: "png",
+// "gif" (a transparent colour index, through the program's own GIF
+// writer), "tiff" (RGBA), "webp" (with alpha) or "png as jpg" (a PNG named
+// .jpg).
+QString halfClearPicture(const QString &dir, const QString &kind, const QColor &color);
 // A baseline JPEG of one colour in CMYK (Adobe-style, inverted values as
 // printing programs write them); width and height multiples of 8.
 bool makeCmykJpeg(const QString &path, int width, int height, int c, int m, int y, int k);
