@@ -9,7 +9,6 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPixmap>
-#include <QTimer>
 #include <QVideoSink>
 #include <QVideoWidget>
 
@@ -94,19 +93,13 @@ TEST_F(TilingPreview, ADoubleClickDuringABatchStartsNoPreview)
     w->TCouple->setText(QStringLiteral("1"));
     const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
     QFile::remove(pre);
-    bool clicked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!clicked && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            clicked = true;
+    sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
+    const bool clicked = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); }, [] { return procs::isRunning(QStringLiteral("RorIredi.exe")); },
+        [&] {
             w->MSFF_DblClick();
             w->MSFB_DblClick();
-        }
-    });
-    poll.start(5);
-    sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
-    w->CmdDo_Click();
-    poll.stop();
+        });
     ASSERT_TRUE(clicked);
     EXPECT_FALSE(QFileInfo::exists(pre));
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTimer>
 
 #include "composition/tiling_window.h"
 #include "imaging/picture_io.h"
@@ -335,17 +334,12 @@ TEST_F(TilingPictures, StopDuringThePictureVideoLeavesNothing)
     w->ChSame->setChecked(true);
     const QString first = output(1, QStringLiteral("mp4"));
     sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
-    bool stopped = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stopped && w->CurOutFile == partialout::partPath(first) && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            stopped = true;
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(5);
-    w->CmdDo_Click();
-    poll.stop();
+    const bool stopped = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); },
+        [&] {
+            return w->CurOutFile == partialout::partPath(first) && procs::isRunning(QStringLiteral("RorIredi.exe"));
+        },
+        [&] { w->CmdStop_Click(); });
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(w->BatchOutputCount, 0);

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "composition/tiling_window.h"
 #include "platform/process_registry.h"
@@ -263,18 +262,13 @@ TEST_F(TilingVideos, StopLeavesNoRowInProgress)
         w->CmbOutSize_Validate();
         pick(w->CmbLen, 3);
         sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
-        bool stopped = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!stopped && w->JobStatusText == c.stage && procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-                stopped = true;
+        const bool stopped = winsetup::actOnceDuring(
+            [&] { w->CmdDo_Click(); },
+            [&] { return w->JobStatusText == c.stage && procs::isRunning(QStringLiteral("RorIredi.exe")); },
+            [&] {
                 w->Timer1_Timer(); // the monitor's tick: the step's progress on its row
                 w->CmdStop_Click();
-            }
-        });
-        poll.start(5);
-        w->CmdDo_Click();
-        poll.stop();
+            });
         ASSERT_TRUE(stopped);
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));

@@ -89,19 +89,13 @@ protected:
     // before that.
     bool runBatchActingWhileWriting(const QString &file, const std::function<void()> &act)
     {
-        bool acted = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!acted && w->CurOutFile == file && QFileInfo(file).size() > 0 &&
-                procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-                acted = true;
-                act();
-            }
-        });
-        poll.start(10);
-        w->CmdDo_Click();
-        poll.stop();
-        return acted;
+        return winsetup::actOnceDuring(
+            [&] { w->CmdDo_Click(); },
+            [&] {
+                return w->CurOutFile == file && QFileInfo(file).size() > 0 &&
+                       procs::isRunning(QStringLiteral("RorIredi.exe"));
+            },
+            act, 10);
     }
 
     QString output(const Clip &f, const Clip &b) const { return out + u'/' + f.name + u'_' + b.name + QStringLiteral(".mp4"); }

@@ -354,22 +354,19 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
     addMain(mainGreen());
     for (const Media *p : {&picRed(), &picYellow(), &picWhite()})
         addPicture(*p);
-    bool stopped = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // Stopped while a worker is still short of its encode.
-        for (int n = 1; n <= 3 && !stopped; ++n) {
-            const QString t = settings::get(blendseries::slotStatusKey(n));
-            if (procs::isRunning(blendseries::workerImageName(n)) &&
-                (t.startsWith(QStringLiteral("正片叠底中")) || t.startsWith(QStringLiteral("压制临时视频中")))) {
-                stopped = true;
-                w->CmdStop_Click();
+    // Stopped while a worker is still short of its encode.
+    const bool stopped = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); },
+        [] {
+            for (int n = 1; n <= 3; ++n) {
+                const QString t = settings::get(blendseries::slotStatusKey(n));
+                if (procs::isRunning(blendseries::workerImageName(n)) &&
+                    (t.startsWith(QStringLiteral("正片叠底中")) || t.startsWith(QStringLiteral("压制临时视频中"))))
+                    return true;
             }
-        }
-    });
-    poll.start(20);
-    w->CmdDo_Click();
-    poll.stop();
+            return false;
+        },
+        [&] { w->CmdStop_Click(); }, 20);
     ASSERT_TRUE(stopped);
 
     // Nothing of the run is left, whatever its name; the other program is.
@@ -398,18 +395,13 @@ TEST_F(BlendSeriesBatch, StopDuringTheExtractionLeavesNoOkOrProgressText)
         addPicture(picRed());
         addPicture(picYellow());
         // Stopped while the tool is writing the frames.
-        bool stopped = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!stopped && procs::isRunning(QStringLiteral("RorIredi.exe")) &&
-                QDir(work + QStringLiteral("/Src")).entryList({QStringLiteral("*.bmp")}).size() > 3) {
-                stopped = true;
-                w->CmdStop_Click();
-            }
-        });
-        poll.start(5);
-        w->CmdDo_Click();
-        poll.stop();
+        const bool stopped = winsetup::actOnceDuring(
+            [&] { w->CmdDo_Click(); },
+            [&] {
+                return procs::isRunning(QStringLiteral("RorIredi.exe")) &&
+                       QDir(work + QStringLiteral("/Src")).entryList({QStringLiteral("*.bmp")}).size() > 3;
+            },
+            [&] { w->CmdStop_Click(); });
         ASSERT_TRUE(stopped);
         EXPECT_EQ(w->MSFB->textMatrix(1, 6), blendseries::kStopped);
         EXPECT_EQ(w->MSFF->textMatrix(1, 6), QString());

@@ -529,27 +529,25 @@ TEST_F(PictureBackgrounds, StopDuringTheEncodeLeavesNoOutputAndNoTool)
     add(w->MSFF, longFore, 320, 240, QStringLiteral("12"));
     add(w->MSFF, redFore(), 320, 240, QStringLiteral("2"));
     const QString o = out + QStringLiteral("/flong/flong(0001).mp4");
-    bool acted = false;
     qint64 toolPid = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // (The encode writes the output's hidden name until its verdict.)
-        const QString written = partialout::partPath(o);
-        if (!acted && w->CurOutFile == written && QFileInfo(written).size() > 0 &&
-            procs::isRunning(QStringLiteral("RorIredi.exe"))) {
-            acted = true;
-            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(10);
     snapshot.clear();
     for (const QString &p : listed)
         snapshot.insert(p, bytesOf(p));
     sui.ui.clear();
     sui.ui.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel}; // start; stop; finish
-    w->CmdDo_Click();
-    poll.stop();
+    // (The encode writes the output's hidden name until its verdict.)
+    const QString written = partialout::partPath(o);
+    const bool acted = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); },
+        [&] {
+            return w->CurOutFile == written && QFileInfo(written).size() > 0 &&
+                   procs::isRunning(QStringLiteral("RorIredi.exe"));
+        },
+        [&] {
+            toolPid = procs::running(QStringLiteral("RorIredi.exe")).first()->processId();
+            w->CmdStop_Click();
+        },
+        10);
     ASSERT_TRUE(acted) << "the encode ended before the stop";
     EXPECT_FALSE(QFileInfo::exists(o));
     EXPECT_TRUE(filesBelow(out).filter(QStringLiteral(".mp4")).isEmpty());
@@ -573,19 +571,12 @@ TEST_F(PictureBackgrounds, StopEndsAFrameGrabThatNeverEnds)
         QFile::remove(work + u'/' + img);
         ASSERT_TRUE(QFile::link(fake.scriptPath(), work + u'/' + img));
     }
-    bool acted = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!acted && procs::isRunning(QStringLiteral("RorIredi.exe")) && !fake.starts().isEmpty()) {
-            acted = true;
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(10);
     sui.ui.clear();
     sui.ui.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel}; // start; stop; finish
-    w->CmdDo_Click();
-    poll.stop();
+    const bool acted = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); },
+        [&] { return procs::isRunning(QStringLiteral("RorIredi.exe")) && !fake.starts().isEmpty(); },
+        [&] { w->CmdStop_Click(); }, 10);
     ASSERT_TRUE(acted);
     // Only the grab was started; no encode followed it.
     ASSERT_EQ(fake.starts().size(), 1);

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QThread>
-#include <QTimer>
 #include <csignal>
 #include <functional>
 
@@ -323,20 +322,12 @@ TEST_P(WholeOutputs, AStopLeavesNoFileUnderTheOutputsNameAndNoHiddenFile)
 {
     const QString watched = out + u'/' + c().watched;
     const QString part = partialout::partPath(watched);
-    bool stopped = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // A picture the program writes itself cannot be interrupted: the
-        // stop comes after it. The tool is stopped while it writes.
-        const bool due = c().inProcess ? QFileInfo::exists(watched) : QFileInfo(part).size() > 0;
-        if (!stopped && due) {
-            stopped = true;
-            w->CmdStop_Click();
-        }
-    });
-    poll.start(5);
-    run();
-    poll.stop();
+    // A picture the program writes itself cannot be interrupted: the stop
+    // comes after it. The tool is stopped while it writes.
+    const bool stopped = winsetup::actOnceDuring(
+        [&] { run(); },
+        [&] { return c().inProcess ? QFileInfo::exists(watched) : QFileInfo(part).size() > 0; },
+        [&] { w->CmdStop_Click(); });
     ASSERT_TRUE(stopped) << "the batch ended before the stop";
     EXPECT_EQ(QFileInfo::exists(watched), c().inProcess);
     EXPECT_LT(partialcheck::filesBelow(out).size(), c().outputs.size());

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "app/fpub.h"
 #include "toolrun/media_probe.h"
@@ -86,6 +87,23 @@ void addProbedRow(FlexGrid *g, const QString &path, const QString &duration)
 {
     const MediaProbe probe = probeMedia(path);
     addMediaRow(g, path, probe.width, probe.height, duration);
+}
+
+bool actOnceDuring(const std::function<void()> &run, const std::function<bool()> &due,
+                   const std::function<void()> &act, int intervalMs)
+{
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!acted && due()) {
+            acted = true;
+            act();
+        }
+    });
+    poll.start(intervalMs);
+    run();
+    poll.stop();
+    return acted;
 }
 
 } // namespace winsetup

@@ -4,6 +4,7 @@
 // media rows to the lists.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class FPub;
 class FlexGrid;
@@ -33,5 +34,11 @@ QString mediaRow(const QString &path, int width, int height, const QString &dura
 void addMediaRow(FlexGrid *g, const QString &path, int width, int height, const QString &duration);
 // The same with the size the media probe reads, as the lists take it.
 void addProbedRow(FlexGrid *g, const QString &path, const QString &duration);
+
+// Runs `run` (a batch or a preview, which keeps the window's events going)
+// while `due` is asked every `intervalMs`; the first time it holds, `act`
+// is called, once. True when it was called.
+bool actOnceDuring(const std::function<void()> &run, const std::function<bool()> &due,
+                   const std::function<void()> &act, int intervalMs = 5);
 
 } // namespace winsetup
