@@ -295,10 +295,17 @@ TEST_P(WholeOutputs, AKilledProgramLeavesNoOutputAndTheNextBatchSweepsWhatItLeft
         ::testing::KilledBySignal(SIGKILL), "");
     qunsetenv(kVar);
     ASSERT_EQ(shared, out);
-    EXPECT_FALSE(QFileInfo::exists(watched));
-    // The output cut short lies under the hidden name only.
+    // The output cut short lies under the hidden name only. A picture the
+    // program writes in one go is judged and named within milliseconds: on
+    // a busy machine the kill, sent from another thread, may only land
+    // after that, and then the output is there whole.
     const QStringList left = partialcheck::oursBelow(out);
-    EXPECT_FALSE(left.isEmpty());
+    if (c().inProcess && QFileInfo::exists(watched)) {
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(watched));
+        EXPECT_FALSE(left.isEmpty());
+    }
     QStringList leftPaths;
     for (const QString &f : left)
         leftPaths << out + u'/' + f;

@@ -110,14 +110,25 @@ void killThisProgramWhenWritten(const QString &path)
         ADD_FAILURE() << "cannot watch " << folder.toStdString();
         return;
     }
-    std::thread([fd, file] {
-        char events[4096];
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    std::thread([fd, file, name] {
+        alignas(struct inotify_event) char events[4096];
         for (;;) {
             struct stat st;
             if (::stat(file.constData(), &st) == 0 && st.st_size > 0)
                 ::kill(::getpid(), SIGKILL);
-            if (::read(fd, events, sizeof events) < 0 && errno != EINTR)
+            const ssize_t n = ::read(fd, events, sizeof events);
+            if (n < 0 && errno != EINTR)
                 return;
+            // A picture written in one go is renamed to the watched name and
+            // may be renamed on within microseconds: the event itself
+            // strikes, as later looking for the file could miss it.
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const struct inotify_event *>(events + at);
+                if (e->len > 0 && name == e->name && (e->mask & (IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE)))
+                    ::kill(::getpid(), SIGKILL);
+                at += ssize_t(sizeof(struct inotify_event)) + e->len;
+            }
         }
     }).detach();
 }
