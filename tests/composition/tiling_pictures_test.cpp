@@ -116,6 +116,20 @@ protected:
         add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
         pick(w->CmbEff, 0);
     }
+    // The listed pictures made into a video at 320 x 240, a second each and
+    // without effect, in a fresh output folder: the video's path.
+    QString madeIntoSecondsAt320x240()
+    {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->ChPicsToV->setChecked(true);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->TLeng->setText(QStringLiteral("1"));
+        pick(w->CmbEff, 0);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        return output(1, QStringLiteral("mp4"));
+    }
     void useMusic(const QString &path, double seconds)
     {
         const QSignalBlocker block(w->CmbAudioList);
@@ -491,18 +505,10 @@ TEST_F(TilingPictures, PhonePhotosAreLaidUprightInArraysPictureVideosAndTheirPre
 
     // The picture video: a second of each photo in the middle of a
     // 320 x 240 frame, made by the tool.
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
     const QList<int> turned{2, 3, 5, 6, 8};
     addPhotos(turned);
     tiles(1, 5);
-    w->ChPicsToV->setChecked(true);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->TLeng->setText(QStringLiteral("1"));
-    pick(w->CmbEff, 0);
-    sui.ui.answers = {MsgResult::Cancel};
-    w->CmdDo_Click();
-    const QString v = output(1, QStringLiteral("mp4"));
+    const QString v = madeIntoSecondsAt320x240();
     ASSERT_TRUE(QFileInfo::exists(v)) << sui.ui.texts().join(u'|').toStdString();
     EXPECT_NEAR(fixtures::probeVideoDuration(v), 5, 0.3);
     for (int e = 0; e < 5; ++e)
@@ -561,15 +567,7 @@ TEST_F(TilingPictures, SeeThroughPicturesShowTheCanvasWhateverTheirName)
 
     // The picture video: a second a picture on a 320 x 240 frame, each at
     // (80, 60).
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
-    w->ChPicsToV->setChecked(true);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->TLeng->setText(QStringLiteral("1"));
-    pick(w->CmbEff, 0);
-    sui.ui.answers = {MsgResult::Cancel};
-    w->CmdDo_Click();
-    const QString v = output(1, QStringLiteral("mp4"));
+    const QString v = madeIntoSecondsAt320x240();
     ASSERT_TRUE(QFileInfo::exists(v)) << sui.ui.texts().join(u'|').toStdString();
     for (int e = 0; e < n; ++e) {
         SCOPED_TRACE(kinds[e].kind.toStdString());
