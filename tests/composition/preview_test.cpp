@@ -49,16 +49,22 @@ protected:
         add(b, 400, 300, 0);
         w->ChSame->setChecked(true);
     }
+    // Job mode 6 with two 3 s 320 x 240 clips (red with sound, green
+    // silent) and `cols` tiles in one row.
+    void twoClips(int cols)
+    {
+        mode(6);
+        tiles(1, cols);
+        add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
+        add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    }
 };
 
 } // namespace
 
 TEST_F(TilingPreview, MosaicPreviewLastsOneSecondAndShowsItsFirstFrame)
 {
-    mode(6);
-    tiles(1, 2);
-    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
-    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    twoClips(2);
     w->ChSame->setChecked(true);
     w->TCouple->setText(QStringLiteral("7"));
     const int vw = w->VWid, vh = w->VHeight;
@@ -85,10 +91,7 @@ TEST_F(TilingPreview, ADoubleClickDuringABatchStartsNoPreview)
 {
     // The batch's mosaic is being made when the user double-clicks a row:
     // no preview starts under it, and the batch makes its output.
-    mode(6);
-    tiles(1, 2);
-    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
-    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    twoClips(2);
     w->ChSame->setChecked(true);
     w->TCouple->setText(QStringLiteral("1"));
     const QString pre = w->WorkDir + QStringLiteral("/Pre.mp4");
@@ -113,10 +116,7 @@ TEST_F(TilingPreview, ADoubleClickDuringABatchStartsNoPreview)
 
 TEST_F(TilingPreview, JoinHasNoPreview)
 {
-    mode(6);
-    tiles(1, 2);
-    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
-    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    twoClips(2);
     w->ChConcat->setChecked(true);
     const int beeps = sui.ui.beeps;
     w->CmdPre_Click();
@@ -126,10 +126,7 @@ TEST_F(TilingPreview, JoinHasNoPreview)
 
 TEST_F(TilingPreview, TooFewFilesForOneOutputAreRefusedAndNothingIsMade)
 {
-    mode(6);
-    tiles(1, 3);
-    add(clip(QStringLiteral("r"), 320, 240, 3, QStringLiteral("red"), 500), 320, 240, 3);
-    add(clip(QStringLiteral("g"), 320, 240, 3, QStringLiteral("green"), 0), 320, 240, 3);
+    twoClips(3);
     w->ChSame->setChecked(false);
     w->TCouple->setText(QStringLiteral("4"));
     w->CmdPre_Click();
