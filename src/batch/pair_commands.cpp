@@ -252,10 +252,13 @@ QString audioPiece(const OverlayInputs &in)
 }
 
 // The forms that end with "-shortest" would end where a foreground's sound
-// ends, before its pictures: the sound is padded with silence instead.
+// ends, before its pictures: the sound is padded with silence instead, up
+// to the pair's length (an endless pad would run on past the pictures by
+// what the tool holds back before it ends).
 QString paddedAudioPiece(const OverlayInputs &in)
 {
-    return in.foreHasAudio ? QStringLiteral("-map 1:a? -af apad") : QStringLiteral("-an");
+    return in.foreHasAudio ? QStringLiteral("-map 1:a? -af apad=whole_dur=") + in.foreDurationText
+                           : QStringLiteral("-an");
 }
 
 // The foreground brought to the overlay size first, so that the size share

@@ -106,12 +106,13 @@ QString videoCommand(const VideoInputs &in)
 {
     // The looped canvas ends with "-shortest"; a foreground whose sound ends
     // before its pictures would end the video there too, so its sound is
-    // padded with silence.
+    // padded with silence up to the video's length.
     return QStringLiteral("-ss 0 -t ") + in.durationText + QStringLiteral(" -loop 1 -i ") +
            quotedArg(in.canvasPath) + QStringLiteral("  ") + in.decoderOptions + QStringLiteral("-i ") +
            quotedArg(in.forePath) + QStringLiteral(" -filter_complex \"[0:v][1:v]overlay=0:") +
            QString::number(in.Tb) + u',' + vformat::encodeFilter() +
-           QStringLiteral("[v]\" -shortest -map \"[v]\" -map 1:a? -af apad -y ") +
+           QStringLiteral("[v]\" -shortest -map \"[v]\" -map 1:a? -af apad=whole_dur=") + in.durationText +
+           QStringLiteral(" -y ") +
            (in.reencode ? QStringLiteral("-c:v mpeg4 ") : QString()) + QStringLiteral("-q:v 0 -q:a 0 ") +
            in.crfArg + u' ' + quotedArg(in.outPath);
 }

@@ -245,7 +245,7 @@ TEST(PairCommands, OverlayForms)
              in.blend = QStringLiteral("0.3");
          },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -shortest -filter_complex \"[1:v]chromakey=green:0.2:0.3,"
-                        "scale=320:240[ckout];[0:v][ckout]overlay=x=320:y=120,") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad    -y "
+                        "scale=320:240[ckout];[0:v][ckout]overlay=x=320:y=120,") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad=whole_dur=2    -y "
                         "-q:v 0 -q:a 0  -crf 23  \"/o/f_b.mp4\"")},
         {"moving",
          [](OverlayInputs &in) {
@@ -270,7 +270,7 @@ TEST(PairCommands, OverlayForms)
          },
          QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -shortest -filter_complex \"[1:v]chromakey=0x00FF10:0.01:0,"
                         "scale=320:240,format=yuva444p,colorchannelmixer=aa=0.7[ckout];[0:v][ckout]overlay=abs(sin("
-                        "3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h)),") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad  "
+                        "3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h)),") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad=whole_dur=2  "
                         "-crf 23  -y -q:v 0 -q:a 0   -y \"/o/f_b.mp4\"")},
     };
     for (const Case &c : cases) {

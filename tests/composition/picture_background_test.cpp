@@ -139,7 +139,7 @@ TEST(PictureBackground, VideoCommandWithAndWithoutQualityAndAcceleration)
     in.Tb = 432;
     const QString graph = QStringLiteral("\"[0:v][1:v]overlay=0:432,") + vformat::encodeFilter() + QStringLiteral("[v]\"");
     const QString head = QStringLiteral("-ss 0 -t 2 -loop 1 -i \"/w/Canvas.bmp\"  ");
-    const QString tail = QStringLiteral(" -filter_complex ") + graph + QStringLiteral(" -shortest -map \"[v]\" -map 1:a? -af apad -y ");
+    const QString tail = QStringLiteral(" -filter_complex ") + graph + QStringLiteral(" -shortest -map \"[v]\" -map 1:a? -af apad=whole_dur=2 -y ");
 
     EXPECT_EQ(videoCommand(in),
               head + QStringLiteral("-i \"/m/fa.mp4\"") + tail + QStringLiteral("-q:v 0 -q:a 0  \"/o/fa/fa(0001).mp4\""));
