@@ -282,8 +282,8 @@ TEST_F(PictureBackgrounds, JobMode2KeepsEveryPictureOfAForegroundWhoseSoundEndsE
     run();
     const QString o = out + QStringLiteral("/short sound.mp4");
     EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
-    EXPECT_NEAR(fixtures::probeDuration(o), 4.0, 0.15);
-    EXPECT_NEAR(fixtures::probeAudioDuration(o), 4.0, 0.15);
+    EXPECT_NEAR(fixtures::probeDuration(o), 4.0, 0.06);
+    EXPECT_NEAR(fixtures::probeAudioDuration(o), 4.0, 0.06);
     EXPECT_NEAR(fixtures::toneHz(o, 0.2, 0.6), 500, 40);
     expectInputsUntouched();
 }

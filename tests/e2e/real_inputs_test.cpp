@@ -336,7 +336,7 @@ TEST_F(RealInputs, AForegroundWhoseSoundEndsEarlyKeepsAllItsPicturesInEveryForm)
         const QString o = output(fore, back);
         EXPECT_TRUE(isOk(cell(1))) << cell(1).toStdString();
         EXPECT_NEAR(fixtures::probeDuration(o), 3.0, 0.15);
-        EXPECT_NEAR(fixtures::probeAudioDuration(o), f.key ? 3.0 : 1.0, 0.15);
+        EXPECT_NEAR(fixtures::probeAudioDuration(o), f.key ? 3.0 : 1.0, 0.06);
         EXPECT_NEAR(fixtures::toneHz(o, 0.2, 0.6), 500, 40);
         QFile::remove(o);
     }
