@@ -20,6 +20,7 @@
 #include "batch/pair_loop.h"
 #include "composition/blend_series.h"
 #include "imaging/picture_files.h"
+#include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
@@ -161,11 +162,13 @@ QString SeriesRun::semiTransparent(const QString &prepared, int n)
 }
 
 // A job's files go as soon as its end is known, whatever the end: its AVI
-// file (raw frames, tens of megabytes) and its pictures. The frame folders
+// file (raw frames, tens of megabytes; a worker ended while writing it
+// leaves it under its temporary name) and its pictures. The frame folders
 // stay for the next job of the main video.
 void SeriesRun::dropJobFiles(int n, const QString &semi, const QString &prepared)
 {
-    for (const QString &f : {slotAviFile(w.WorkDir, n), semi, prepared})
+    pictureio::removeWithTemporaries(slotAviFile(w.WorkDir, n));
+    for (const QString &f : {semi, prepared})
         if (!f.isEmpty() && QFileInfo(f).isFile())
             QFile::remove(f);
 }

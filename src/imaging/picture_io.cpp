@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <gif_lib.h>
 
@@ -364,6 +365,21 @@ int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalNam
     }
     ::fchmod(fd, mode);
     return fd;
+}
+
+void removeWithTemporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QString stem = name.size() > 200 ? QStringLiteral("tandemix") : info.fileName();
+    // mkstemp's six characters behind the name.
+    const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(stem) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDir folder = info.absoluteDir();
+    for (const QString &f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (temporary.match(f).hasMatch())
+            QFile::remove(folder.filePath(f));
 }
 
 void failNextWritesForTesting(int count, bool diskFull, const QString &onlyInFolder)

@@ -67,6 +67,9 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 // the final name (a link's target) in the file system's encoding. The file
 // gets the permissions the final file should have.
 int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName);
+// Removes the file at `path` and the temporary files createBeside() made
+// for it that a killed writer left behind.
+void removeWithTemporaries(const QString &path);
 
 // For tests: the next `count` writes fail as if the disk were full
 // (`diskFull`) or with an ordinary error; with `onlyInFolder`, only the

@@ -672,7 +672,9 @@ INSTANTIATE_TEST_SUITE_P(Slots, SeeThroughBlend,
 namespace {
 
 // What happens to the jobs of a batch, in one slot or four worker slots.
-enum class SlotEnd { AllMade, Stop, KillOneWorker, OneJobFails };
+// StopWhileWriting stops while a worker is still writing its AVI file
+// (under the writer's temporary name).
+enum class SlotEnd { AllMade, Stop, StopWhileWriting, KillOneWorker, OneJobFails };
 struct CleanupCase
 {
     int slotCount;
@@ -692,11 +694,19 @@ protected:
     QStringList jobFiles() const
     {
         QStringList found;
-        for (const QString &f : filesIn(work))
-            if (f.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive) || f.endsWith(QStringLiteral("3.png")) ||
+        for (const QString &f : QDir(work).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (f.contains(QStringLiteral(".avi"), Qt::CaseInsensitive) || f.endsWith(QStringLiteral("3.png")) ||
                 f.endsWith(QStringLiteral("For2.png")))
                 found << f;
         return found;
+    }
+    // Whether a worker is writing an AVI file: its temporary is there.
+    bool aviBeingWritten() const
+    {
+        for (const QString &f : QDir(work).entryList(QDir::Files | QDir::Hidden))
+            if (f.startsWith(u'.') && f.contains(QStringLiteral(".avi.")))
+                return true;
+        return false;
     }
     // The first slot whose AVI file is there (0: the one-slot file), -1
     // when none is.
@@ -717,6 +727,7 @@ std::string cleanupCaseName(const ::testing::TestParamInfo<CleanupCase> &info)
     switch (info.param.end) {
     case SlotEnd::AllMade: end = "AllMade"; break;
     case SlotEnd::Stop: end = "Stop"; break;
+    case SlotEnd::StopWhileWriting: end = "StopWhileWriting"; break;
     case SlotEnd::KillOneWorker: end = "KillOneWorker"; break;
     case SlotEnd::OneJobFails: end = "OneJobFails"; break;
     }
@@ -742,6 +753,10 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
     int killedRow = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!acted && end == SlotEnd::StopWhileWriting && aviBeingWritten()) {
+            acted = true;
+            w->CmdStop_Click();
+        }
         const int n = slotWithAvi();
         if (acted || n < 0)
             return;
@@ -758,11 +773,12 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
             ::kill(pid_t(workers.first()->processId()), SIGKILL);
         }
     });
-    if (end == SlotEnd::Stop || end == SlotEnd::KillOneWorker)
-        poll.start(10);
+    const bool acts = end == SlotEnd::Stop || end == SlotEnd::StopWhileWriting || end == SlotEnd::KillOneWorker;
+    if (acts)
+        poll.start(end == SlotEnd::StopWhileWriting ? 2 : 10);
     w->CmdDo_Click();
     poll.stop();
-    if (end == SlotEnd::Stop || end == SlotEnd::KillOneWorker)
+    if (acts)
         ASSERT_TRUE(acted);
 
     EXPECT_EQ(jobFiles(), QStringList());
@@ -785,6 +801,7 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
         EXPECT_EQ(made, 6);
         break;
     case SlotEnd::Stop:
+    case SlotEnd::StopWhileWriting:
         EXPECT_LT(made, 6);
         break;
     case SlotEnd::KillOneWorker:
@@ -801,6 +818,7 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
 
 INSTANTIATE_TEST_SUITE_P(Ends, SlotCleanup,
                          ::testing::Values(CleanupCase{4, SlotEnd::AllMade}, CleanupCase{4, SlotEnd::Stop},
+                                           CleanupCase{4, SlotEnd::StopWhileWriting},
                                            CleanupCase{4, SlotEnd::KillOneWorker},
                                            CleanupCase{4, SlotEnd::OneJobFails}, CleanupCase{1, SlotEnd::Stop},
                                            CleanupCase{1, SlotEnd::OneJobFails}),
