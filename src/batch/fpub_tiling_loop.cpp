@@ -15,9 +15,8 @@ void FPub::TilingLoop(QDateTime &stageStart, QString &finishText)
     BatchBackRow = 1;
     StopRequested = false;
     stageStart = QDateTime::currentDateTime();
-    const int perOutput = int(num::leadingNumber(CmbRows->currentText()) * num::leadingNumber(CmbCols->currentText()));
     const qint64 count = tiling::outputCount(num::leadingNumber(TCouple->text()), ChOrder->isChecked(),
-                                             MSFF->rows() - 1, perOutput);
+                                             MSFF->rows() - 1, TilingCells());
     if (ChOrder->isChecked())
         TCouple->setText(QString::number(count));
     // The subtitle lines are taken one after another across the outputs.
