@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -17,10 +18,12 @@
 #include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
+#include "toolrun/cmd_capture.h"
 #include "toolrun/derived_args.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
+#include "toolrun/tool_start.h"
 
 namespace {
 
@@ -31,6 +34,45 @@ int comboNumber(const QComboBox *c)
 
 // How long the preview's frame grab may take.
 constexpr int kFrameGrabLimitMs = 20000;
+// How long the tool may stay silent while it reports a clip's streams.
+constexpr int kShapeLookSec = 20;
+
+// The shown size of a listed clip whose pixels are not square, as the
+// tool that tiles or joins it sees the clip (the size in the list may be
+// the stored one); empty for square pixels. Asked once per version of a
+// file: a batch draws the same clips again and again.
+QSize nonSquareShownSize(const QString &workDir, const QString &path, const std::function<bool()> &stop)
+{
+    struct Seen
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        QSize shown;
+    };
+    static QHash<QString, Seen> seen;
+    const QFileInfo f(path);
+    const auto known = seen.constFind(path);
+    if (known != seen.constEnd() && known->size == f.size() && known->modified == f.lastModified())
+        return known->shown;
+
+    const QString tool = QStringLiteral("RorIredi.exe");
+    if (!QFileInfo(stagedToolPath(workDir, tool)).isExecutable())
+        stageVideoTool(workDir, tool);
+    QString report, last;
+    CaptureControl control;
+    control.stopRequested = stop;
+    control.silenceTimeoutSec = kShapeLookSec;
+    control.onChunk = [&report](const QString &chunk) { report += chunk; };
+    RunCmdCapture(tool, stagedToolPath(workDir, tool), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path},
+                  workDir, last, control);
+    const QSize shown = tiling::nonSquareShownSize(tiling::streamShape(report));
+    if (control.end == CaptureEnd::Finished) {
+        if (seen.size() > 4096)
+            seen.clear();
+        seen.insert(path, Seen{f.size(), f.lastModified(), shown});
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -159,6 +201,16 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         s.width = int(num::leadingNumber(MSFF->textMatrix(row, 3)));
         s.height = int(num::leadingNumber(MSFF->textMatrix(row, 4)));
         s.duration = num::leadingNumber(MSFF->textMatrix(row, 5));
+        // A clip with non-square pixels takes its place, and counts in the
+        // target size, at the size it is shown at.
+        if (!pictures) {
+            const QSize shown = nonSquareShownSize(WorkDir, s.path, [&] { return TilingHalted(o); });
+            if (!shown.isEmpty()) {
+                s.width = shown.width();
+                s.height = shown.height();
+                s.nonSquare = true;
+            }
+        }
         durations.add(s.duration);
         target.add(s.width, s.height);
         o.sources << s;

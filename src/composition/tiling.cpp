@@ -1,6 +1,7 @@
 #include "composition/tiling.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -152,6 +153,52 @@ QString lengthText(int policy, double tLeng, const Durations &d, bool preview)
     return QStringLiteral("-ss 0 -t ") + num::shortest(seconds) + u' ';
 }
 
+StreamShape streamShape(const QString &toolReport)
+{
+    StreamShape shape;
+    static const QRegularExpression video(QStringLiteral(
+        R"(Stream #\d+:\d+.*: Video: .*?, (\d+)x(\d+)(?: \[SAR (\d+):(\d+) DAR \d+:\d+\])?)"));
+    static const QRegularExpression rotation(QStringLiteral(R"(displaymatrix: rotation of (-?[\d.]+) degrees)"));
+    const QStringList lines = toolReport.split(u'\n');
+    int at = -1;
+    for (int i = 0; i < lines.size() && at < 0; ++i) {
+        const QRegularExpressionMatch m = video.match(lines[i]);
+        if (!m.hasMatch() || lines[i].contains(QStringLiteral("(attached pic)")))
+            continue;
+        at = i;
+        shape.stored = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        if (m.capturedLength(3) > 0 && m.captured(3).toInt() > 0 && m.captured(4).toInt() > 0) {
+            shape.sarNum = m.captured(3).toInt();
+            shape.sarDen = m.captured(4).toInt();
+        }
+    }
+    // The stream's side data follows its line, up to the next stream.
+    for (int i = at + 1; at >= 0 && i < lines.size() && !lines[i].contains(QStringLiteral("Stream #")); ++i) {
+        const QRegularExpressionMatch m = rotation.match(lines[i]);
+        if (m.hasMatch()) {
+            const int turn = int(num::roundEven(m.captured(1).toDouble()));
+            shape.rotation = ((turn % 360) + 360) % 360;
+            break;
+        }
+    }
+    return shape;
+}
+
+QSize nonSquareShownSize(const StreamShape &shape)
+{
+    if (shape.stored.isEmpty() || shape.sarNum == shape.sarDen)
+        return {};
+    const int w = int(std::max<double>(1, num::roundEven(double(shape.stored.width()) * shape.sarNum / shape.sarDen)));
+    const int h = shape.stored.height();
+    return shape.rotation % 180 == 90 ? QSize(h, w) : QSize(w, h);
+}
+
+QString squarePixelsFilter(QSize shown)
+{
+    return QStringLiteral("scale=") + QString::number(shown.width()) + u':' + QString::number(shown.height()) +
+           QStringLiteral(",setsar=1");
+}
+
 MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
 {
     MosaicLayout l;
@@ -188,21 +235,31 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
     return l;
 }
 
-QString mosaicGraph(const MosaicLayout &layout)
+QString mosaicGraph(const MosaicLayout &layout, const QList<QSize> &squareTo)
 {
     const int n = int(layout.positions.size());
     if (n == 0)
         return {};
+    const auto squared = [&](int e) { return e < squareTo.size() && !squareTo[e].isEmpty(); };
+    // A cell with non-square pixels is laid at its shown size.
+    QString g;
+    for (int e = 1; e < n; ++e)
+        if (squared(e))
+            g += u'[' + QString::number(e) + QStringLiteral(":v]") + squarePixelsFilter(squareTo[e]) +
+                 QStringLiteral("[s") + QString::number(e) + QStringLiteral("];");
     const QPoint p0 = layout.positions[0];
-    QString g = QStringLiteral("[0:v]pad=") + QString::number(layout.canvas.width()) + u':' +
-                QString::number(layout.canvas.height());
+    g += QStringLiteral("[0:v]") + (squared(0) ? squarePixelsFilter(squareTo[0]) + u',' : QString()) +
+         QStringLiteral("pad=") + QString::number(layout.canvas.width()) + u':' +
+         QString::number(layout.canvas.height());
     if (!p0.isNull())
         g += u':' + QString::number(p0.x()) + u':' + QString::number(p0.y());
     if (n == 1)
         return g;
     g += QStringLiteral("[0];[0]");
     for (int e = 1; e < n; ++e) {
-        g += u'[' + QString::number(e) + QStringLiteral(":v]overlay=") +
+        g += (squared(e) ? QStringLiteral("[s") + QString::number(e) + u']'
+                         : u'[' + QString::number(e) + QStringLiteral(":v]")) +
+             QStringLiteral("overlay=") +
              QString::number(layout.positions[e].x()) + u':' + QString::number(layout.positions[e].y());
         if (e < n - 1)
             g += u'[' + QString::number(e) + QStringLiteral("];[") + QString::number(e) + u']';
@@ -271,8 +328,8 @@ QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, c
     // both streams at the same instant.
     cmd += QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
     cmd += timed ? QStringLiteral(" -t ") + num::shortest(seconds) : QStringLiteral(" -shortest");
-    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
-                          "-acodec alac ") +
+    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "
+                          "-vcodec libx264 -acodec alac ") +
            crfArg + QStringLiteral(" \"") + piecePath + u'"';
     return cmd;
 }

@@ -25,6 +25,11 @@ struct Source
     int width = 0;
     int height = 0;
     double duration = 0;
+    // Set when the clip's pixels are not square (its sample aspect ratio
+    // is not 1:1): width and height are then its shown size, and every
+    // composer scales its pictures to that size with square pixels before
+    // it places, tiles or joins them.
+    bool nonSquare = false;
 };
 
 // One output being made: what the common frame worked out for the
@@ -114,6 +119,30 @@ QString lengthText(int policy, double tLeng, const Durations &d, bool preview);
 double lengthSeconds(int policy, double tLeng, const Durations &d, bool preview);
 
 // ---------------------------------------------------------------------------
+// Pixel shape
+// ---------------------------------------------------------------------------
+// What the tool tells of a clip's first video stream when it opens it:
+// the stored size, the sample aspect ratio (1:1 when it names none) and
+// the display rotation in degrees.
+struct StreamShape
+{
+    QSize stored;
+    int sarNum = 1, sarDen = 1;
+    int rotation = 0;
+};
+// Read from the tool's report of its input ("Video: ... 480x360 [SAR 4:3
+// DAR 16:9]", "displaymatrix: rotation of -90.00 degrees"); an empty
+// stored size when it names no video stream.
+StreamShape streamShape(const QString &toolReport);
+// The size a clip with non-square pixels is shown at: its stored width
+// times the sample aspect ratio, turned with a quarter rotation as the tool
+// turns the pictures; empty when the pixels are square or not known.
+QSize nonSquareShownSize(const StreamShape &shape);
+// The filter that turns such a clip's pictures into square pixels of the
+// shown size: "scale=640:360,setsar=1".
+QString squarePixelsFilter(QSize shown);
+
+// ---------------------------------------------------------------------------
 // Mosaic
 // ---------------------------------------------------------------------------
 // Sources keep their sizes; entry e lies in row e / cols. A row is as wide
@@ -132,8 +161,11 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred);
 // "[0:v]pad=W:H[0];[0][1:v]overlay=x:y[1];[1][2:v]overlay=x:y ...": the
 // first source padded to the canvas (placed by the pad's x:y when it does
 // not lie at 0:0), the others laid over it; the last overlay is the
-// graph's output.
-QString mosaicGraph(const MosaicLayout &layout);
+// graph's output. An entry of `squareTo` that is not empty is the shown
+// size of a source with non-square pixels: its pictures are turned to
+// square pixels of that size first ("[1:v]scale=640:360,setsar=1[s1];"
+// in front, "[s1]" in place of "[1:v]"); the others stay as they are.
+QString mosaicGraph(const MosaicLayout &layout, const QList<QSize> &squareTo = {});
 // The mosaic command: every input preceded by the length options `D`, the
 // graph ending in the encoder's picture format as the labelled output
 // "[v]", which is mapped together with the first source's sound if it has
@@ -154,7 +186,10 @@ QString joinPad(int w, int h, int W, int H);
 // second (at least one); 0 when the pictures' length is not known.
 double joinPieceSeconds(double videoSeconds, double limit);
 // One piece of the join: the source (after `D`) padded and scaled to
-// W x H at 25 frames a second with stereo sound at 44100 Hz. The sound is
+// W x H at 25 frames a second with stereo sound at 44100 Hz in 24 bits
+// whatever the source's sound (the join decodes every piece with the
+// first piece's set-up, so a piece of another depth would lose its
+// sound). The sound is
 // made exactly `seconds` long, as long as the pictures: cut, or padded
 // with silence at either end (a source without sound is all silence), so
 // that every later piece's sound starts with its pictures. It is kept
@@ -162,6 +197,8 @@ double joinPieceSeconds(double videoSeconds, double limit);
 // and its last frame's padding into the join, tens of milliseconds per
 // piece that a player reading samples one after another adds up. With
 // `seconds` 0 (length unknown) the piece ends with its shorter stream.
+// `pad` is the filter chain in front of the picture format (a source with
+// non-square pixels is turned to square ones before its pad).
 QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
                          int W, int H, double seconds, const QString &crfArg, const QString &piecePath);
 // The join of the pieces listed in `listFile`: the pictures copied, the

@@ -213,8 +213,8 @@ TEST(TilingJoin, Pads)
 
 TEST(TilingJoin, PiecesAndJoin)
 {
-    const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
-                                        "-acodec alac  \"/w/0.mp4\"");
+    const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "
+                                        "-vcodec libx264 -acodec alac  \"/w/0.mp4\"");
     const QString vf = QStringLiteral(" -vf pad=720:1280:40:460,format=yuv420p,"
                                       "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,tpad=stop=-1:stop_mode=clone -s 720:1280");
     const QString af = QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
