@@ -92,11 +92,9 @@ bool FPub::MakeJoin(const tiling::Output &o)
         const double seconds =
             tiling::joinPieceSeconds(probe.videoDuration > 0 ? probe.videoDuration : s.duration, o.lengthLimit);
         bool pieceClean = false;
-        // A clip with non-square pixels is turned to square ones of its
-        // shown size first: the join takes the first piece's pixel shape
-        // for all of them.
-        const QString pad = (s.nonSquare ? tiling::squarePixelsFilter(QSize(s.width, s.height)) + u',' : QString()) +
-                            tiling::joinPad(s.width, s.height, W, H);
+        // Every piece has square pixels: the join takes the first piece's
+        // pixel shape for all of them.
+        const QString pad = tiling::joinPictureFilters(s.width, s.height, s.nonSquare, W, H);
         const auto makePiece = [&](bool hardware) {
             QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, pad, W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);

@@ -279,7 +279,9 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
     return cmd;
 }
 
-QString joinPad(int w, int h, int W, int H)
+namespace {
+
+QSize joinPadSize(int w, int h, int W, int H)
 {
     int padW = std::max(w, W), padH = std::max(h, H);
     if ((w > W || h > H) && W > 0 && H > 0) {
@@ -296,10 +298,26 @@ QString joinPad(int w, int h, int W, int H)
             padW = int(std::max<qint64>(w, (hW + H - 1) / H));
         }
     }
-    padW = vformat::evenSide(padW);
-    padH = vformat::evenSide(padH);
-    return QStringLiteral("pad=") + QString::number(padW) + u':' + QString::number(padH) + u':' +
-           QString::number(half(padW - w)) + u':' + QString::number(half(padH - h));
+    return QSize(vformat::evenSide(padW), vformat::evenSide(padH));
+}
+
+} // namespace
+
+QString joinPad(int w, int h, int W, int H)
+{
+    const QSize pad = joinPadSize(w, h, W, H);
+    return QStringLiteral("pad=") + QString::number(pad.width()) + u':' + QString::number(pad.height()) + u':' +
+           QString::number(half(pad.width() - w)) + u':' + QString::number(half(pad.height() - h));
+}
+
+QString joinPictureFilters(int w, int h, bool nonSquare, int W, int H)
+{
+    QString f = nonSquare ? squarePixelsFilter(QSize(w, h)) + u',' : QString();
+    f += joinPad(w, h, W, H);
+    const QSize pad = joinPadSize(w, h, W, H);
+    if (qint64(pad.width()) * H != qint64(pad.height()) * W)
+        f += u',' + squarePixelsFilter(QSize(W, H));
+    return f;
 }
 
 double joinPieceSeconds(double videoSeconds, double limit)

@@ -181,6 +181,13 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 // holds it (even sides; the source's own size when the shapes match),
 // which the piece's "-s" then scales to the target without distorting it.
 QString joinPad(int w, int h, int W, int H);
+// The picture filters of a piece in front of its picture format: the
+// source turned to square pixels of its shown size w x h when its pixels
+// are not square, its pad, and, when the pad's shape is not quite the
+// target's (odd sides made even), the scale to W x H with square pixels:
+// the piece's size option would otherwise leave its pixels a little
+// off square (483:484), and the first piece's shape is the whole join's.
+QString joinPictureFilters(int w, int h, bool nonSquare, int W, int H);
 // How long a piece of the join lasts: its source's pictures, cut to the
 // length limit (negative: none), in whole frames of the join's 25 a
 // second (at least one); 0 when the pictures' length is not known.

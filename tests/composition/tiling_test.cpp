@@ -270,6 +270,31 @@ TEST(TilingJoin, Pads)
         EXPECT_EQ(joinPad(c.w, c.h, c.W, c.H), c.pad) << c.w << "x" << c.h;
 }
 
+TEST(TilingJoin, EveryPieceHasSquarePixels)
+{
+    struct Case
+    {
+        int w, h;
+        bool nonSquare;
+        int W, H;
+        QString filters;
+    };
+    const Case cases[] = {
+        // A pad of the target's shape: the piece's size option scales it
+        // with square pixels, nothing is added.
+        {640, 360, false, 720, 1280, QStringLiteral("pad=720:1280:40:460")},
+        {800, 600, false, 320, 240, QStringLiteral("pad=800:600:0:0")},
+        // Odd sides made even leave the pad a little off the target's shape.
+        {321, 241, false, 320, 240, QStringLiteral("pad=322:242:0:0,scale=320:240,setsar=1")},
+        {1366, 768, false, 1280, 720, QStringLiteral("pad=1366:770:0:1,scale=1280:720,setsar=1")},
+        // Pixels not square: turned to square ones of the shown size first.
+        {640, 360, true, 320, 240, QStringLiteral("scale=640:360,setsar=1,pad=640:480:0:60")},
+        {640, 360, true, 640, 360, QStringLiteral("scale=640:360,setsar=1,pad=640:360:0:0")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(joinPictureFilters(c.w, c.h, c.nonSquare, c.W, c.H), c.filters) << c.w << "x" << c.h;
+}
+
 TEST(TilingJoin, PiecesAndJoin)
 {
     const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "

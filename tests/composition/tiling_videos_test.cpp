@@ -653,3 +653,32 @@ TEST_F(TilingVideos, NonSquarePixelsKeepTheirShownShape)
         }
     }
 }
+
+TEST_F(TilingVideos, JoinOfAnOddSizedClipHasSquarePixels)
+{
+    // 321 x 241 is padded to 322 x 242, not quite 4:3: scaled to 320 x 240
+    // its pixels came out 483:484, and the first piece's shape is the
+    // whole join's.
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd-join.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
+    tiles(1, 2);
+    add(odd, 321, 241, 1);
+    addClip(green());
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 1);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                    QStringLiteral("-show_entries"), QStringLiteral("stream=sample_aspect_ratio"),
+                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), o}),
+              QStringLiteral("1:1"));
+    EXPECT_EQ(fixtures::probeWidth(o), 320);
+    EXPECT_EQ(fixtures::probeHeight(o), 240);
+    expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
+    expectColour(o, 1.5, 160, 120, green().colour);
+}
