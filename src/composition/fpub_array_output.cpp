@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -34,7 +35,8 @@ int comboNumber(const QComboBox *c)
 
 // How long the preview's frame grab may take.
 constexpr int kFrameGrabLimitMs = 20000;
-// How long the tool may stay silent while it reports a clip's streams.
+// How long the tool may take to report a clip's streams (it reads only
+// the file's head).
 constexpr int kShapeLookSec = 20;
 
 // The shown size of a listed clip whose pixels are not square, as the
@@ -60,7 +62,9 @@ QSize nonSquareShownSize(const QString &workDir, const QString &path, const std:
         stageVideoTool(workDir, tool);
     QString report, last;
     CaptureControl control;
-    control.stopRequested = stop;
+    QElapsedTimer clock;
+    clock.start();
+    control.stopRequested = [&] { return stop() || clock.hasExpired(kShapeLookSec * 1000); };
     control.silenceTimeoutSec = kShapeLookSec;
     control.onChunk = [&report](const QString &chunk) { report += chunk; };
     RunCmdCapture(tool, stagedToolPath(workDir, tool), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path},
