@@ -675,8 +675,9 @@ TEST_F(TilingVideos, JoinOfAnOddSizedClipHasSquarePixels)
     ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
     EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                                     QStringLiteral("-show_entries"), QStringLiteral("stream=sample_aspect_ratio"),
-                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), o}),
-              QStringLiteral("1:1"));
+                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), o})
+                  .toStdString(),
+              "1:1");
     EXPECT_EQ(fixtures::probeWidth(o), 320);
     EXPECT_EQ(fixtures::probeHeight(o), 240);
     expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
