@@ -290,9 +290,11 @@ QString probeSampleAspect(const QString &path)
 bool makeOddSizedClip(const QString &path, int width, int height, double seconds,
                       const QString &color, int toneHz)
 {
-    // The colour source rounds its own size to even: it is scaled after.
+    // The colour source rounds its own size to even: it is scaled after,
+    // and its pixels stay square (a scale to another shape would otherwise
+    // stretch them to keep the source's 4:3).
     QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2,scale=%3:%4,format=yuv420p")
+                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2,scale=%3:%4,setsar=1,format=yuv420p")
                       .arg(color).arg(seconds).arg(width).arg(height)};
     if (toneHz > 0)
         a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
