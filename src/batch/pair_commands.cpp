@@ -263,9 +263,6 @@ QString paddedAudioPiece(const OverlayInputs &in)
                            : QStringLiteral("-an");
 }
 
-// The foreground brought to the overlay size first, so that the size share
-// and the position mean the same as in the chroma-key forms; the opacity
-// chain follows on the same labelled stream.
 // The foreground's scale to the overlay size; a foreground with pixels
 // that are not square leaves it with square ones.
 QString foregroundScale(const OverlayInputs &in)
@@ -274,6 +271,9 @@ QString foregroundScale(const OverlayInputs &in)
            (in.foreSquarePixels ? QString() : QStringLiteral(",setsar=1"));
 }
 
+// The foreground brought to the overlay size first, so that the size share
+// and the position mean the same as in the chroma-key forms; the opacity
+// chain follows on the same labelled stream.
 QString plainForeground(const OverlayInputs &in)
 {
     const QString scale = foregroundScale(in);
