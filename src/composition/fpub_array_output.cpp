@@ -7,8 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -19,12 +17,11 @@
 #include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
-#include "toolrun/cmd_capture.h"
 #include "toolrun/derived_args.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
-#include "toolrun/tool_start.h"
 
 namespace {
 
@@ -35,48 +32,6 @@ int comboNumber(const QComboBox *c)
 
 // How long the preview's frame grab may take.
 constexpr int kFrameGrabLimitMs = 20000;
-// How long the tool may take to report a clip's streams (it reads only
-// the file's head).
-constexpr int kShapeLookSec = 20;
-
-// The shown size of a listed clip whose pixels are not square, as the
-// tool that tiles or joins it sees the clip (the size in the list may be
-// the stored one); empty for square pixels. Asked once per version of a
-// file: a batch draws the same clips again and again.
-QSize nonSquareShownSize(const QString &workDir, const QString &path, const std::function<bool()> &stop)
-{
-    struct Seen
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        QSize shown;
-    };
-    static QHash<QString, Seen> seen;
-    const QFileInfo f(path);
-    const auto known = seen.constFind(path);
-    if (known != seen.constEnd() && known->size == f.size() && known->modified == f.lastModified())
-        return known->shown;
-
-    const QString tool = QStringLiteral("RorIredi.exe");
-    if (!QFileInfo(stagedToolPath(workDir, tool)).isExecutable())
-        stageVideoTool(workDir, tool);
-    QString report, last;
-    CaptureControl control;
-    QElapsedTimer clock;
-    clock.start();
-    control.stopRequested = [&] { return stop() || clock.hasExpired(kShapeLookSec * 1000); };
-    control.silenceTimeoutSec = kShapeLookSec;
-    control.onChunk = [&report](const QString &chunk) { report += chunk; };
-    RunCmdCapture(tool, stagedToolPath(workDir, tool), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path},
-                  workDir, last, control);
-    const QSize shown = tiling::nonSquareShownSize(tiling::streamShape(report));
-    if (control.end == CaptureEnd::Finished) {
-        if (seen.size() > 4096)
-            seen.clear();
-        seen.insert(path, Seen{f.size(), f.lastModified(), shown});
-    }
-    return shown;
-}
 
 } // namespace
 
@@ -206,13 +161,15 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         s.height = int(num::leadingNumber(MSFF->textMatrix(row, 4)));
         s.duration = num::leadingNumber(MSFF->textMatrix(row, 5));
         // A clip with non-square pixels takes its place, and counts in the
-        // target size, at the size it is shown at.
+        // target size, at the size it is shown at, whatever size its row
+        // was listed with (a list saved by an older version says the
+        // stored one).
         if (!pictures) {
-            const QSize shown = nonSquareShownSize(WorkDir, s.path, [&] { return TilingHalted(o); });
-            if (!shown.isEmpty()) {
-                s.width = shown.width();
-                s.height = shown.height();
-                s.nonSquare = true;
+            const MediaProbe probe = probeMedia(s.path);
+            s.squareFilter = squarePixelsFilter(probe);
+            if (!s.squareFilter.isEmpty()) {
+                s.width = probe.width;
+                s.height = probe.height;
             }
         }
         durations.add(s.duration);

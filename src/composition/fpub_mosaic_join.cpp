@@ -13,17 +13,17 @@
 
 bool FPub::MakeMosaic(const tiling::Output &o)
 {
-    QList<QSize> sizes, squareTo;
-    QStringList paths;
+    QList<QSize> sizes;
+    QStringList paths, squareFilters;
     double longest = 0;
     for (const tiling::Source &s : o.sources) {
         sizes << QSize(s.width, s.height);
-        squareTo << (s.nonSquare ? QSize(s.width, s.height) : QSize());
+        squareFilters << s.squareFilter;
         paths << s.path;
         longest = qMax(longest, s.duration);
     }
     const tiling::MosaicLayout layout = tiling::mosaicLayout(sizes, o.cols, ChCenter->isChecked());
-    const QString graph = tiling::mosaicGraph(layout, squareTo);
+    const QString graph = tiling::mosaicGraph(layout, squareFilters);
 
     CurForeRow = 1;
     ItemStart = QDateTime::currentDateTime();
@@ -94,7 +94,7 @@ bool FPub::MakeJoin(const tiling::Output &o)
         bool pieceClean = false;
         // Every piece has square pixels: the join takes the first piece's
         // pixel shape for all of them.
-        const QString pad = tiling::joinPictureFilters(s.width, s.height, s.nonSquare, W, H);
+        const QString pad = tiling::joinPictureFilters(s.squareFilter, s.width, s.height, W, H);
         const auto makePiece = [&](bool hardware) {
             QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, pad, W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);

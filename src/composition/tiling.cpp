@@ -1,7 +1,6 @@
 #include "composition/tiling.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -153,52 +152,6 @@ QString lengthText(int policy, double tLeng, const Durations &d, bool preview)
     return QStringLiteral("-ss 0 -t ") + num::shortest(seconds) + u' ';
 }
 
-StreamShape streamShape(const QString &toolReport)
-{
-    StreamShape shape;
-    static const QRegularExpression video(QStringLiteral(
-        R"(Stream #\d+:\d+.*: Video: .*?, (\d+)x(\d+)(?: \[SAR (\d+):(\d+) DAR \d+:\d+\])?)"));
-    static const QRegularExpression rotation(QStringLiteral(R"(displaymatrix: rotation of (-?[\d.]+) degrees)"));
-    const QStringList lines = toolReport.split(u'\n');
-    int at = -1;
-    for (int i = 0; i < lines.size() && at < 0; ++i) {
-        const QRegularExpressionMatch m = video.match(lines[i]);
-        if (!m.hasMatch() || lines[i].contains(QStringLiteral("(attached pic)")))
-            continue;
-        at = i;
-        shape.stored = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-        if (m.capturedLength(3) > 0 && m.captured(3).toInt() > 0 && m.captured(4).toInt() > 0) {
-            shape.sarNum = m.captured(3).toInt();
-            shape.sarDen = m.captured(4).toInt();
-        }
-    }
-    // The stream's side data follows its line, up to the next stream.
-    for (int i = at + 1; at >= 0 && i < lines.size() && !lines[i].contains(QStringLiteral("Stream #")); ++i) {
-        const QRegularExpressionMatch m = rotation.match(lines[i]);
-        if (m.hasMatch()) {
-            const int turn = int(num::roundEven(m.captured(1).toDouble()));
-            shape.rotation = ((turn % 360) + 360) % 360;
-            break;
-        }
-    }
-    return shape;
-}
-
-QSize nonSquareShownSize(const StreamShape &shape)
-{
-    if (shape.stored.isEmpty() || shape.sarNum == shape.sarDen)
-        return {};
-    const int w = int(std::max<double>(1, num::roundEven(double(shape.stored.width()) * shape.sarNum / shape.sarDen)));
-    const int h = shape.stored.height();
-    return shape.rotation % 180 == 90 ? QSize(h, w) : QSize(w, h);
-}
-
-QString squarePixelsFilter(QSize shown)
-{
-    return QStringLiteral("scale=") + QString::number(shown.width()) + u':' + QString::number(shown.height()) +
-           QStringLiteral(",setsar=1");
-}
-
 MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
 {
     MosaicLayout l;
@@ -235,20 +188,20 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
     return l;
 }
 
-QString mosaicGraph(const MosaicLayout &layout, const QList<QSize> &squareTo)
+QString mosaicGraph(const MosaicLayout &layout, const QStringList &squareFilters)
 {
     const int n = int(layout.positions.size());
     if (n == 0)
         return {};
-    const auto squared = [&](int e) { return e < squareTo.size() && !squareTo[e].isEmpty(); };
+    const auto squared = [&](int e) { return e < squareFilters.size() && !squareFilters[e].isEmpty(); };
     // A cell with non-square pixels is laid at its shown size.
     QString g;
     for (int e = 1; e < n; ++e)
         if (squared(e))
-            g += u'[' + QString::number(e) + QStringLiteral(":v]") + squarePixelsFilter(squareTo[e]) +
-                 QStringLiteral("[s") + QString::number(e) + QStringLiteral("];");
+            g += u'[' + QString::number(e) + QStringLiteral(":v]") + squareFilters[e] + QStringLiteral("[s") +
+                 QString::number(e) + QStringLiteral("];");
     const QPoint p0 = layout.positions[0];
-    g += QStringLiteral("[0:v]") + (squared(0) ? squarePixelsFilter(squareTo[0]) + u',' : QString()) +
+    g += QStringLiteral("[0:v]") + (squared(0) ? squareFilters[0] + u',' : QString()) +
          QStringLiteral("pad=") + QString::number(layout.canvas.width()) + u':' +
          QString::number(layout.canvas.height());
     if (!p0.isNull())
@@ -310,13 +263,14 @@ QString joinPad(int w, int h, int W, int H)
            QString::number(half(pad.width() - w)) + u':' + QString::number(half(pad.height() - h));
 }
 
-QString joinPictureFilters(int w, int h, bool nonSquare, int W, int H)
+QString joinPictureFilters(const QString &squareFilter, int w, int h, int W, int H)
 {
-    QString f = nonSquare ? squarePixelsFilter(QSize(w, h)) + u',' : QString();
+    QString f = squareFilter.isEmpty() ? QString() : squareFilter + u',';
     f += joinPad(w, h, W, H);
     const QSize pad = joinPadSize(w, h, W, H);
     if (qint64(pad.width()) * H != qint64(pad.height()) * W)
-        f += u',' + squarePixelsFilter(QSize(W, H));
+        f += QStringLiteral(",scale=") + QString::number(W) + u':' + QString::number(H) +
+             QStringLiteral(",setsar=1");
     return f;
 }
 

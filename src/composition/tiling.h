@@ -25,11 +25,11 @@ struct Source
     int width = 0;
     int height = 0;
     double duration = 0;
-    // Set when the clip's pixels are not square (its sample aspect ratio
-    // is not 1:1): width and height are then its shown size, and every
-    // composer scales its pictures to that size with square pixels before
-    // it places, tiles or joins them.
-    bool nonSquare = false;
+    // For a clip whose pixels are not square: the filters that turn its
+    // pictures into square pixels of its shown size, which width and
+    // height then are; every composer puts them before it places, tiles or
+    // joins the clip. Empty for square pixels.
+    QString squareFilter;
 };
 
 // One output being made: what the common frame worked out for the
@@ -119,30 +119,6 @@ QString lengthText(int policy, double tLeng, const Durations &d, bool preview);
 double lengthSeconds(int policy, double tLeng, const Durations &d, bool preview);
 
 // ---------------------------------------------------------------------------
-// Pixel shape
-// ---------------------------------------------------------------------------
-// What the tool tells of a clip's first video stream when it opens it:
-// the stored size, the sample aspect ratio (1:1 when it names none) and
-// the display rotation in degrees.
-struct StreamShape
-{
-    QSize stored;
-    int sarNum = 1, sarDen = 1;
-    int rotation = 0;
-};
-// Read from the tool's report of its input ("Video: ... 480x360 [SAR 4:3
-// DAR 16:9]", "displaymatrix: rotation of -90.00 degrees"); an empty
-// stored size when it names no video stream.
-StreamShape streamShape(const QString &toolReport);
-// The size a clip with non-square pixels is shown at: its stored width
-// times the sample aspect ratio, turned with a quarter rotation as the tool
-// turns the pictures; empty when the pixels are square or not known.
-QSize nonSquareShownSize(const StreamShape &shape);
-// The filter that turns such a clip's pictures into square pixels of the
-// shown size: "scale=640:360,setsar=1".
-QString squarePixelsFilter(QSize shown);
-
-// ---------------------------------------------------------------------------
 // Mosaic
 // ---------------------------------------------------------------------------
 // Sources keep their sizes; entry e lies in row e / cols. A row is as wide
@@ -161,11 +137,11 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred);
 // "[0:v]pad=W:H[0];[0][1:v]overlay=x:y[1];[1][2:v]overlay=x:y ...": the
 // first source padded to the canvas (placed by the pad's x:y when it does
 // not lie at 0:0), the others laid over it; the last overlay is the
-// graph's output. An entry of `squareTo` that is not empty is the shown
-// size of a source with non-square pixels: its pictures are turned to
-// square pixels of that size first ("[1:v]scale=640:360,setsar=1[s1];"
-// in front, "[s1]" in place of "[1:v]"); the others stay as they are.
-QString mosaicGraph(const MosaicLayout &layout, const QList<QSize> &squareTo = {});
+// graph's output. An entry of `squareFilters` that is not empty turns a
+// source with non-square pixels into square pixels of its shown size
+// first ("[1:v]scale=640:360,setsar=1[s1];" in front, "[s1]" in place of
+// "[1:v]"); the others stay as they are.
+QString mosaicGraph(const MosaicLayout &layout, const QStringList &squareFilters = {});
 // The mosaic command: every input preceded by the length options `D`, the
 // graph ending in the encoder's picture format as the labelled output
 // "[v]", which is mapped together with the first source's sound if it has
@@ -182,12 +158,13 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 // which the piece's "-s" then scales to the target without distorting it.
 QString joinPad(int w, int h, int W, int H);
 // The picture filters of a piece in front of its picture format: the
-// source turned to square pixels of its shown size w x h when its pixels
-// are not square, its pad, and, when the pad's shape is not quite the
-// target's (odd sides made even), the scale to W x H with square pixels:
-// the piece's size option would otherwise leave its pixels a little
-// off square (483:484), and the first piece's shape is the whole join's.
-QString joinPictureFilters(int w, int h, bool nonSquare, int W, int H);
+// source's `squareFilter` (a clip with non-square pixels turned to square
+// pixels of its shown size w x h), its pad, and, when the pad's shape is
+// not quite the target's (odd sides made even), the scale to W x H with
+// square pixels: the piece's size option would otherwise leave its pixels
+// a little off square (483:484), and the first piece's shape is the whole
+// join's.
+QString joinPictureFilters(const QString &squareFilter, int w, int h, int W, int H);
 // How long a piece of the join lasts: its source's pictures, cut to the
 // length limit (negative: none), in whole frames of the join's 25 a
 // second (at least one); 0 when the pictures' length is not known.

@@ -177,60 +177,14 @@ TEST(TilingMosaic, GraphsAndPositions)
 TEST(TilingMosaic, CellsWithNonSquarePixelsAreTurnedToTheirShownSizeFirst)
 {
     const MosaicLayout l = mosaicLayout({{640, 360}, {320, 240}, {640, 360}}, 3, false);
+    const QString square = QStringLiteral("scale=640:360,setsar=1");
     // Square pixels everywhere: the graph as it always was.
-    EXPECT_EQ(mosaicGraph(l, {QSize(), QSize(), QSize()}), mosaicGraph(l));
-    EXPECT_EQ(mosaicGraph(l, {{640, 360}, QSize(), {640, 360}}),
+    EXPECT_EQ(mosaicGraph(l, {QString(), QString(), QString()}), mosaicGraph(l));
+    EXPECT_EQ(mosaicGraph(l, {square, QString(), square}),
               QStringLiteral("[2:v]scale=640:360,setsar=1[s2];[0:v]scale=640:360,setsar=1,pad=1600:360[0];"
                              "[0][1:v]overlay=640:0[1];[1][s2]overlay=960:0"));
     const MosaicLayout one = mosaicLayout({{640, 360}}, 1, false);
-    EXPECT_EQ(mosaicGraph(one, {{640, 360}}), QStringLiteral("[0:v]scale=640:360,setsar=1,pad=640:360"));
-}
-
-TEST(TilingPixelShape, ReadFromTheToolsReportOfItsInput)
-{
-    struct Case
-    {
-        const char *report;
-        QSize stored;
-        int sarNum, sarDen, rotation;
-        QSize shown; // empty: square pixels
-    };
-    const Case cases[] = {
-        {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.mp4':\n"
-         "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), 480x360 "
-         "[SAR 4:3 DAR 16:9], 11 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
-         "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s\n",
-         {480, 360}, 4, 3, 0, {640, 360}},
-        // Turned a quarter: the tool turns the pictures, and the shape with them.
-        {"  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), 480x360 "
-         "[SAR 4:3 DAR 16:9], 25 fps (default)\n    Metadata:\n      handler_name    : VideoHandler\n"
-         "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n"
-         "  Stream #0:1[0x2](und): Audio: aac\n",
-         {480, 360}, 4, 3, 270, {360, 640}},
-        // DV: pixels narrower than square.
-        {"  Stream #0:0: Video: dvvideo, yuv411p, 720x480 [SAR 8:9 DAR 4:3], 28771 kb/s, 29.97 fps\n",
-         {720, 480}, 8, 9, 0, {640, 480}},
-        {"  Stream #0:0: Video: h264 (High), yuv420p(tv, bt709, progressive), 320x240 [SAR 1:1 DAR 4:3], 25 fps\n",
-         {320, 240}, 1, 1, 0, {}},
-        // No shape named: square.
-        {"  Stream #0:0: Video: mpeg4 (Simple Profile) (mp4v / 0x7634706D), yuv420p, 321x241, 25 fps\n",
-         {321, 241}, 1, 1, 0, {}},
-        // A cover picture is no clip; nothing readable is nothing.
-        {"  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\n"
-         "  Stream #0:1: Video: mjpeg (Baseline), yuvj420p(pc), 600x600 [SAR 1:2 DAR 1:1], 90k tbr (attached pic)\n",
-         {}, 1, 1, 0, {}},
-        {"junk.mp4: Invalid data found when processing input\n", {}, 1, 1, 0, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.report);
-        const StreamShape s = streamShape(QString::fromUtf8(c.report));
-        EXPECT_EQ(s.stored, c.stored);
-        EXPECT_EQ(s.sarNum, c.sarNum);
-        EXPECT_EQ(s.sarDen, c.sarDen);
-        EXPECT_EQ(s.rotation, c.rotation);
-        EXPECT_EQ(nonSquareShownSize(s), c.shown);
-    }
-    EXPECT_EQ(squarePixelsFilter({640, 360}), QStringLiteral("scale=640:360,setsar=1"));
+    EXPECT_EQ(mosaicGraph(one, {square}), QStringLiteral("[0:v]scale=640:360,setsar=1,pad=640:360"));
 }
 
 TEST(TilingMosaic, CommandLimitsEveryInputAndMapsTheLabelledPicture)
@@ -291,8 +245,10 @@ TEST(TilingJoin, EveryPieceHasSquarePixels)
         {640, 360, true, 320, 240, QStringLiteral("scale=640:360,setsar=1,pad=640:480:0:60")},
         {640, 360, true, 640, 360, QStringLiteral("scale=640:360,setsar=1,pad=640:360:0:0")},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(joinPictureFilters(c.w, c.h, c.nonSquare, c.W, c.H), c.filters) << c.w << "x" << c.h;
+    for (const Case &c : cases) {
+        const QString square = c.nonSquare ? QStringLiteral("scale=%1:%2,setsar=1").arg(c.w).arg(c.h) : QString();
+        EXPECT_EQ(joinPictureFilters(square, c.w, c.h, c.W, c.H), c.filters) << c.w << "x" << c.h;
+    }
 }
 
 TEST(TilingJoin, PiecesAndJoin)

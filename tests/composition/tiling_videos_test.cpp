@@ -575,17 +575,9 @@ TEST_F(TilingVideos, NonSquarePixelsKeepTheirShownShape)
     // gives the whole join its pixel shape. Every output has square pixels
     // and the square stays square.
     const QString wide = fixtures::clipFolder() + QStringLiteral("/sar43.mp4");
-    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("color=c=blue:s=480x360:r=25:d=1,setsar=4/3,"
-                                                    "drawbox=x=195:y=120:w=90:h=120:color=white:t=fill"),
-                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("sine=frequency=500:duration=1"), QStringLiteral("-c:v"),
-                                     QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), wide}));
-    ASSERT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                                    QStringLiteral("-show_entries"), QStringLiteral("stream=sample_aspect_ratio"),
-                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), wide}),
-              QStringLiteral("4:3"));
+    ASSERT_TRUE(fixtures::makeNonSquareClip(wide, 480, 360, QStringLiteral("4/3"), 1, QStringLiteral("blue"),
+                                            QRect(195, 120, 90, 120), QStringLiteral("white"), 500));
+    ASSERT_EQ(fixtures::probeSampleAspect(wide).toStdString(), "4:3");
     struct Case
     {
         bool join;
@@ -618,11 +610,8 @@ TEST_F(TilingVideos, NonSquarePixelsKeepTheirShownShape)
 
         const QString o = output(1, QStringLiteral("mp4"));
         ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
-        const QString sar = fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                                                  QStringLiteral("-show_entries"),
-                                                  QStringLiteral("stream=sample_aspect_ratio"), QStringLiteral("-of"),
-                                                  QStringLiteral("csv=p=0"), o});
-        EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("N/A") || sar == QStringLiteral("0:1"))
+        const QString sar = fixtures::probeSampleAspect(o);
+        EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("0:1") || sar.isEmpty())
             << sar.toStdString();
         // Mosaic: a 640 wide cell beside the 320 x 240 one. Join: the
         // 640 x 360 picture fitted whole into 320 x 240 (320 x 180 between
@@ -673,11 +662,7 @@ TEST_F(TilingVideos, JoinOfAnOddSizedClipHasSquarePixels)
 
     const QString o = output(1, QStringLiteral("mp4"));
     ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
-    EXPECT_EQ(fixtures::runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                                    QStringLiteral("-show_entries"), QStringLiteral("stream=sample_aspect_ratio"),
-                                    QStringLiteral("-of"), QStringLiteral("csv=p=0"), o})
-                  .toStdString(),
-              "1:1");
+    EXPECT_EQ(fixtures::probeSampleAspect(o).toStdString(), "1:1");
     EXPECT_EQ(fixtures::probeWidth(o), 320);
     EXPECT_EQ(fixtures::probeHeight(o), 240);
     expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
