@@ -91,10 +91,10 @@ bool FPub::MakeJoin(const tiling::Output &o)
         const bool hasAudio = probeHasAudio(probe);
         const double seconds =
             tiling::joinPieceSeconds(probe.videoDuration > 0 ? probe.videoDuration : s.duration, o.lengthLimit);
-        bool pieceClean = false;
         // Every piece has square pixels: the join takes the first piece's
         // pixel shape for all of them.
         const QString pad = tiling::joinPictureFilters(s.squareFilter, s.width, s.height, W, H);
+        bool pieceClean = false;
         const auto makePiece = [&](bool hardware) {
             QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, pad, W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);

@@ -170,19 +170,19 @@ QString joinPictureFilters(const QString &squareFilter, int w, int h, int W, int
 // second (at least one); 0 when the pictures' length is not known.
 double joinPieceSeconds(double videoSeconds, double limit);
 // One piece of the join: the source (after `D`) padded and scaled to
-// W x H at 25 frames a second with stereo sound at 44100 Hz in 24 bits
-// whatever the source's sound (the join decodes every piece with the
-// first piece's set-up, so a piece of another depth would lose its
-// sound). The sound is
-// made exactly `seconds` long, as long as the pictures: cut, or padded
-// with silence at either end (a source without sound is all silence), so
-// that every later piece's sound starts with its pictures. It is kept
+// W x H at 25 frames a second with stereo sound at 44100 Hz in 24 bits,
+// whatever the source's sound: the join decodes every piece with the
+// first piece's set-up, so a piece of another depth, rate or layout would
+// lose its sound. The sound is made exactly `seconds` long, as long as
+// the pictures: cut, or padded with silence at either end (a source
+// without sound is all silence), so that every later piece's sound
+// starts with its pictures. It is kept
 // lossless (ALAC) in the piece: an AAC piece brings its encoder's delay
 // and its last frame's padding into the join, tens of milliseconds per
 // piece that a player reading samples one after another adds up. With
 // `seconds` 0 (length unknown) the piece ends with its shorter stream.
-// `pad` is the filter chain in front of the picture format (a source with
-// non-square pixels is turned to square ones before its pad).
+// `pad` is the filter chain in front of the picture format
+// (joinPictureFilters).
 QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
                          int W, int H, double seconds, const QString &crfArg, const QString &piecePath);
 // The join of the pieces listed in `listFile`: the pictures copied, the
