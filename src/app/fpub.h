@@ -56,6 +56,9 @@ public:
     QString PipeOutput;
     bool PipeDone = false;
     bool PipeFailed = false;
+    // Whether the last RunToolJob's tool ended by itself with exit code 0
+    // (not stopped, killed, cut short or failed to start).
+    bool LastRunClean = false;
     int JobTimeout = 0; // seconds; 0 = no limit
     // Job progress state
     QString JobStatusText;

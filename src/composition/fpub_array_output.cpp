@@ -18,6 +18,7 @@
 #include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "toolrun/derived_args.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
@@ -159,6 +160,18 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         s.width = int(num::leadingNumber(MSFF->textMatrix(row, 3)));
         s.height = int(num::leadingNumber(MSFF->textMatrix(row, 4)));
         s.duration = num::leadingNumber(MSFF->textMatrix(row, 5));
+        // A clip with non-square pixels takes its place, and counts in the
+        // target size, at the size it is shown at, whatever size its row
+        // was listed with (a list saved by an older version says the
+        // stored one).
+        if (!pictures) {
+            const MediaProbe probe = probeMedia(s.path);
+            s.squareFilter = squarePixelsFilter(probe);
+            if (!s.squareFilter.isEmpty()) {
+                s.width = probe.width;
+                s.height = probe.height;
+            }
+        }
         durations.add(s.duration);
         target.add(s.width, s.height);
         o.sources << s;

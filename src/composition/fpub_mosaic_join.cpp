@@ -14,15 +14,16 @@
 bool FPub::MakeMosaic(const tiling::Output &o)
 {
     QList<QSize> sizes;
-    QStringList paths;
+    QStringList paths, squareFilters;
     double longest = 0;
     for (const tiling::Source &s : o.sources) {
         sizes << QSize(s.width, s.height);
+        squareFilters << s.squareFilter;
         paths << s.path;
         longest = qMax(longest, s.duration);
     }
     const tiling::MosaicLayout layout = tiling::mosaicLayout(sizes, o.cols, ChCenter->isChecked());
-    const QString graph = tiling::mosaicGraph(layout);
+    const QString graph = tiling::mosaicGraph(layout, squareFilters);
 
     CurForeRow = 1;
     ItemStart = QDateTime::currentDateTime();
@@ -31,13 +32,17 @@ bool FPub::MakeMosaic(const tiling::Output &o)
     // name stays as it is.
     if (TilingHalted(o))
         return JudgeTilingOutput(o, 1, false);
+    bool clean = false;
     const auto mosaic = [&](bool hardware) {
         QString cmd = tiling::mosaicCommand(paths, o.D, graph, CrfArg, o.writePath);
         FinishCmdLine(cmd, false, hardware);
         cmd = ThreadsArg + cmd;
         RunToolJob(WorkDir, cmd, o.writePath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
                    ItemStart, o.prefix, TilingProgressRows(o), 6, 1, longest, true);
-        return verdict::videoOutputGood(o.writePath);
+        // A tool that ended with an error may still have left a playable
+        // file (its sound cut short, say): that is no result.
+        clean = LastRunClean;
+        return clean && verdict::videoOutputGood(o.writePath);
     };
     // A hardware decoder that cannot read the first source (no such card
     // here, or a clip it does not take) fails the mosaic: it is made again
@@ -47,7 +52,7 @@ bool FPub::MakeMosaic(const tiling::Output &o)
         FallBackToSoftware();
         mosaic(false);
     }
-    if (!JudgeTilingOutput(o, 1, true)) {
+    if (!JudgeTilingOutput(o, 1, clean)) {
         // A source the tool could take no picture from fails every mosaic
         // it is drawn into: its own row says so, or the user would be left
         // guessing which of the listed files it was.
@@ -86,15 +91,19 @@ bool FPub::MakeJoin(const tiling::Output &o)
         const bool hasAudio = probeHasAudio(probe);
         const double seconds =
             tiling::joinPieceSeconds(probe.videoDuration > 0 ? probe.videoDuration : s.duration, o.lengthLimit);
+        // Every piece has square pixels: the join takes the first piece's
+        // pixel shape for all of them.
+        const QString pad = tiling::joinPictureFilters(s.squareFilter, s.width, s.height, W, H);
+        bool pieceClean = false;
         const auto makePiece = [&](bool hardware) {
-            QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, tiling::joinPad(s.width, s.height, W, H),
-                                                   W, H, seconds, CrfArg, piece);
+            QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, pad, W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);
             cmd = ThreadsArg + cmd;
             RunToolJob(WorkDir, cmd, piece,
                        QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
                        QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
-            return verdict::videoOutputGood(piece);
+            pieceClean = LastRunClean;
+            return pieceClean && verdict::videoOutputGood(piece);
         };
         // A piece the hardware decoder cannot read is made again in
         // software, and so is the rest of the batch.
@@ -106,7 +115,7 @@ bool FPub::MakeJoin(const tiling::Output &o)
         // A join with a piece missing cannot be right: the output fails
         // here instead of after the join, and the source whose piece could
         // not be made says so on its own row.
-        if (!verdict::videoOutputGood(piece)) {
+        if (!pieceClean || !verdict::videoOutputGood(piece)) {
             QFile::remove(piece);
             if (!TilingHalted(o) && s.row != 1)
                 MSFF->setTextMatrix(s.row, 6, batch::pairFailedText(ElapsedText(ItemStart)));
@@ -122,5 +131,7 @@ bool FPub::MakeJoin(const tiling::Output &o)
     CurOutFile = o.writePath;
     RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.writePath), o.writePath, QStringLiteral("视频串联中"),
                QStringLiteral("RorIredi.exe"), ItemStart, o.prefix, MSFF, 6, 1, 0, true);
-    return JudgeTilingOutput(o, 1, true);
+    // A join the tool ended with an error (a piece whose sound it could not
+    // decode) has lost part of its sound, whatever the file looks like.
+    return JudgeTilingOutput(o, 1, LastRunClean);
 }

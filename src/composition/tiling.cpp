@@ -188,21 +188,31 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred)
     return l;
 }
 
-QString mosaicGraph(const MosaicLayout &layout)
+QString mosaicGraph(const MosaicLayout &layout, const QStringList &squareFilters)
 {
     const int n = int(layout.positions.size());
     if (n == 0)
         return {};
+    const auto squared = [&](int e) { return e < squareFilters.size() && !squareFilters[e].isEmpty(); };
+    // A cell with non-square pixels is laid at its shown size.
+    QString g;
+    for (int e = 1; e < n; ++e)
+        if (squared(e))
+            g += u'[' + QString::number(e) + QStringLiteral(":v]") + squareFilters[e] + QStringLiteral("[s") +
+                 QString::number(e) + QStringLiteral("];");
     const QPoint p0 = layout.positions[0];
-    QString g = QStringLiteral("[0:v]pad=") + QString::number(layout.canvas.width()) + u':' +
-                QString::number(layout.canvas.height());
+    g += QStringLiteral("[0:v]") + (squared(0) ? squareFilters[0] + u',' : QString()) +
+         QStringLiteral("pad=") + QString::number(layout.canvas.width()) + u':' +
+         QString::number(layout.canvas.height());
     if (!p0.isNull())
         g += u':' + QString::number(p0.x()) + u':' + QString::number(p0.y());
     if (n == 1)
         return g;
     g += QStringLiteral("[0];[0]");
     for (int e = 1; e < n; ++e) {
-        g += u'[' + QString::number(e) + QStringLiteral(":v]overlay=") +
+        g += (squared(e) ? QStringLiteral("[s") + QString::number(e) + u']'
+                         : u'[' + QString::number(e) + QStringLiteral(":v]")) +
+             QStringLiteral("overlay=") +
              QString::number(layout.positions[e].x()) + u':' + QString::number(layout.positions[e].y());
         if (e < n - 1)
             g += u'[' + QString::number(e) + QStringLiteral("];[") + QString::number(e) + u']';
@@ -222,7 +232,9 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
     return cmd;
 }
 
-QString joinPad(int w, int h, int W, int H)
+namespace {
+
+QSize joinPadSize(int w, int h, int W, int H)
 {
     int padW = std::max(w, W), padH = std::max(h, H);
     if ((w > W || h > H) && W > 0 && H > 0) {
@@ -239,10 +251,27 @@ QString joinPad(int w, int h, int W, int H)
             padW = int(std::max<qint64>(w, (hW + H - 1) / H));
         }
     }
-    padW = vformat::evenSide(padW);
-    padH = vformat::evenSide(padH);
-    return QStringLiteral("pad=") + QString::number(padW) + u':' + QString::number(padH) + u':' +
-           QString::number(half(padW - w)) + u':' + QString::number(half(padH - h));
+    return QSize(vformat::evenSide(padW), vformat::evenSide(padH));
+}
+
+} // namespace
+
+QString joinPad(int w, int h, int W, int H)
+{
+    const QSize pad = joinPadSize(w, h, W, H);
+    return QStringLiteral("pad=") + QString::number(pad.width()) + u':' + QString::number(pad.height()) + u':' +
+           QString::number(half(pad.width() - w)) + u':' + QString::number(half(pad.height() - h));
+}
+
+QString joinPictureFilters(const QString &squareFilter, int w, int h, int W, int H)
+{
+    QString f = squareFilter.isEmpty() ? QString() : squareFilter + u',';
+    f += joinPad(w, h, W, H);
+    const QSize pad = joinPadSize(w, h, W, H);
+    if (qint64(pad.width()) * H != qint64(pad.height()) * W)
+        f += QStringLiteral(",scale=") + QString::number(W) + u':' + QString::number(H) +
+             QStringLiteral(",setsar=1");
+    return f;
 }
 
 double joinPieceSeconds(double videoSeconds, double limit)
@@ -271,8 +300,8 @@ QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, c
     // both streams at the same instant.
     cmd += QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
     cmd += timed ? QStringLiteral(" -t ") + num::shortest(seconds) : QStringLiteral(" -shortest");
-    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
-                          "-acodec alac ") +
+    cmd += QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "
+                          "-vcodec libx264 -acodec alac ") +
            crfArg + QStringLiteral(" \"") + piecePath + u'"';
     return cmd;
 }

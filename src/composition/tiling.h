@@ -25,6 +25,11 @@ struct Source
     int width = 0;
     int height = 0;
     double duration = 0;
+    // For a clip whose pixels are not square: the filters that turn its
+    // pictures into square pixels of its shown size, which width and
+    // height then are; every composer puts them before it places, tiles or
+    // joins the clip. Empty for square pixels.
+    QString squareFilter;
 };
 
 // One output being made: what the common frame worked out for the
@@ -132,8 +137,11 @@ MosaicLayout mosaicLayout(const QList<QSize> &sizes, int cols, bool centred);
 // "[0:v]pad=W:H[0];[0][1:v]overlay=x:y[1];[1][2:v]overlay=x:y ...": the
 // first source padded to the canvas (placed by the pad's x:y when it does
 // not lie at 0:0), the others laid over it; the last overlay is the
-// graph's output.
-QString mosaicGraph(const MosaicLayout &layout);
+// graph's output. An entry of `squareFilters` that is not empty turns a
+// source with non-square pixels into square pixels of its shown size
+// first ("[1:v]scale=640:360,setsar=1[s1];" in front, "[s1]" in place of
+// "[1:v]"); the others stay as they are.
+QString mosaicGraph(const MosaicLayout &layout, const QStringList &squareFilters = {});
 // The mosaic command: every input preceded by the length options `D`, the
 // graph ending in the encoder's picture format as the labelled output
 // "[v]", which is mapped together with the first source's sound if it has
@@ -149,19 +157,32 @@ QString mosaicCommand(const QStringList &paths, const QString &D, const QString 
 // holds it (even sides; the source's own size when the shapes match),
 // which the piece's "-s" then scales to the target without distorting it.
 QString joinPad(int w, int h, int W, int H);
+// The picture filters of a piece in front of its picture format: the
+// source's `squareFilter` (a clip with non-square pixels turned to square
+// pixels of its shown size w x h), its pad, and, when the pad's shape is
+// not quite the target's (odd sides made even), the scale to W x H with
+// square pixels: the piece's size option would otherwise leave its pixels
+// a little off square (483:484), and the first piece's shape is the whole
+// join's.
+QString joinPictureFilters(const QString &squareFilter, int w, int h, int W, int H);
 // How long a piece of the join lasts: its source's pictures, cut to the
 // length limit (negative: none), in whole frames of the join's 25 a
 // second (at least one); 0 when the pictures' length is not known.
 double joinPieceSeconds(double videoSeconds, double limit);
 // One piece of the join: the source (after `D`) padded and scaled to
-// W x H at 25 frames a second with stereo sound at 44100 Hz. The sound is
-// made exactly `seconds` long, as long as the pictures: cut, or padded
-// with silence at either end (a source without sound is all silence), so
-// that every later piece's sound starts with its pictures. It is kept
+// W x H at 25 frames a second with stereo sound at 44100 Hz in 24 bits,
+// whatever the source's sound: the join decodes every piece with the
+// first piece's set-up, so a piece of another depth, rate or layout would
+// lose its sound. The sound is made exactly `seconds` long, as long as
+// the pictures: cut, or padded with silence at either end (a source
+// without sound is all silence), so that every later piece's sound
+// starts with its pictures. It is kept
 // lossless (ALAC) in the piece: an AAC piece brings its encoder's delay
 // and its last frame's padding into the join, tens of milliseconds per
 // piece that a player reading samples one after another adds up. With
 // `seconds` 0 (length unknown) the piece ends with its shorter stream.
+// `pad` is the filter chain in front of the picture format
+// (joinPictureFilters).
 QString joinPieceCommand(const QString &D, const QString &path, bool hasAudio, const QString &pad,
                          int W, int H, double seconds, const QString &crfArg, const QString &piecePath);
 // The join of the pieces listed in `listFile`: the pictures copied, the

@@ -19,6 +19,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
 {
     control.end = CaptureEnd::Finished;
     control.pid = 0;
+    control.exitedCleanly = false;
     if (control.pipeFailed)
         *control.pipeFailed = false;
     output.clear();
@@ -66,7 +67,15 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         }
     };
     QObject::connect(proc, &QProcess::readyRead, &loop, consume);
+    // The exit is taken as the tool reports it, before the process object
+    // may go away.
+    bool cleanExit = false;
+    const auto noteExit = [&] {
+        if (proc && proc->state() == QProcess::NotRunning)
+            cleanExit = proc->exitStatus() == QProcess::NormalExit && proc->exitCode() == 0;
+    };
     QObject::connect(proc, &QProcess::finished, &loop, [&] {
+        noteExit();
         consume();
         if (state == State::Running)
             state = State::Ended;
@@ -96,6 +105,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         consume();
     while (state == State::Running) {
         if (!proc || proc->state() == QProcess::NotRunning) {
+            noteExit();
             consume();
             if (state == State::Running)
                 state = State::Ended;
@@ -117,6 +127,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
     case State::Ended:
     case State::Running:
         control.end = CaptureEnd::Finished;
+        control.exitedCleanly = cleanExit;
         break;
     case State::Stopped:
         control.end = CaptureEnd::Stopped;

@@ -36,6 +36,8 @@ struct CaptureControl
     // How the run ended and the process id it had (0 when it never started).
     CaptureEnd end = CaptureEnd::Finished;
     qint64 pid = 0;
+    // Whether a run that Finished ended by itself with exit code 0.
+    bool exitedCleanly = false;
 };
 
 // Starts `program` with `args` in `workDir`, registered under `imageName`,

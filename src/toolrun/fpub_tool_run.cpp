@@ -53,6 +53,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
     Q_UNUSED(number);
     if (grid && row == 0)
         row = grid->row();
+    LastRunClean = false;
     const bool pictureSequence = progress::isPictureSequence(args);
     if (!force && !batchRunning())
         return;
@@ -95,6 +96,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             RunCmdCapture(toolName, program, argv, workDir, PipeOutput, control);
 
             Timer1->stop();
+            LastRunClean = control.end == CaptureEnd::Finished && control.exitedCleanly;
             // A run cut short for its silence counts as a failed one, whatever
             // it left behind.
             if (control.end == CaptureEnd::TimedOut)
@@ -154,8 +156,13 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             if (mustLeave())
                 loop.quit();
         });
+        LastRunClean = false;
         if (proc)
-            QObject::connect(proc, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(proc, &QProcess::finished, &loop,
+                             [this, &loop](int exitCode, QProcess::ExitStatus status) {
+                                 LastRunClean = status == QProcess::NormalExit && exitCode == 0;
+                                 loop.quit();
+                             });
         refreshTimer.start();
         stopCheck.start();
         while (proc && proc->state() != QProcess::NotRunning) {

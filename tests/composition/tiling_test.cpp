@@ -174,6 +174,19 @@ TEST(TilingMosaic, GraphsAndPositions)
     }
 }
 
+TEST(TilingMosaic, CellsWithNonSquarePixelsAreTurnedToTheirShownSizeFirst)
+{
+    const MosaicLayout l = mosaicLayout({{640, 360}, {320, 240}, {640, 360}}, 3, false);
+    const QString square = QStringLiteral("scale=640:360,setsar=1");
+    // Square pixels everywhere: the graph as it always was.
+    EXPECT_EQ(mosaicGraph(l, {QString(), QString(), QString()}), mosaicGraph(l));
+    EXPECT_EQ(mosaicGraph(l, {square, QString(), square}),
+              QStringLiteral("[2:v]scale=640:360,setsar=1[s2];[0:v]scale=640:360,setsar=1,pad=1600:360[0];"
+                             "[0][1:v]overlay=640:0[1];[1][s2]overlay=960:0"));
+    const MosaicLayout one = mosaicLayout({{640, 360}}, 1, false);
+    EXPECT_EQ(mosaicGraph(one, {square}), QStringLiteral("[0:v]scale=640:360,setsar=1,pad=640:360"));
+}
+
 TEST(TilingMosaic, CommandLimitsEveryInputAndMapsTheLabelledPicture)
 {
     EXPECT_EQ(mosaicCommand({QStringLiteral("/a b/1.mp4"), QStringLiteral("/v/2.mp4")}, QStringLiteral("-ss 0 -t 2 "),
@@ -211,10 +224,37 @@ TEST(TilingJoin, Pads)
         EXPECT_EQ(joinPad(c.w, c.h, c.W, c.H), c.pad) << c.w << "x" << c.h;
 }
 
+TEST(TilingJoin, EveryPieceHasSquarePixels)
+{
+    struct Case
+    {
+        int w, h;
+        bool nonSquare;
+        int W, H;
+        QString filters;
+    };
+    const Case cases[] = {
+        // A pad of the target's shape: the piece's size option scales it
+        // with square pixels, nothing is added.
+        {640, 360, false, 720, 1280, QStringLiteral("pad=720:1280:40:460")},
+        {800, 600, false, 320, 240, QStringLiteral("pad=800:600:0:0")},
+        // Odd sides made even leave the pad a little off the target's shape.
+        {321, 241, false, 320, 240, QStringLiteral("pad=322:242:0:0,scale=320:240,setsar=1")},
+        {1366, 768, false, 1280, 720, QStringLiteral("pad=1366:770:0:1,scale=1280:720,setsar=1")},
+        // Pixels not square: turned to square ones of the shown size first.
+        {640, 360, true, 320, 240, QStringLiteral("scale=640:360,setsar=1,pad=640:480:0:60")},
+        {640, 360, true, 640, 360, QStringLiteral("scale=640:360,setsar=1,pad=640:360:0:0")},
+    };
+    for (const Case &c : cases) {
+        const QString square = c.nonSquare ? QStringLiteral("scale=%1:%2,setsar=1").arg(c.w).arg(c.h) : QString();
+        EXPECT_EQ(joinPictureFilters(square, c.w, c.h, c.W, c.H), c.filters) << c.w << "x" << c.h;
+    }
+}
+
 TEST(TilingJoin, PiecesAndJoin)
 {
-    const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -vcodec libx264 "
-                                        "-acodec alac  \"/w/0.mp4\"");
+    const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "
+                                        "-vcodec libx264 -acodec alac  \"/w/0.mp4\"");
     const QString vf = QStringLiteral(" -vf pad=720:1280:40:460,format=yuv420p,"
                                       "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,tpad=stop=-1:stop_mode=clone -s 720:1280");
     const QString af = QStringLiteral(" -af aresample=async=1:first_pts=0,apad");

@@ -413,3 +413,258 @@ TEST_F(TilingVideos, AFailedHardwareDecodeIsMadeAgainInSoftware)
         EXPECT_FALSE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败")));
     }
 }
+
+namespace {
+
+// A 320x240 clip of one colour whose sound is of one kind: `codec` in the
+// container of `ext` (no codec: no sound at all).
+struct SoundKind
+{
+    const char *name, *ext, *codec;
+    const char *lavfiColour;
+    QColor colour;
+    int tone;
+};
+
+QString soundKindClip(const SoundKind &k, double seconds)
+{
+    const QString path = fixtures::clipFolder() + QStringLiteral("/kind-") + QString::fromLatin1(k.name) + u'.' +
+                         QString::fromLatin1(k.ext);
+    if (QFileInfo::exists(path))
+        return path;
+    QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2").arg(QString::fromLatin1(k.lavfiColour)).arg(seconds)};
+    if (k.tone > 0)
+        a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+          << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(k.tone).arg(seconds);
+    a << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+      << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    if (k.tone > 0)
+        a << QStringLiteral("-c:a") << QString::fromLatin1(k.codec) << QStringLiteral("-shortest");
+    a << path;
+    return fixtures::runFfmpeg(a) ? path : QString();
+}
+
+} // namespace
+
+TEST_F(TilingVideos, JoinKeepsTheSoundOfEveryKindOfPiece)
+{
+    // The join reads every piece with the first piece's sound set-up: a
+    // piece whose sound was made differently (another depth, rate or
+    // layout) lost its sound, and a join the tool ended with an error was
+    // still taken. Each kind of sound a user's clips carry comes first
+    // once, followed by two other kinds.
+    const SoundKind kinds[] = {
+        {"aac", "mp4", "aac", "red", QColor(255, 0, 0), 400},
+        {"pcm16", "mov", "pcm_s16le", "0x00C000", QColor(0, 192, 0), 600},
+        {"pcm24", "mov", "pcm_s24le", "blue", QColor(0, 0, 255), 800},
+        {"flac", "mkv", "flac", "yellow", QColor(255, 255, 0), 1000},
+        {"mp3", "mkv", "libmp3lame", "magenta", QColor(255, 0, 255), 1200},
+        {"float", "mov", "pcm_f32le", "cyan", QColor(0, 255, 255), 1500},
+        {"silent", "mp4", "", "white", QColor(255, 255, 255), 0},
+    };
+    constexpr int kKinds = int(std::size(kinds));
+    constexpr double kPiece = 1.2; // seconds: 30 frames of the join
+    QStringList paths;
+    for (const SoundKind &k : kinds) {
+        paths << soundKindClip(k, kPiece);
+        ASSERT_FALSE(paths.last().isEmpty()) << k.name;
+    }
+    for (int first = 0; first < kKinds; ++first) {
+        const int order[] = {first, (first + 1) % kKinds, (first + 3) % kKinds};
+        SCOPED_TRACE(std::string(kinds[order[0]].name) + ", " + kinds[order[1]].name + ", " + kinds[order[2]].name);
+        QFile::remove(output(1, QStringLiteral("mp4")));
+        w->MSFF->clearRows();
+        tiles(1, 3);
+        for (const int i : order)
+            add(paths[i], 320, 240, kPiece);
+        w->ChConcat->setChecked(true);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 3);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+
+        const QString o = output(1, QStringLiteral("mp4"));
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_EQ(w->BatchOutputCount, 1);
+        // Every piece's sound decodes.
+        QString errors;
+        EXPECT_TRUE(fixtures::runFfmpeg({QStringLiteral("-i"), o, QStringLiteral("-f"), QStringLiteral("null"),
+                                         QStringLiteral("-")},
+                                        &errors));
+        EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+        const double pictures = fixtures::probeVideoDuration(o);
+        EXPECT_NEAR(pictures, 3 * kPiece, 0.05);
+        const QByteArray sound = fixtures::sequentialSound(o);
+        EXPECT_NEAR(fixtures::sampleSeconds(sound), pictures, 0.04);
+        // Each piece's tone plays from its first picture to its last.
+        for (int p = 0; p < 3; ++p) {
+            const SoundKind &k = kinds[order[p]];
+            SCOPED_TRACE(k.name);
+            const double start = p * kPiece;
+            expectColour(o, start + 0.1, 160, 120, k.colour);
+            for (const double from : {start + 0.04, start + kPiece - 0.44}) {
+                if (k.tone == 0) {
+                    EXPECT_LT(fixtures::sampleLevel(sound, from, 0.4), 50) << from;
+                } else {
+                    EXPECT_GT(fixtures::sampleLevel(sound, from, 0.4), 1000) << from;
+                    EXPECT_NEAR(fixtures::sampleToneHz(sound, from, 0.4), k.tone, k.tone * 0.05) << from;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TilingVideos, AToolRunEndingInAnErrorFailsTheMosaicAndTheJoin)
+{
+    // A clip whose sound the tool can mostly not decode (two lossless
+    // tracks of different depths run together): the tool still writes a
+    // playable file, but ends with an error, having lost that sound.
+    const QString dir = fixtures::freshDir(QStringLiteral("damaged-sound"));
+    const QString head = dir + QStringLiteral("/head.mov"), tail = dir + QStringLiteral("/tail.mov");
+    const QString damaged = dir + QStringLiteral("/damaged.mov"), list = dir + QStringLiteral("/list.txt");
+    const auto part = [](const QString &path, double seconds, const QString &sampleFormat) {
+        return fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=red:s=320x240:r=1:d=%1").arg(seconds),
+                                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=frequency=500:duration=%1").arg(seconds),
+                                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("alac"),
+                                    QStringLiteral("-sample_fmt"), sampleFormat, path});
+    };
+    ASSERT_TRUE(part(head, 0.2, QStringLiteral("s16p")));
+    ASSERT_TRUE(part(tail, 4, QStringLiteral("s32p")));
+    QFile l(list);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.write("file 'head.mov'\nfile 'tail.mov'\n");
+    l.close();
+    ASSERT_TRUE(fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-i"), list,
+                                     QStringLiteral("-c"), QStringLiteral("copy"), damaged}));
+    // Few pictures, so that the lost sound is most of what the tool decodes.
+    const QString still = dir + QStringLiteral("/still.mp4");
+    ASSERT_TRUE(fixtures::makeClip(still, 320, 240, 4, QStringLiteral("green"), 0, 1));
+
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        add(damaged, 320, 240, 4);
+        add(still, 320, 240, 4);
+        w->ChConcat->setChecked(join);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 3);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(w->BatchOutputCount, 0);
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败"))) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("OK"))) << w->MSFF->textMatrix(1, 6).toStdString();
+    }
+}
+
+TEST_F(TilingVideos, NonSquarePixelsKeepTheirShownShape)
+{
+    // A 480 x 360 clip with 4:3 pixels, shown 640 x 360, with a box of
+    // 90 x 120 stored pixels that shows as a 120 x 120 square; listed at
+    // its stored size (an older probe) or at its shown size. In a mosaic
+    // its cell is as wide as it is shown; first in a join it no longer
+    // gives the whole join its pixel shape. Every output has square pixels
+    // and the square stays square.
+    const QString wide = fixtures::clipFolder() + QStringLiteral("/sar43.mp4");
+    ASSERT_TRUE(fixtures::makeNonSquareClip(wide, 480, 360, QStringLiteral("4/3"), 1, QStringLiteral("blue"),
+                                            QRect(195, 120, 90, 120), QStringLiteral("white"), 500));
+    ASSERT_EQ(fixtures::probeSampleAspect(wide).toStdString(), "4:3");
+    struct Case
+    {
+        bool join;
+        bool wideFirst;
+        QSize listed;
+    };
+    const Case cases[] = {
+        {false, true, QSize(480, 360)}, {false, false, QSize(480, 360)}, {false, true, QSize(640, 360)},
+        {true, true, QSize(480, 360)},  {true, true, QSize(640, 360)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.join ? "join" : "mosaic") + (c.wideFirst ? ", first" : ", second") +
+                     ", listed " + std::to_string(c.listed.width()));
+        QFile::remove(output(1, QStringLiteral("mp4")));
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        if (c.wideFirst)
+            add(wide, c.listed.width(), c.listed.height(), 1);
+        addClip(green());
+        if (!c.wideFirst)
+            add(wide, c.listed.width(), c.listed.height(), 1);
+        w->ChConcat->setChecked(c.join);
+        w->ChCenter->setChecked(false);
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->CmbOutSize_Validate();
+        pick(w->CmbLen, 1);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+
+        const QString o = output(1, QStringLiteral("mp4"));
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        const QString sar = fixtures::probeSampleAspect(o);
+        EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("0:1") || sar.isEmpty())
+            << sar.toStdString();
+        // Mosaic: a 640 wide cell beside the 320 x 240 one. Join: the
+        // 640 x 360 picture fitted whole into 320 x 240 (320 x 180 between
+        // bars), the square 60 x 60 in its middle.
+        const QImage frame = fixtures::frameImage(o, 0.5);
+        ASSERT_FALSE(frame.isNull());
+        const QRect square = fixtures::colourBox(frame, Qt::white, 60);
+        ASSERT_FALSE(square.isEmpty());
+        EXPECT_NEAR(square.width(), square.height(), 3) << square.width() << "x" << square.height();
+        if (c.join) {
+            EXPECT_EQ(fixtures::probeWidth(o), 320);
+            EXPECT_EQ(fixtures::probeHeight(o), 240);
+            EXPECT_NEAR(square.width(), 60, 3);
+            EXPECT_NEAR(square.center().x(), 160, 3);
+            EXPECT_NEAR(square.center().y(), 120, 3);
+            expectColour(o, 0.5, 160, 20, Qt::black);
+            expectColour(o, 0.5, 20, 120, QColor(0, 0, 255));
+            expectColour(o, 1.5, 160, 120, green().colour);
+        } else {
+            EXPECT_EQ(fixtures::probeWidth(o), 960);
+            EXPECT_EQ(fixtures::probeHeight(o), 360);
+            EXPECT_NEAR(square.width(), 120, 3);
+            const int left = c.wideFirst ? 0 : 320;
+            EXPECT_NEAR(square.center().x(), left + 320, 3);
+            EXPECT_NEAR(square.center().y(), 180, 3);
+            expectColour(o, 0.5, left + 630, 180, QColor(0, 0, 255));
+            expectColour(o, 0.5, (c.wideFirst ? 640 : 0) + 160, 120, green().colour);
+        }
+    }
+}
+
+TEST_F(TilingVideos, JoinOfAnOddSizedClipHasSquarePixels)
+{
+    // 321 x 241 is padded to 322 x 242, not quite 4:3: scaled to 320 x 240
+    // its pixels came out 483:484, and the first piece's shape is the
+    // whole join's.
+    const QString odd = fixtures::clipFolder() + QStringLiteral("/odd-join.mp4");
+    ASSERT_TRUE(fixtures::makeOddSizedClip(odd, 321, 241, 1, QStringLiteral("red"), 500));
+    tiles(1, 2);
+    add(odd, 321, 241, 1);
+    addClip(green());
+    w->ChConcat->setChecked(true);
+    pick(w->CmbSize, 0);
+    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+    w->CmbOutSize_Validate();
+    pick(w->CmbLen, 1);
+    w->CmdDo_Click();
+
+    const QString o = output(1, QStringLiteral("mp4"));
+    ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_EQ(fixtures::probeSampleAspect(o).toStdString(), "1:1");
+    EXPECT_EQ(fixtures::probeWidth(o), 320);
+    EXPECT_EQ(fixtures::probeHeight(o), 240);
+    expectColour(o, 0.5, 160, 120, QColor(255, 0, 0));
+    expectColour(o, 1.5, 160, 120, green().colour);
+}
