@@ -19,6 +19,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
 {
     control.end = CaptureEnd::Finished;
     control.pid = 0;
+    control.run = ToolRunEnd();
     if (control.pipeFailed)
         *control.pipeFailed = false;
     output.clear();
@@ -31,6 +32,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         return false;
     }
     control.pid = proc->processId();
+    control.run.started = true;
     if (control.pipeDone)
         *control.pipeDone = false;
 
@@ -56,6 +58,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         QString chunk = decoder.decode(bytes);
         chunk.remove(QChar(u'\0'));
         output = chunk;
+        control.run.keepOutput(chunk);
         if (control.silenceTimeoutSec > 0)
             silence.start();
         if (control.onChunk)
@@ -66,8 +69,20 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         }
     };
     QObject::connect(proc, &QProcess::readyRead, &loop, consume);
-    QObject::connect(proc, &QProcess::finished, &loop, [&] {
+    // The tool's own end, taken when it happens: the process object goes
+    // soon after.
+    bool exited = false;
+    const auto noteExit = [&](int code, QProcess::ExitStatus status) {
+        if (exited || state != State::Running)
+            return;
+        exited = true;
+        control.run.finished = true;
+        control.run.exitCode = status == QProcess::NormalExit ? code : -1;
+        control.run.killed = status != QProcess::NormalExit;
+    };
+    QObject::connect(proc, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
         consume();
+        noteExit(code, status);
         if (state == State::Running)
             state = State::Ended;
         loop.quit();
@@ -97,6 +112,8 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
     while (state == State::Running) {
         if (!proc || proc->state() == QProcess::NotRunning) {
             consume();
+            if (proc)
+                noteExit(proc->exitCode(), proc->exitStatus());
             if (state == State::Running)
                 state = State::Ended;
             break;
@@ -120,12 +137,15 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         break;
     case State::Stopped:
         control.end = CaptureEnd::Stopped;
+        control.run.stopped = !exited;
         break;
     case State::Aborted:
         control.end = CaptureEnd::Aborted;
+        control.run.aborted = true;
         return false;
     case State::TimedOut:
         control.end = CaptureEnd::TimedOut;
+        control.run.timedOut = !exited;
         return false;
     }
     if (control.pipeDone)
