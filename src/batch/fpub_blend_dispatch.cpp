@@ -231,9 +231,7 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     }
     QObject::connect(s.process, &QProcess::finished, s.process,
                      [end = s.end](int code, QProcess::ExitStatus status) {
-                         end->finished = true;
-                         end->exitCode = status == QProcess::NormalExit ? code : -1;
-                         end->killed = status != QProcess::NormalExit;
+                         end->noteExit(code, status == QProcess::NormalExit);
                      });
 }
 
@@ -335,12 +333,7 @@ void SeriesRun::refresh(int n)
     // exit and on the output itself; whatever a failed, stopped or killed
     // worker left is removed, and the job's own files go in any case.
     s.open = false;
-    ToolRunEnd end = s.end ? *s.end : ToolRunEnd();
-    if (!end.finished && s.process && s.process->state() == QProcess::NotRunning) {
-        end.finished = true;
-        end.exitCode = s.process->exitStatus() == QProcess::NormalExit ? s.process->exitCode() : -1;
-        end.killed = s.process->exitStatus() != QProcess::NormalExit;
-    }
+    const ToolRunEnd end = s.end ? *s.end : ToolRunEnd();
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
@@ -452,9 +445,7 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
                 startToolHidden(WorkDir, QStringLiteral("RorIredi.exe"), audioExtractArgs(run.mainPath, WorkDir))) {
             audioEnd->started = true;
             QObject::connect(audio, &QProcess::finished, audio, [audioEnd](int code, QProcess::ExitStatus status) {
-                audioEnd->finished = true;
-                audioEnd->exitCode = status == QProcess::NormalExit ? code : -1;
-                audioEnd->killed = status != QProcess::NormalExit;
+                audioEnd->noteExit(code, status == QProcess::NormalExit);
             });
         }
         ItemStart = QDateTime::currentDateTime();

@@ -76,9 +76,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         if (exited || state != State::Running)
             return;
         exited = true;
-        control.run.finished = true;
-        control.run.exitCode = status == QProcess::NormalExit ? code : -1;
-        control.run.killed = status != QProcess::NormalExit;
+        control.run.noteExit(code, status == QProcess::NormalExit);
     };
     QObject::connect(proc, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
         consume();

@@ -134,9 +134,7 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
             started << proc;
             QObject::connect(proc, &QProcess::finished, exitWatch.get(),
                              [&result](int code, QProcess::ExitStatus status) {
-                                 result.finished = true;
-                                 result.exitCode = status == QProcess::NormalExit ? code : -1;
-                                 result.killed = status != QProcess::NormalExit;
+                                 result.noteExit(code, status == QProcess::NormalExit);
                              });
         }
 

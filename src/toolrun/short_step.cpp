@@ -50,11 +50,9 @@ QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortSte
         QObject::connect(procs[i], &QProcess::finished, watcher.get(),
                          [&, i](int code, QProcess::ExitStatus status) {
                              readOutput(i);
-                             ends[i].finished = true;
-                             ends[i].exitCode = status == QProcess::NormalExit ? code : -1;
                              // A signal from here only comes after the
                              // watcher is gone: this one came from outside.
-                             ends[i].killed = status != QProcess::NormalExit;
+                             ends[i].noteExit(code, status == QProcess::NormalExit);
                              if (allEnded())
                                  loop.quit();
                          });
@@ -94,9 +92,7 @@ QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortSte
         // read before its signal is delivered) finished by itself.
         if (!end.finished && p && p->state() == QProcess::NotRunning) {
             readOutput(i);
-            end.finished = true;
-            end.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-            end.killed = p->exitStatus() != QProcess::NormalExit;
+            end.noteExit(p->exitCode(), p->exitStatus() == QProcess::NormalExit);
         }
         if (!end.finished) {
             end.timedOut = timedOut;

@@ -27,6 +27,14 @@ struct ToolRunEnd
     {
         return started && finished && exitCode == 0 && !killed && !stopped && !timedOut && !aborted;
     }
+    // Takes the program's own end: its exit code, or its death by a signal
+    // (`normalExit` false) that nobody here sent.
+    void noteExit(int code, bool normalExit)
+    {
+        finished = true;
+        exitCode = normalExit ? code : -1;
+        killed = !normalExit;
+    }
     // Keeps the end of `more` after what was kept so far, within the tail's
     // length.
     void keepOutput(const QString &more)
