@@ -46,9 +46,9 @@ QString toolProgram(const QString &workDir, const QString &toolName)
 } // namespace
 
 ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const QString &outFile,
-                      const QString &stage, const QString &toolName, const QDateTime &itemStart,
-                      const QString &caption, FlexGrid *grid, int statusCol, int row,
-                      double number, bool force)
+                            const QString &stage, const QString &toolName, const QDateTime &itemStart,
+                            const QString &caption, FlexGrid *grid, int statusCol, int row,
+                            double number, bool force)
 {
     Q_UNUSED(caption);
     Q_UNUSED(number);
