@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "app/widgets.h"
+#include "toolrun/tool_run_end.h"
 
 class QLockFile;
 namespace tiling {
@@ -56,9 +57,6 @@ public:
     QString PipeOutput;
     bool PipeDone = false;
     bool PipeFailed = false;
-    // Whether the last RunToolJob's tool ended by itself with exit code 0
-    // (not stopped, killed, cut short or failed to start).
-    bool LastRunClean = false;
     int JobTimeout = 0; // seconds; 0 = no limit
     // Job progress state
     QString JobStatusText;
@@ -249,10 +247,15 @@ public:
     // ------------------------------------------------------------------
     // Tool runner and progress (src/toolrun/)
     // ------------------------------------------------------------------
-    void RunToolJob(const QString &workDir, const QString &args, const QString &outFile,
-                    const QString &stage, const QString &toolName, const QDateTime &itemStart,
-                    const QString &caption, FlexGrid *grid, int statusCol, int row,
-                    double number, bool force);
+    // Runs one tool command of a job (piped, tried again once when it left
+    // no output, then without a pipe) and returns how the run that wrote
+    // the output ended: its output is judged together with that end
+    // (verdict::videoOutputGood). Not started at all outside a batch unless
+    // `force`.
+    ToolRunEnd RunToolJob(const QString &workDir, const QString &args, const QString &outFile,
+                          const QString &stage, const QString &toolName, const QDateTime &itemStart,
+                          const QString &caption, FlexGrid *grid, int statusCol, int row,
+                          double number, bool force);
     void Timer1_Timer();
 
     // ------------------------------------------------------------------
@@ -502,6 +505,9 @@ public:
     // The outputs this batch has made (clean absolute paths) and how many.
     QSet<QString> BatchOutputs;
     int BatchOutputCount = 0;
+    // The outputs this batch tried and could not make (counted where a
+    // loop keeps that count: the blend series); the summary names them.
+    int BatchFailedCount = 0;
     // The window caption of the item the running batch is making, up to
     // its elapsed time (the loop of the job mode sets it for every pair,
     // output or picture); the progress monitor shows it with the batch's
@@ -767,8 +773,8 @@ public:
     // Runs one tool step of a preview: started hidden in the work folder,
     // waited for (its own process, not others of its name) with the window
     // alive, ended after PreviewStepLimitMs or when the window closes.
-    // True when it ended by itself.
-    bool RunPreviewStep(const QString &argumentText);
+    // Returns how it ended (what it wrote counts only after a clean end).
+    ToolRunEnd RunPreviewStep(const QString &argumentText);
     // The play button: the current row of the list that had the focus
     // last, opened with its default program.
     void CmdPlay_Click();
@@ -802,8 +808,13 @@ public:
     // last step has `written` the output's name, the file is deleted; until
     // then an older file of that name stays. A good one of a batch is noted as
     // made. True when it is good (a picture: `width` x `height`).
+    // A picture written by this process, or an output whose last step was
+    // not reached (`written` false). A video is never good this way: it is
+    // judged with the end of the run that wrote it, below.
     bool JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture = false,
                            int width = 0, int height = 0);
+    // A video output written by the tool run that ended as `run` said.
+    bool JudgeTilingOutput(const tiling::Output &o, int row, const ToolRunEnd &run);
     // The picture of the preview of job modes 6 and 7 ("Pre.jpg" in the
     // work folder), shown in PBack at the preview area's size.
     void ShowTilingPreview(const QString &picture, QSize size);
@@ -835,6 +846,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The one judgement behind both JudgeTilingOutput forms.
+    bool judgeTiling(const tiling::Output &o, int row, bool written, bool picture, int width, int height,
+                     const ToolRunEnd *run);
     void createForm();  // src/app/form.cpp
     void wireEvents();  // src/app/wiring.cpp
 };

@@ -39,6 +39,7 @@ void FPub::BeginBatchOutputs(const QStringList &resumed)
         if (!p.isEmpty())
             BatchOutputs.insert(cleanPath(p));
     BatchOutputCount = 0;
+    BatchFailedCount = 0;
     HwFellBack = false;
 }
 

@@ -243,8 +243,9 @@ void FPub::CmdDo_Click()
                 g->setTextMatrix(r, 6, QString());
     const MsgResult answer = msgBox(finishText, MsgButtons::OkCancel, MsgIcon::Information);
     setWindowTitle(tagText());
-    // The summary counts the outputs made, not the pairs tried.
-    Stb->setPanelText(5, batch::finishPanelText(BatchOutputCount, ElapsedText(stageStart)));
+    // The summary counts the outputs made, not the pairs tried, and the
+    // outputs that failed.
+    Stb->setPanelText(5, batch::finishPanelText(BatchOutputCount, ElapsedText(stageStart), BatchFailedCount));
     Frame1->setEnabled(true);
     Frame2->setEnabled(true);
     CmdDo->setEnabled(true);

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTime>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 #include "batch/pair_loop.h"
@@ -65,6 +66,10 @@ struct Slot
     // picture served).
     QString semi, prepared;
     QPointer<QProcess> process;
+    // How the worker ended, taken when it ends (the process object goes
+    // soon after); shared with the watch on the process, which may outlive
+    // the slot.
+    std::shared_ptr<ToolRunEnd> end;
     bool open = false;
     bool running() const { return process && process->state() != QProcess::NotRunning; }
 };
@@ -93,6 +98,15 @@ public:
     // Picture i of the current main video; false when the picture loop
     // must end (a stop).
     bool picture(int i);
+    // Outputs that failed (not those a stop cut short): of the current
+    // main video, and of the whole batch.
+    int failedOfMain = 0;
+    int failedInBatch = 0;
+    void noteFailure()
+    {
+        ++failedOfMain;
+        ++failedInBatch;
+    }
     // Waits until a slot is free (several slots).
     void waitForFreeSlot();
     // Waits until every worker has ended and its end has been read.
@@ -207,10 +221,18 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     line.frameCount = frameCount;
     s.process = procs::start(workerImageName(n), worker, {workerLine(line)}, programDir, false);
     s.open = s.process != nullptr;
+    s.end = std::make_shared<ToolRunEnd>();
+    s.end->started = s.open;
     if (!s.open) {
         w.MSFF->setTextMatrix(i, 6, kFailed);
         dropJobFiles(n, s.semi, s.prepared);
+        noteFailure();
+        return;
     }
+    QObject::connect(s.process, &QProcess::finished, s.process,
+                     [end = s.end](int code, QProcess::ExitStatus status) {
+                         end->noteExit(code, status == QProcess::NormalExit);
+                     });
 }
 
 bool SeriesRun::picture(int i)
@@ -231,6 +253,7 @@ bool SeriesRun::picture(int i)
     // name ("1-1.mp4"): that output is given up instead of written over it.
     if (batch::pairPathsRefused(outPath, {mainPath, w.MSFF->rowPath(i), w.WorkDir}, listed)) {
         w.MSFF->setTextMatrix(i, 6, kFailed);
+        noteFailure();
         return true;
     }
 
@@ -249,6 +272,7 @@ bool SeriesRun::picture(int i)
     if (semi.isEmpty()) {
         dropJobFiles(n, semi, ownPrepared);
         w.MSFF->setTextMatrix(i, 6, kFailed);
+        noteFailure();
     } else if (slotCount == 1) {
         bool made = false;
         w.BlendPictureIntoVideo(mainPath, semi, outPath, W, H, duration, i, w.ItemStart,
@@ -260,6 +284,8 @@ bool SeriesRun::picture(int i)
             w.NoteOutputMade(outPath);
         if (w.StopRequested)
             return false;
+        if (!made)
+            noteFailure();
     } else {
         // The launch returns once the worker has started, so the slot reads
         // as busy at once: no pause is needed before the next picture.
@@ -303,15 +329,16 @@ void SeriesRun::refresh(int n)
             w.MSFF->setTextMatrix(s.row, 6, text);
         return;
     }
-    // The worker has ended: its last text is its verdict, checked on the
-    // output itself; whatever a failed, stopped or killed worker left is
-    // removed, and the job's own files go in any case.
+    // The worker has ended: its last text is its verdict, checked with its
+    // exit and on the output itself; whatever a failed, stopped or killed
+    // worker left is removed, and the job's own files go in any case.
     s.open = false;
+    const ToolRunEnd end = s.end ? *s.end : ToolRunEnd();
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
     const QString part = partialout::partPath(s.output);
-    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part) &&
+    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end) &&
                     partialout::commit(part, s.output);
     if (ok) {
         w.NoteOutputMade(s.output);
@@ -322,6 +349,8 @@ void SeriesRun::refresh(int n)
         // that step: its row says it failed instead.
         const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
         w.MSFF->setTextMatrix(s.row, 6, w.StopRequested ? kStopped : (verdictText ? text : kFailed));
+        if (!w.StopRequested)
+            noteFailure();
     }
 }
 
@@ -408,8 +437,17 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         QFile::remove(WorkDir + QStringLiteral("/Audio.mp3"));
         MSFB->showRow(j, 5);
 
-        // The sound is extracted beside the frames.
-        startToolHidden(WorkDir, QStringLiteral("RorIredi.exe"), audioExtractArgs(run.mainPath, WorkDir));
+        // The sound is extracted beside the frames; how that run ends is
+        // taken when it ends (the process object goes soon after).
+        run.failedOfMain = 0;
+        auto audioEnd = std::make_shared<ToolRunEnd>();
+        if (QPointer<QProcess> audio =
+                startToolHidden(WorkDir, QStringLiteral("RorIredi.exe"), audioExtractArgs(run.mainPath, WorkDir))) {
+            audioEnd->started = true;
+            QObject::connect(audio, &QProcess::finished, audio, [audioEnd](int code, QProcess::ExitStatus status) {
+                audioEnd->noteExit(code, status == QProcess::NormalExit);
+            });
+        }
         ItemStart = QDateTime::currentDateTime();
         JobStatusText = QStringLiteral("视频预处理中");
         if (slotCount == 1)
@@ -422,8 +460,10 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         const QString squarePixels = squarePixelsFilter(probeMedia(run.mainPath),
                                                         wholeCell(MSFB->textMatrix(j, 3), &cellW),
                                                         wholeCell(MSFB->textMatrix(j, 4), &cellH));
-        RunToolJob(WorkDir, frameExtractArgs(run.mainPath, WorkDir, squarePixels), QString(), QStringLiteral("视频预处理中"),
-                   QStringLiteral("RorIredi.exe"), QDateTime::currentDateTime(), windowTitle(), MSFB, 6, j, 0, false);
+        const ToolRunEnd frameEnd =
+            RunToolJob(WorkDir, frameExtractArgs(run.mainPath, WorkDir, squarePixels), QString(),
+                       QStringLiteral("视频预处理中"), QStringLiteral("RorIredi.exe"), QDateTime::currentDateTime(),
+                       windowTitle(), MSFB, 6, j, 0, false);
         Timer1->stop();
         procs::waitWhileRunning(QStringLiteral("RorIredi.exe"), -1);
         setWindowTitle(tagText());
@@ -442,9 +482,15 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         run.frameCount = found > 0 ? found : 1;
         const MediaProbe probed = probeMedia(run.mainPath);
         const double framed = pictureSeconds(run.duration, probed.duration, probed.videoDuration);
-        if (extractionShort(framed, run.frameCount)) {
-            // This main video cannot be made whole; the next one can.
-            MSFB->setTextMatrix(j, 6, extractionShortText(found, framesNeeded(framed)));
+        const bool shortOfFrames = extractionShort(framed, run.frameCount);
+        // Frames or sound from a run that ended in an error are not the
+        // whole main video (a silent one gives no sound, and needs none).
+        const bool extracted = frameEnd.clean() && (audioEnd->clean() || !probeHasAudio(probed));
+        if (shortOfFrames || !extracted) {
+            // This main video cannot be made whole; the next one can. None
+            // of its outputs is made: each counts as failed.
+            MSFB->setTextMatrix(j, 6, shortOfFrames ? extractionShortText(found, framesNeeded(framed)) : kFailed);
+            run.failedInBatch += pictures;
             if (MSFF->textMatrix(1, 6) == kCleaning)
                 MSFF->setTextMatrix(1, 6, row1Before);
             continue;
@@ -467,16 +513,25 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
                 break;
         if (slotCount > 1)
             run.drain();
+        // The main video's row keeps, to the end of the batch, how many of
+        // its outputs failed; the pictures' rows are written again by the
+        // next main video.
+        if (run.failedOfMain > 0)
+            MSFB->setTextMatrix(j, 6, MSFB->textMatrix(j, 6) + batch::outputsFailedText(run.failedOfMain));
         if (run.stopped())
             break;
     }
 
+    // Every output made counts, over all main videos, and so does every
+    // one that failed.
+    BatchFailedCount = run.failedInBatch;
     if (slotCount > 1) {
-        // Every output made counts, over all main videos.
         const int made = BatchOutputCount;
         const qint64 seconds = BatchStart.secsTo(QDateTime::currentDateTime());
         const qint64 average = made > 0 ? num::roundEven(double(seconds) / made) : seconds;
-        finishText = batch::finishMessageSlots(slotCount, made, QString::number(average));
+        finishText = batch::finishMessageSlots(slotCount, made, QString::number(average), run.failedInBatch);
+    } else if (run.failedInBatch > 0) {
+        finishText = batch::finishMessageWithFailures(BatchOutputCount, run.failedInBatch);
     }
     for (FlexGrid *g : {MSFF, MSFB}) {
         g->setRow(1);

@@ -190,10 +190,10 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         FinishCmdLine(cmd, false, false);
         cmd = ThreadsArg + cmd;
         JobStatusText = QStringLiteral("前景颜色调整预处理中...");
-        RunToolJob(work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
-                                   QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
-                                   foreRow, 0, false);
-        if (verdict::videoOutputGood(colorMp4))
+        const ToolRunEnd run = RunToolJob(work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
+                                          QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
+                                          foreRow, 0, false);
+        if (verdict::videoOutputGood(colorMp4, run))
             fore = colorMp4;
         else
             return fail(kPrePassFailed);
@@ -213,12 +213,12 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             const double start = coverStartTime(foreDuration, rnd());
             ShortStepWait wait;
             wait.limitMs = 3000;
-            runShortStep(work, QStringLiteral("RorIredi.exe"),
-                         coverFrameCommand(start, fore, forBase, foreWidth, foreHeight, backWidth,
-                                           backHeight, work),
-                         wait);
+            const ShortStepEnd grab = runShortStep(work, QStringLiteral("RorIredi.exe"),
+                                                   coverFrameCommand(start, fore, forBase, foreWidth, foreHeight,
+                                                                     backWidth, backHeight, work),
+                                                   wait);
             if (verdict::pictureOutputGood(coverPng, forBase ? foreWidth : backWidth,
-                                           forBase ? foreHeight : backHeight)) {
+                                           forBase ? foreHeight : backHeight, grab)) {
                 haveCover = true;
                 break;
             }
@@ -274,9 +274,9 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             cmd = encoderForLibx264(cmd, encoder);
         JobStatusText = QStringLiteral("背景预处理中...");
         cmd = ThreadsArg + cmd;
-        RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
-                                   captionPrefix, MSFB, 6, backRow, 0, false);
-        if (!stopped() && !verdict::videoOutputGood(sizeB)) {
+        const ToolRunEnd run = RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
+                                          captionPrefix, MSFB, 6, backRow, 0, false);
+        if (!stopped() && !verdict::videoOutputGood(sizeB, run)) {
             setCell(MSFB, backRow, kPrePassFailed);
             hardwareStepFailed = hardware;
             return failOutput();
@@ -296,10 +296,10 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             cmd = encoderAfterEachY(cmd, encoder);
         JobStatusText = QStringLiteral("背景虚化预处理中...");
         cmd = ThreadsArg + cmd;
-        RunToolJob(work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
-                                   pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
+        const ToolRunEnd run = RunToolJob(work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
+                                          pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
         blurBack = false;
-        if (!stopped() && !verdict::videoOutputGood(blurMp4)) {
+        if (!stopped() && !verdict::videoOutputGood(blurMp4, run)) {
             hardwareStepFailed = hardware;
             return failOutput();
         }
@@ -352,20 +352,21 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
 
     // 13. Overlay encode.
     CurOutFile = outPath;
+    ToolRunEnd overlayRun;
     if (!stopped()) {
         FinishCmdLine(cmd, false, hardware);
         if (hardware)
             cmd = encoderAfterEachY(cmd, encoder);
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
-        RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
-                                   captionPrefix, MSFF, 6, foreRow, 0, false);
+        overlayRun = RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
+                                captionPrefix, MSFF, 6, foreRow, 0, false);
     }
 
     // The overlay is judged before anything else touches its output: a run
     // cut short by a stop, or an output without a picture, is a failure.
     if (stopped())
         return failOutput();
-    if (!verdict::videoOutputGood(outPath) || num::fileMegabytes(outPath) == QStringLiteral("0")) {
+    if (!verdict::videoOutputGood(outPath, overlayRun) || num::fileMegabytes(outPath) == QStringLiteral("0")) {
         hardwareStepFailed = hardware;
         return failOutput();
     }
@@ -388,9 +389,10 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
                 setCell(MSFF, foreRow,
                         coverProgressText(num::fileMegabytes(outPath), ElapsedText(pairStart)));
             };
-            runShortStep(work, QStringLiteral("RorIredi64.exe"),
-                         coverAttachCommand(ThreadsArg, outPath, coverPng, attached), wait);
-            if (!StopRequested && verdict::videoOutputGood(attached))
+            const ShortStepEnd attach = runShortStep(work, QStringLiteral("RorIredi64.exe"),
+                                                     coverAttachCommand(ThreadsArg, outPath, coverPng, attached),
+                                                     wait);
+            if (!StopRequested && verdict::videoOutputGood(attached, attach))
                 done = replaceFile(attached, outPath);
         }
         QFile::remove(attached);
@@ -404,8 +406,9 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     Timer1->stop();
     const QString mb = num::fileMegabytes(outPath);
     setWindowTitle(captionPrefix + ElapsedText(stageStart));
-    // A replaced output is judged again; an untouched one was judged above.
-    if (mb == QStringLiteral("0") || (replaced && !verdict::videoOutputGood(outPath)))
+    // A replaced output is judged again (its run, the attach, was judged
+    // with it); an untouched one was judged above.
+    if (mb == QStringLiteral("0") || (replaced && !verdict::videoFileGood(outPath)))
         return failOutput();
     if (!partialout::commit(outPath, pa.outPath))
         return failOutput();

@@ -161,18 +161,32 @@ QString finishMessage()
     return QStringLiteral("处理完毕！\r\n要打开输出目录吗？");
 }
 
-QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds)
+QString outputsFailedText(int failedCount)
+{
+    return QStringLiteral("；") + QString::number(failedCount) + QStringLiteral("个视频生成失败");
+}
+
+QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds, int failedCount)
 {
     return QStringLiteral("处理完毕！\r\n") + QString::number(slotCount) +
            QStringLiteral("线程模式，共处理：") + QString::number(pictureCount) +
-           QStringLiteral("个视频，平均每个视频耗时：") + averageSeconds +
-           QStringLiteral("秒。\r\n要打开输出目录吗？");
+           QStringLiteral("个视频，平均每个视频耗时：") + averageSeconds + QStringLiteral("秒") +
+           (failedCount > 0 ? outputsFailedText(failedCount) : QString()) +
+           QStringLiteral("。\r\n要打开输出目录吗？");
 }
 
-QString finishPanelText(int doneCount, const QString &elapsed)
+QString finishMessageWithFailures(int madeCount, int failedCount)
 {
-    return QStringLiteral("状态：处理完毕！共处理：") + QString::number(doneCount) +
-           QStringLiteral("个；共耗时：") + elapsed;
+    return QStringLiteral("处理完毕！\r\n共生成：") + QString::number(madeCount) + QStringLiteral("个视频") +
+           outputsFailedText(failedCount) + QStringLiteral("。\r\n要打开输出目录吗？");
+}
+
+QString finishPanelText(int doneCount, const QString &elapsed, int failedCount)
+{
+    return QStringLiteral("状态：处理完毕！共处理：") + QString::number(doneCount) + QStringLiteral("个；") +
+           (failedCount > 0 ? QStringLiteral("失败：") + QString::number(failedCount) + QStringLiteral("个；")
+                            : QString()) +
+           QStringLiteral("共耗时：") + elapsed;
 }
 
 bool sweepRemovesName(const QString &fileName)

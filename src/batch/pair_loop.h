@@ -85,10 +85,17 @@ QString coverDoneText(const QString &megabytes, const QString &elapsed);
 // no step is under way.
 bool inProgressText(const QString &cell);
 
-// The finish of a batch.
+// The finish of a batch. `failedCount` outputs could not be made (0: the
+// texts say nothing of failures).
 QString finishMessage();
-QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds);
-QString finishPanelText(int doneCount, const QString &elapsed);
+QString finishMessageSlots(int slotCount, int pictureCount, const QString &averageSeconds, int failedCount = 0);
+QString finishPanelText(int doneCount, const QString &elapsed, int failedCount = 0);
+// The finish of a one-slot blend series some of whose outputs failed: how
+// many were made and how many failed.
+QString finishMessageWithFailures(int madeCount, int failedCount);
+// Added to a row's own text: how many of the outputs made from its file
+// failed ("；2个视频生成失败").
+QString outputsFailedText(int failedCount);
 
 // ---------------------------------------------------------------------------
 // Work-folder sweep

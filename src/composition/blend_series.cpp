@@ -280,8 +280,7 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
         const QString command = encodeCommand(job.threadsArg, usableAudio(job.audioFile), job.aviFile,
                                               encodeRate(job.frameRate), job.quality, job.output);
         removeFile(job.output);
-        if (hooks.runTool)
-            hooks.runTool(command);
+        const ToolRunEnd run = hooks.runTool ? hooks.runTool(command) : ToolRunEnd();
         // The series is big (raw frames) and made again for every output.
         removeFile(job.aviFile);
         if (stopped(hooks)) {
@@ -296,7 +295,7 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
         const QString elapsed = num::elapsedSince(job.start);
         const QString mainMb = megabytesOneDecimal(job.mainVideo);
         const double got = GetMediaDuration(job.output);
-        const bool ok = verdict::videoOutputGood(job.output) && durationAccepted(got, job.duration);
+        const bool ok = verdict::videoOutputGood(job.output, run) && durationAccepted(got, job.duration);
         say(hooks, resultText(ok, got, outMb, elapsed, mainMb));
         if (ok)
             return JobEnd::Ok;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include "toolrun/tool_run_end.h"
+
 namespace blendseries {
 
 // Frames are extracted at this rate, and the AVI file is written at it.
@@ -131,9 +133,10 @@ struct JobHooks
     // after the encode; true ends the job (the window handles its events
     // here).
     std::function<bool()> stopRequested;
-    // Runs the encode command and returns when the tool has ended or was
-    // ended by a stop.
-    std::function<void(const QString &command)> runTool;
+    // Runs the encode command and returns how the tool's run ended, once
+    // it has ended or was ended by a stop: the output counts only after a
+    // clean end.
+    std::function<ToolRunEnd(const QString &command)> runTool;
     // After each encode, before its check (optional).
     std::function<void()> encoded;
 };

@@ -114,7 +114,7 @@ int runJob(const WorkerLine &line)
                                                num::elapsedSince(line.when)));
         };
         wait.tickMs = kWriteEveryMs;
-        runShortStep(line.workDir, line.tool, command, wait);
+        return runShortStep(line.workDir, line.tool, command, wait);
     };
     const JobEnd end = makeOutput(job, hooks);
     status.flush();

@@ -57,13 +57,25 @@ void FPub::TilingStatus(bool preview, int panel, const QString &text)
         Stb->setPanelText(panel, text);
 }
 
+bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, const ToolRunEnd &run)
+{
+    return judgeTiling(o, row, run.started, false, 0, 0, &run);
+}
+
 bool FPub::JudgeTilingOutput(const tiling::Output &o, int row, bool written, bool picture, int width,
                              int height)
 {
-    // A batch's output takes its name only once it has passed.
+    return judgeTiling(o, row, written, picture, width, height, nullptr);
+}
+
+bool FPub::judgeTiling(const tiling::Output &o, int row, bool written, bool picture, int width, int height,
+                       const ToolRunEnd *run)
+{
+    // A batch's output takes its name only once it has passed; a video
+    // only with the end of the run that wrote it.
     const bool good = written && !TilingHalted(o) &&
                       (picture ? verdict::pictureOutputGood(o.writePath, width, height)
-                               : verdict::videoOutputGood(o.writePath)) &&
+                               : run && verdict::videoOutputGood(o.writePath, *run)) &&
                       (o.preview || partialout::commit(o.writePath, o.outPath));
     if (!good) {
         // Whatever a stopped or failed step left under the output's hidden
@@ -216,8 +228,10 @@ void FPub::ShowTilingPreview(const QString &source, QSize size)
         QFile::remove(picture);
         ShortStepWait wait;
         wait.limitMs = kFrameGrabLimitMs;
-        runShortStep(WorkDir, QStringLiteral("RorIredi.exe"),
-                     tiling::previewFrameCommand(source, shown.width(), shown.height(), picture), wait);
+        if (!runShortStep(WorkDir, QStringLiteral("RorIredi.exe"),
+                          tiling::previewFrameCommand(source, shown.width(), shown.height(), picture), wait)
+                 .clean())
+            return;
     } else if (!ZoomPic(source, picture, shown.width(), shown.height())) {
         return;
     }

@@ -57,9 +57,10 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
         Timer1->start();
         JobStatusText = kEncodeStage + QStringLiteral("...");
         CurOutFile = partPath;
-        RunToolJob(WorkDir, command, partPath, kEncodeStage, QStringLiteral("RorIredi.exe"), start, windowTitle(),
-                   MSFF, 6, pictureRow, 0, false);
+        const ToolRunEnd run = RunToolJob(WorkDir, command, partPath, kEncodeStage, QStringLiteral("RorIredi.exe"),
+                                          start, windowTitle(), MSFF, 6, pictureRow, 0, false);
         Timer1->stop();
+        return run;
     };
     hooks.encoded = [&] {
         // The caption carries the batch's elapsed time after every output.

@@ -88,15 +88,16 @@ void FPub::CmdKoutuPre_Click()
     // it is read.
     const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
     const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
+    ToolRunEnd composite;
     if (!bgForTool.isEmpty())
-        RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack,
-                                                    squarePixelsFilter(probeMedia(fg)),
-                                                    stillBack ? QString() : squarePixelsFilter(probeMedia(bg))));
+        composite = RunPreviewStep(preview::keyCompositeCommand(
+            bgForTool, clip, colour, similarity, blend, work, stillBack, squarePixelsFilter(probeMedia(fg)),
+            stillBack ? QString() : squarePixelsFilter(probeMedia(bg))));
     if (bgForTool != bg)
         QFile::remove(bgForTool);
 
     SSTab1->setTab(kPlayerTab);
-    if (verdict::videoOutputGood(tmp))
+    if (verdict::videoOutputGood(tmp, composite))
         PlayPreviewClip(tmp, int(GetMediaDuration(tmp) * 1000) + kPlaySlackMs);
 
     SSTab1->setEnabled(true);

@@ -32,17 +32,14 @@ bool FPub::MakeMosaic(const tiling::Output &o)
     // name stays as it is.
     if (TilingHalted(o))
         return JudgeTilingOutput(o, 1, false);
-    bool clean = false;
+    ToolRunEnd run;
     const auto mosaic = [&](bool hardware) {
         QString cmd = tiling::mosaicCommand(paths, o.D, graph, CrfArg, o.writePath);
         FinishCmdLine(cmd, false, hardware);
         cmd = ThreadsArg + cmd;
-        RunToolJob(WorkDir, cmd, o.writePath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
-                   ItemStart, o.prefix, TilingProgressRows(o), 6, 1, longest, true);
-        // A tool that ended with an error may still have left a playable
-        // file (its sound cut short, say): that is no result.
-        clean = LastRunClean;
-        return clean && verdict::videoOutputGood(o.writePath);
+        run = RunToolJob(WorkDir, cmd, o.writePath, QStringLiteral("视频多路拼合中"), QStringLiteral("RorIredi.exe"),
+                         ItemStart, o.prefix, TilingProgressRows(o), 6, 1, longest, true);
+        return verdict::videoOutputGood(o.writePath, run);
     };
     // A hardware decoder that cannot read the first source (no such card
     // here, or a clip it does not take) fails the mosaic: it is made again
@@ -52,7 +49,7 @@ bool FPub::MakeMosaic(const tiling::Output &o)
         FallBackToSoftware();
         mosaic(false);
     }
-    if (!JudgeTilingOutput(o, 1, clean)) {
+    if (!JudgeTilingOutput(o, 1, run)) {
         // A source the tool could take no picture from fails every mosaic
         // it is drawn into: its own row says so, or the user would be left
         // guessing which of the listed files it was.
@@ -94,16 +91,15 @@ bool FPub::MakeJoin(const tiling::Output &o)
         // Every piece has square pixels: the join takes the first piece's
         // pixel shape for all of them.
         const QString pad = tiling::joinPictureFilters(s.squareFilter, s.width, s.height, W, H);
-        bool pieceClean = false;
+        ToolRunEnd pieceRun;
         const auto makePiece = [&](bool hardware) {
             QString cmd = tiling::joinPieceCommand(o.D, s.path, hasAudio, pad, W, H, seconds, CrfArg, piece);
             FinishCmdLine(cmd, false, hardware);
             cmd = ThreadsArg + cmd;
-            RunToolJob(WorkDir, cmd, piece,
-                       QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
-                       QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
-            pieceClean = LastRunClean;
-            return pieceClean && verdict::videoOutputGood(piece);
+            pieceRun = RunToolJob(WorkDir, cmd, piece,
+                                  QStringLiteral("视频串联预处理中") + QString::number(e + 1) + u'/' + QString::number(n),
+                                  QStringLiteral("RorIredi.exe"), o.start, o.prefix, MSFF, 6, 1, s.duration, true);
+            return verdict::videoOutputGood(piece, pieceRun);
         };
         // A piece the hardware decoder cannot read is made again in
         // software, and so is the rest of the batch.
@@ -115,7 +111,7 @@ bool FPub::MakeJoin(const tiling::Output &o)
         // A join with a piece missing cannot be right: the output fails
         // here instead of after the join, and the source whose piece could
         // not be made says so on its own row.
-        if (!pieceClean || !verdict::videoOutputGood(piece)) {
+        if (!verdict::videoOutputGood(piece, pieceRun)) {
             QFile::remove(piece);
             if (!TilingHalted(o) && s.row != 1)
                 MSFF->setTextMatrix(s.row, 6, batch::pairFailedText(ElapsedText(ItemStart)));
@@ -129,9 +125,8 @@ bool FPub::MakeJoin(const tiling::Output &o)
         return JudgeTilingOutput(o, 1, false);
     ItemStart = QDateTime::currentDateTime();
     CurOutFile = o.writePath;
-    RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.writePath), o.writePath, QStringLiteral("视频串联中"),
-               QStringLiteral("RorIredi.exe"), ItemStart, o.prefix, MSFF, 6, 1, 0, true);
-    // A join the tool ended with an error (a piece whose sound it could not
-    // decode) has lost part of its sound, whatever the file looks like.
-    return JudgeTilingOutput(o, 1, LastRunClean);
+    const ToolRunEnd run =
+        RunToolJob(WorkDir, tiling::joinCommand(list, Is64BitOS, o.writePath), o.writePath,
+                   QStringLiteral("视频串联中"), QStringLiteral("RorIredi.exe"), ItemStart, o.prefix, MSFF, 6, 1, 0, true);
+    return JudgeTilingOutput(o, 1, run);
 }

@@ -253,19 +253,22 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // Mode 2: the foreground's frame at 1 s (none from a clip shorter
     // than that: the still then shows the canvas alone).
     const QString frameBmp = file(kForBmp);
+    bool frameGrabbed = false;
     if (mode == 2) {
         QFile::remove(frameBmp);
         ShortStepWait wait;
         wait.limitMs = kFrameGrabLimitMs;
         wait.stopRequested = [this] { return StopRequested; };
-        runShortStep(work, QStringLiteral("RorIredi.exe"), frameGrabCommand(fore, work, foreSquare), wait);
+        frameGrabbed =
+            runShortStep(work, QStringLiteral("RorIredi.exe"), frameGrabCommand(fore, work, foreSquare), wait).clean();
         if (stopped())
             return fail();
     }
 
-    // The still: the canvas with the foreground's frame in mode 2.
+    // The still: the canvas with the foreground's frame in mode 2 (a frame
+    // a failed grab left is none).
     QFile::remove(preJpg);
-    if (mode == 2 && QFileInfo(frameBmp).size() > 0)
+    if (mode == 2 && frameGrabbed && QFileInfo(frameBmp).size() > 0)
         PicsOverLayer(canvasBmp, frameBmp, preJpg, 0, Tb, 0, 100);
     else
         BmpToJpg(canvasBmp, preJpg, 98, 0);
@@ -336,9 +339,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             // only tidies.
             FinishCmdLine(cmd, false, false);
             cmd = ThreadsArg + cmd;
-            RunToolJob(work, cmd, partPath, stageText(BatchDoneCount, TNum->text()), batch::pairToolName(hardware),
-                       start, prefix, MSFF, 6, row, 0, false);
-            return !stopped() && verdict::videoOutputGood(partPath);
+            const ToolRunEnd run = RunToolJob(work, cmd, partPath, stageText(BatchDoneCount, TNum->text()),
+                                              batch::pairToolName(hardware), start, prefix, MSFF, 6, row, 0, false);
+            return !stopped() && verdict::videoOutputGood(partPath, run);
         };
         if (stopped())
             return fail();

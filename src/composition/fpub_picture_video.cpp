@@ -106,8 +106,10 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
         CurForeRow = s.row;
         row = s.row;
         const QString clip = work + QStringLiteral("/M") + QString::number(e) + QStringLiteral(".mp4");
-        // Only this picture's own clip may count.
+        // Only this picture's own clip may count, and only from a run that
+        // ended cleanly.
         QFile::remove(clip);
+        ToolRunEnd clipRun;
 
         if (wipe) {
             // Gradient pictures of the scaled picture, its centre point
@@ -147,8 +149,8 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                 const QString cmd = ThreadsArg + picturevideo::wipeClipCommand(frames, CrfArg, clip);
                 QFile::remove(clip);
                 runShortStep(work, kTool, cmd, wait);
-                RunToolJob(work, cmd, clip, kClipStage, kTool, ItemStart, caption, TilingProgressRows(o), 6, s.row,
-                           1, true);
+                clipRun = RunToolJob(work, cmd, clip, kClipStage, kTool, ItemStart, caption, TilingProgressRows(o),
+                                     6, s.row, 1, true);
             } else {
                 // The still frame, then a second of wipe and a second of
                 // still, made side by side; a picture's clip is rounds of
@@ -162,20 +164,22 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                 // The wait's own text in panel 4 lasts as long as the wait:
                 // nothing else puts that panel back afterwards.
                 const QString panel4 = Stb->panelText(4);
-                runShortStepsTogether(work, kTool,
-                                      {ThreadsArg + picturevideo::wipeClipCommand(frames, CrfArg, jb1),
-                                       ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, jb2)},
-                                      wait);
+                const QList<ShortStepEnd> ends =
+                    runShortStepsTogether(work, kTool,
+                                          {ThreadsArg + picturevideo::wipeClipCommand(frames, CrfArg, jb1),
+                                           ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, jb2)},
+                                          wait);
                 Stb->setPanelText(4, panel4);
-                if (TilingHalted(o) || !verdict::videoOutputGood(jb1) || !verdict::videoOutputGood(jb2))
+                if (TilingHalted(o) || !verdict::videoOutputGood(jb1, ends.value(0)) ||
+                    !verdict::videoOutputGood(jb2, ends.value(1)))
                     return failed();
                 const QString listJB = work + QStringLiteral("/ListJB.txt");
                 if (!concatlist::write(listJB, picturevideo::wipeList(jb1, jb2, L)))
                     return failed();
                 QString cmd = picturevideo::listCopyCommand(listJB, safe0, clip);
                 FinishCmdLine(cmd, false, false);
-                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
-                           TilingProgressRows(o), 6, s.row, L, true);
+                clipRun = RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
+                                     TilingProgressRows(o), 6, s.row, L, true);
             }
         } else {
             // The picture on the frame, from a copy in the work folder (the
@@ -192,9 +196,9 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             const QString still = o.preview ? clip : work + QStringLiteral("/Tmp.mp4");
             if (TilingHalted(o))
                 return failed();
-            RunToolJob(work, ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, still), still, kClipStage,
-                       kTool, ItemStart, caption, TilingProgressRows(o), 6, s.row, 1, true);
-            if (!o.preview && verdict::videoOutputGood(still)) {
+            clipRun = RunToolJob(work, ThreadsArg + picturevideo::stillClipCommand(forPng, CrfArg, still), still,
+                                 kClipStage, kTool, ItemStart, caption, TilingProgressRows(o), 6, s.row, 1, true);
+            if (!o.preview && verdict::videoOutputGood(still, clipRun)) {
                 // The one-second still, listed L times, lasts L seconds.
                 const QString list = work + QStringLiteral("/List.txt");
                 if (!concatlist::write(list, QStringList(qsizetype(L), still)))
@@ -203,12 +207,12 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
                 FinishCmdLine(cmd, false, false);
                 if (TilingHalted(o))
                     return failed();
-                RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
-                           TilingProgressRows(o), 6, s.row, L, true);
+                clipRun = RunToolJob(work, ThreadsArg + cmd, clip, kClipStage, kTool, ItemStart, caption,
+                                     TilingProgressRows(o), 6, s.row, L, true);
             }
         }
         // A picture without its clip cannot make a right video.
-        if (!verdict::videoOutputGood(clip))
+        if (!verdict::videoOutputGood(clip, clipRun))
             return failed();
         clips << clip;
     }
@@ -248,9 +252,9 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             setWindowTitle(caption);
             if (TilingHalted(o))
                 return failed();
-            RunToolJob(work, ThreadsArg + cmd, cutMusic, QStringLiteral("背声音频归一化中"), kTool, ItemStart,
-                       caption, TilingProgressRows(o), 6, row, 1, true);
-            if (GetMediaDuration(cutMusic) > 0)
+            const ToolRunEnd cutRun = RunToolJob(work, ThreadsArg + cmd, cutMusic, QStringLiteral("背声音频归一化中"),
+                                                 kTool, ItemStart, caption, TilingProgressRows(o), 6, row, 1, true);
+            if (cutRun.clean() && GetMediaDuration(cutMusic) > 0)
                 music = cutMusic;
         }
     }
@@ -298,9 +302,9 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
         return failed();
     ItemStart = QDateTime::currentDateTime();
     CurOutFile = o.writePath;
-    RunToolJob(work, ThreadsArg + cmd, o.writePath, QStringLiteral("图片生成视频中"), kTool, ItemStart, caption,
-               TilingProgressRows(o), 6, row, total, true);
-    if (!JudgeTilingOutput(o, row, true))
+    const ToolRunEnd run = RunToolJob(work, ThreadsArg + cmd, o.writePath, QStringLiteral("图片生成视频中"), kTool,
+                                      ItemStart, caption, TilingProgressRows(o), 6, row, total, true);
+    if (!JudgeTilingOutput(o, row, run))
         return false;
     if (o.preview)
         PlayPreviewClip(o.outPath, (total + 60) * 1000);

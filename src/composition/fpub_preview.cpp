@@ -46,13 +46,13 @@ void FPub::CmdPre_Click()
     StillPreview();
 }
 
-bool FPub::RunPreviewStep(const QString &argumentText)
+ToolRunEnd FPub::RunPreviewStep(const QString &argumentText)
 {
     ShortStepWait wait;
     wait.limitMs = PreviewStepLimitMs;
     // Closing the window asks every wait to end.
     wait.stopRequested = [this] { return StopRequested; };
-    return runShortStep(WorkDir, QStringLiteral("RorIredi.exe"), argumentText, wait).finished;
+    return runShortStep(WorkDir, QStringLiteral("RorIredi.exe"), argumentText, wait);
 }
 
 void FPub::CmdPlay_Click()

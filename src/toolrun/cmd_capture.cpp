@@ -19,7 +19,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
 {
     control.end = CaptureEnd::Finished;
     control.pid = 0;
-    control.exitedCleanly = false;
+    control.run = ToolRunEnd();
     if (control.pipeFailed)
         *control.pipeFailed = false;
     output.clear();
@@ -32,6 +32,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         return false;
     }
     control.pid = proc->processId();
+    control.run.started = true;
     if (control.pipeDone)
         *control.pipeDone = false;
 
@@ -57,6 +58,7 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         QString chunk = decoder.decode(bytes);
         chunk.remove(QChar(u'\0'));
         output = chunk;
+        control.run.keepOutput(chunk);
         if (control.silenceTimeoutSec > 0)
             silence.start();
         if (control.onChunk)
@@ -67,16 +69,18 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         }
     };
     QObject::connect(proc, &QProcess::readyRead, &loop, consume);
-    // The exit is taken as the tool reports it, before the process object
-    // may go away.
-    bool cleanExit = false;
-    const auto noteExit = [&] {
-        if (proc && proc->state() == QProcess::NotRunning)
-            cleanExit = proc->exitStatus() == QProcess::NormalExit && proc->exitCode() == 0;
+    // The tool's own end, taken when it happens: the process object goes
+    // soon after.
+    bool exited = false;
+    const auto noteExit = [&](int code, QProcess::ExitStatus status) {
+        if (exited || state != State::Running)
+            return;
+        exited = true;
+        control.run.noteExit(code, status == QProcess::NormalExit);
     };
-    QObject::connect(proc, &QProcess::finished, &loop, [&] {
-        noteExit();
+    QObject::connect(proc, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
         consume();
+        noteExit(code, status);
         if (state == State::Running)
             state = State::Ended;
         loop.quit();
@@ -105,8 +109,9 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
         consume();
     while (state == State::Running) {
         if (!proc || proc->state() == QProcess::NotRunning) {
-            noteExit();
             consume();
+            if (proc)
+                noteExit(proc->exitCode(), proc->exitStatus());
             if (state == State::Running)
                 state = State::Ended;
             break;
@@ -127,16 +132,18 @@ bool RunCmdCapture(const QString &imageName, const QString &program, const QStri
     case State::Ended:
     case State::Running:
         control.end = CaptureEnd::Finished;
-        control.exitedCleanly = cleanExit;
         break;
     case State::Stopped:
         control.end = CaptureEnd::Stopped;
+        control.run.stopped = !exited;
         break;
     case State::Aborted:
         control.end = CaptureEnd::Aborted;
+        control.run.aborted = true;
         return false;
     case State::TimedOut:
         control.end = CaptureEnd::TimedOut;
+        control.run.timedOut = !exited;
         return false;
     }
     if (control.pipeDone)

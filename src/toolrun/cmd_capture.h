@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "toolrun/tool_run_end.h"
+
 enum class CaptureEnd {
     Finished,    // the tool ended and its output was read to the end
     Stopped,     // a stop was requested; the tool was ended
@@ -36,8 +38,10 @@ struct CaptureControl
     // How the run ended and the process id it had (0 when it never started).
     CaptureEnd end = CaptureEnd::Finished;
     qint64 pid = 0;
-    // Whether a run that Finished ended by itself with exit code 0.
-    bool exitedCleanly = false;
+    // The same end as the output's verdict takes it: the exit code, whether
+    // a signal from outside ended the tool, and the end of everything it
+    // printed (not only the latest chunk).
+    ToolRunEnd run;
 };
 
 // Starts `program` with `args` in `workDir`, registered under `imageName`,

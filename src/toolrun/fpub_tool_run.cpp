@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <memory>
 
 #include "app/fpub.h"
 #include "platform/numbers.h"
@@ -44,19 +45,21 @@ QString toolProgram(const QString &workDir, const QString &toolName)
 
 } // namespace
 
-void FPub::RunToolJob(const QString &workDir, const QString &args, const QString &outFile,
-                      const QString &stage, const QString &toolName, const QDateTime &itemStart,
-                      const QString &caption, FlexGrid *grid, int statusCol, int row,
-                      double number, bool force)
+ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const QString &outFile,
+                            const QString &stage, const QString &toolName, const QDateTime &itemStart,
+                            const QString &caption, FlexGrid *grid, int statusCol, int row,
+                            double number, bool force)
 {
     Q_UNUSED(caption);
     Q_UNUSED(number);
     if (grid && row == 0)
         row = grid->row();
-    LastRunClean = false;
     const bool pictureSequence = progress::isPictureSequence(args);
     if (!force && !batchRunning())
-        return;
+        return {};
+    // The end of the run that wrote the output: each attempt replaces the
+    // one before it, since each starts by deleting the output.
+    ToolRunEnd result;
 
     const auto setCaption = [this] { ShowBatchCaption(); };
     // Every process this run starts; whatever of them still runs at the end
@@ -94,9 +97,9 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             control.silenceTimeoutSec = qMax(0, JobTimeout);
             control.endGraceMs = kEndGraceMs;
             RunCmdCapture(toolName, program, argv, workDir, PipeOutput, control);
+            result = control.run;
 
             Timer1->stop();
-            LastRunClean = control.end == CaptureEnd::Finished && control.exitedCleanly;
             // A run cut short for its silence counts as a failed one, whatever
             // it left behind.
             if (control.end == CaptureEnd::TimedOut)
@@ -122,8 +125,18 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
         QPointer<QProcess> proc;
         toolProgram(workDir, toolName);
         proc = startToolHidden(workDir, toolName, args);
-        if (proc)
+        result = ToolRunEnd();
+        result.started = proc != nullptr;
+        // The tool's own end is taken when it happens (the process object
+        // goes soon after); an end forced here comes after the watch is gone.
+        auto exitWatch = std::make_unique<QObject>();
+        if (proc) {
             started << proc;
+            QObject::connect(proc, &QProcess::finished, exitWatch.get(),
+                             [&result](int code, QProcess::ExitStatus status) {
+                                 result.noteExit(code, status == QProcess::NormalExit);
+                             });
+        }
 
         QString lastSize;
         QDateTime lastGrowth = QDateTime::currentDateTime();
@@ -156,13 +169,8 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             if (mustLeave())
                 loop.quit();
         });
-        LastRunClean = false;
         if (proc)
-            QObject::connect(proc, &QProcess::finished, &loop,
-                             [this, &loop](int exitCode, QProcess::ExitStatus status) {
-                                 LastRunClean = status == QProcess::NormalExit && exitCode == 0;
-                                 loop.quit();
-                             });
+            QObject::connect(proc, &QProcess::finished, &loop, &QEventLoop::quit);
         refreshTimer.start();
         stopCheck.start();
         while (proc && proc->state() != QProcess::NotRunning) {
@@ -173,6 +181,13 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
         }
         refreshTimer.stop();
         stopCheck.stop();
+        exitWatch.reset();
+        if (result.started && !result.finished) {
+            // Left running: ended below, by a stop, the batch's end or its
+            // silence.
+            result.stopped = !silent;
+            result.timedOut = silent;
+        }
     }
 
     const QString size = num::fileMegabytes(outFile);
@@ -181,6 +196,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
     Timer1->stop();
     endOwn();
     pumpEvents();
+    return result;
 }
 
 void FPub::ShowBatchCaption()

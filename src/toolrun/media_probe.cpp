@@ -133,6 +133,45 @@ QList<Remembered> &remembered()
 
 constexpr int kRemembered = 32;
 
+// How far a container's duration may fall short of its streams' end and
+// still be taken as counted from 0, in seconds.
+constexpr double kSpanSlack = 0.1;
+
+// A stream's own span and the time its first timestamp stands at, in
+// seconds.
+struct StreamSpan
+{
+    double start = 0;
+    double seconds = 0;
+};
+
+StreamSpan streamSpan(const InfoHandle &mi, MediaInfo_stream_C kind, int number)
+{
+    StreamSpan span;
+    double ms = 0;
+    if (!numberField(mi, kind, L"Duration", &ms, number))
+        return span;
+    span.seconds = ms / 1000.0;
+    // An MP4 or MOV track that starts late begins with an empty edit: its
+    // duration counts that edit, which the library also gives as the
+    // track's delay. (A negative delay, an edit that skips the start of
+    // the media, leaves the duration as it is.)
+    double editDelay = 0;
+    if (numberField(mi, kind, L"Source_Delay", &editDelay, number) && editDelay < ms) {
+        double media = 0;
+        span.start = editDelay / 1000.0;
+        span.seconds = (ms - editDelay) / 1000.0;
+        if (numberField(mi, kind, L"Source_Duration", &media, number))
+            span.seconds = qMin(span.seconds, media / 1000.0);
+        return span;
+    }
+    // Other containers state the stream's own length and its start apart.
+    double delay = 0;
+    if (numberField(mi, kind, L"Delay", &delay, number))
+        span.start = delay / 1000.0;
+    return span;
+}
+
 MediaProbe probeFile(const QString &absolute, ProbeDepth depth);
 
 } // namespace
@@ -215,10 +254,22 @@ MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
         std::swap(p.width, p.height);
         std::swap(p.storedWidth, p.storedHeight);
     }
-    for (int i = 0; i < p.videoStreams; ++i) {
-        double ms = 0;
-        if (numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms, i))
-            p.videoDuration = qMax(p.videoDuration, ms / 1000.0);
+    // Each stream's own span and where it starts: the tool reads a clip
+    // from its first timestamp, so a clip whose timestamps begin late (at
+    // 10 s) lasts as long as its streams, not as long as the offset and
+    // its streams together.
+    double firstStart = -1, lastEnd = 0;
+    for (MediaInfo_stream_C kind : {MediaInfo_Stream_Video, MediaInfo_Stream_Audio}) {
+        const int streams = kind == MediaInfo_Stream_Video ? p.videoStreams : p.audioStreams;
+        for (int i = 0; i < streams; ++i) {
+            const StreamSpan span = streamSpan(mi, kind, i);
+            if (span.seconds <= 0)
+                continue;
+            if (kind == MediaInfo_Stream_Video)
+                p.videoDuration = qMax(p.videoDuration, span.seconds);
+            firstStart = firstStart < 0 ? span.start : qMin(firstStart, span.start);
+            lastEnd = qMax(lastEnd, span.start + span.seconds);
+        }
     }
     for (int i = 0; i < p.audioStreams; ++i)
         p.audioFormats << mi.get(MediaInfo_Stream_Audio, L"Format", i);
@@ -238,6 +289,13 @@ MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
         numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms) ||
         numberField(mi, MediaInfo_Stream_Audio, L"Duration", &ms))
         p.duration = ms / 1000.0;
+    // A container whose duration runs from 0 to the streams' end (MKV, MP4
+    // and MOV with a start offset) counts the offset: the length is the
+    // streams' span. One that counts from its first timestamp (MPEG-TS,
+    // whose timestamps never start at 0) or whose streams' start is only a
+    // time code (far beyond its duration) keeps its own.
+    if (firstStart > 0 && p.duration >= lastEnd - kSpanSlack)
+        p.duration = qMin(p.duration, lastEnd) - firstStart;
     // A video stream that states no length of its own but holds frames
     // lasts as long as the file.
     if (p.videoDuration <= 0 && p.videoStreams > 0) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/process_registry.h"
+#include "platform/tokenizer.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -20,6 +21,15 @@ QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortSte
     QList<ShortStepEnd> ends(count);
     for (int i = 0; i < count; ++i)
         ends[i].started = !procs[i].isNull();
+    // The end of each step's output, as bytes until the step is over.
+    QList<QByteArray> tails(count);
+    const auto readOutput = [&](int i) {
+        if (!procs[i])
+            return;
+        tails[i] += procs[i]->readAll();
+        if (tails[i].size() > ToolRunEnd::kOutputTail)
+            tails[i] = tails[i].right(ToolRunEnd::kOutputTail);
+    };
 
     // The registry deletes a process object some time after it ended, so
     // each exit is taken when it happens. The watcher goes before a step is
@@ -36,10 +46,13 @@ QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortSte
     for (int i = 0; i < count; ++i) {
         if (!procs[i])
             continue;
+        QObject::connect(procs[i], &QProcess::readyRead, watcher.get(), [&, i] { readOutput(i); });
         QObject::connect(procs[i], &QProcess::finished, watcher.get(),
                          [&, i](int code, QProcess::ExitStatus status) {
-                             ends[i].finished = true;
-                             ends[i].exitCode = status == QProcess::NormalExit ? code : -1;
+                             readOutput(i);
+                             // A signal from here only comes after the
+                             // watcher is gone: this one came from outside.
+                             ends[i].noteExit(code, status == QProcess::NormalExit);
                              if (allEnded())
                                  loop.quit();
                          });
@@ -78,15 +91,18 @@ QList<ShortStepEnd> waitForSteps(QList<QPointer<QProcess>> procs, const ShortSte
         // A process that ended without the loop seeing it yet (the state is
         // read before its signal is delivered) finished by itself.
         if (!end.finished && p && p->state() == QProcess::NotRunning) {
-            end.finished = true;
-            end.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+            readOutput(i);
+            end.noteExit(p->exitCode(), p->exitStatus() == QProcess::NormalExit);
         }
-        if (end.finished)
-            continue;
-        end.timedOut = timedOut;
-        end.stopped = stopped;
-        if (p && p->state() != QProcess::NotRunning)
-            procs::end(p);
+        if (!end.finished) {
+            end.timedOut = timedOut;
+            end.stopped = stopped;
+            if (p && p->state() != QProcess::NotRunning) {
+                readOutput(i);
+                procs::end(p);
+            }
+        }
+        end.keepOutput(QString::fromUtf8(tails[i]));
     }
     return ends;
 }
@@ -102,15 +118,17 @@ ShortStepEnd runShortStep(const QString &workDir, const QString &imageName,
 QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString &imageName,
                                           const QStringList &argumentTexts, const ShortStepWait &wait)
 {
+    // Started with their output on a pipe, read by the wait.
     QList<QPointer<QProcess>> procs;
     for (const QString &text : argumentTexts)
-        procs << QPointer<QProcess>(startToolHidden(workDir, imageName, text));
+        procs << QPointer<QProcess>(
+            procs::start(imageName, stagedToolPath(workDir, imageName), splitCommandText(text), workDir, true));
     return waitForSteps(procs, wait);
 }
 
 ShortStepEnd runShortProgram(const QString &imageName, const QString &program, const QStringList &args,
                              const QString &workDir, const ShortStepWait &wait)
 {
-    return waitForSteps({QPointer<QProcess>(procs::start(imageName, program, args, workDir, false))}, wait)
+    return waitForSteps({QPointer<QProcess>(procs::start(imageName, program, args, workDir, true))}, wait)
         .value(0);
 }

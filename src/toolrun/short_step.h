@@ -1,24 +1,24 @@
 #pragma once
 // The one runner of short tool steps outside the piped tool run: a frame
 // grab, a cover attach, a picture step. The staged tool starts hidden in
-// the work folder (no pipe, its output discarded) and the caller waits for
-// that process's own end, not for every process of its name, with the
-// window alive. A time limit or a stop ends the wait; a step still running
-// then is ended through the process registry together with its process
-// group, so that no step outlives its caller.
+// the work folder and the caller waits for that process's own end, not
+// for every process of its name, with the window alive. What the step
+// prints is read as it comes (so it never blocks on a full pipe) and its
+// end is kept with the step's end, for telling why it failed. A time limit
+// or a stop ends the wait; a step still running then is ended through the
+// process registry together with its process group, so that no step
+// outlives its caller.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-struct ShortStepEnd
-{
-    bool started = false;  // the tool could be started
-    bool finished = false; // it ended by itself (whatever its exit code)
-    bool timedOut = false; // the limit came first and it was ended
-    bool stopped = false;  // a stop came first and it was ended
-    int exitCode = -1;     // its exit code when it finished normally
-};
+#include "toolrun/tool_run_end.h"
+
+// A step's end: whether it started, ended by itself and with which exit
+// code, or was ended by the limit or a stop; `clean()` tells whether its
+// output may count.
+using ShortStepEnd = ToolRunEnd;
 
 struct ShortStepWait
 {

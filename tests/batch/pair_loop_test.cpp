@@ -83,6 +83,15 @@ TEST(PairTexts, NamesAndStatus)
               QStringLiteral("处理完毕！\r\n3线程模式，共处理：12个视频，平均每个视频耗时：4.5秒。\r\n要打开输出目录吗？"));
     EXPECT_EQ(finishPanelText(6, QStringLiteral("00:00:09")),
               QStringLiteral("状态：处理完毕！共处理：6个；共耗时：00:00:09"));
+    // Failed outputs are counted beside the ones made.
+    EXPECT_EQ(finishMessageSlots(3, 12, QStringLiteral("4.5"), 2),
+              QStringLiteral("处理完毕！\r\n3线程模式，共处理：12个视频，平均每个视频耗时：4.5秒；2个视频生成失败。\r\n"
+                             "要打开输出目录吗？"));
+    EXPECT_EQ(finishMessageWithFailures(4, 1),
+              QStringLiteral("处理完毕！\r\n共生成：4个视频；1个视频生成失败。\r\n要打开输出目录吗？"));
+    EXPECT_EQ(finishPanelText(6, QStringLiteral("00:00:09"), 3),
+              QStringLiteral("状态：处理完毕！共处理：6个；失败：3个；共耗时：00:00:09"));
+    EXPECT_EQ(outputsFailedText(2), QStringLiteral("；2个视频生成失败"));
     EXPECT_EQ(folderToOpen(QStringLiteral("/d/out/")), QStringLiteral("/d/out"));
     EXPECT_EQ(folderToOpen(QStringLiteral("/d/out")), QStringLiteral("/d/out"));
 }

@@ -918,3 +918,91 @@ TEST_F(BlendSeriesBatch, MainVideoWithNonSquarePixelsKeepsItsShape)
         EXPECT_TRUE(procs::runningNames().isEmpty());
     }
 }
+
+namespace {
+
+class SeriesFailures : public BlendSeriesBatch, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+TEST_P(SeriesFailures, LateStartingClipsAreMadeWholeAndEveryFailureStaysShownAndCounted)
+{
+    // Main videos as a user adds them: an MKV and an MP4 whose timestamps
+    // start at 10 s, a clip that stops decoding after five frames, a plain
+    // clip. The output of the first main video with the second picture has
+    // its name taken by a folder.
+    const int slotCount = GetParam();
+    const QString dir = fixtures::freshDir(QStringLiteral("series-failures"));
+    const QString lateMkv = dir + QStringLiteral("/late.mkv"), lateMp4 = dir + QStringLiteral("/late.mp4"),
+                  damaged = dir + QStringLiteral("/damaged.mkv");
+    ASSERT_TRUE(fixtures::makeLateStartClip(lateMkv, 320, 240, 3, QStringLiteral("blue"), 440, 10));
+    ASSERT_TRUE(fixtures::makeLateStartClip(lateMp4, 320, 240, 3, QStringLiteral("blue"), 660, 10));
+    ASSERT_TRUE(fixtures::makeDamagedClip(damaged, 320, 240, 3, 25, 5, QStringLiteral("blue")));
+    setSlots(slotCount);
+    sui.ui.fileAnswers.push_back({lateMkv, lateMp4, damaged, mainGreen().path});
+    w->CmdAddBack_Click();
+    ASSERT_EQ(w->MSFB->rows(), 5) << sui.ui.texts().join(u'|').toStdString();
+    const QStringList mains{lateMkv, lateMp4, damaged, mainGreen().path};
+    for (int j = 1; j <= 4; ++j)
+        ASSERT_EQ(w->MSFB->rowPath(j), mains[j - 1]);
+    // Listed at the length of their streams, not with the 10 s before them.
+    for (int j = 1; j <= 2; ++j)
+        EXPECT_NEAR(w->MSFB->textMatrix(j, 5).toDouble(), 3, 0.1) << w->MSFB->textMatrix(j, 5).toStdString();
+    addPicture(picRed());
+    addPicture(picYellow());
+    ASSERT_TRUE(QDir().mkpath(output(1, 2)));
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Cancel}; // the finish: do not open the folder
+    w->CmdDo_Click();
+
+    // The late clips are made whole, the picture inside the blend window.
+    const int tones[] = {440, 660};
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 1; i <= 2; ++i) {
+            if (j == 1 && i == 2)
+                continue;
+            const QString o = output(j, i);
+            SCOPED_TRACE(o.toStdString());
+            ASSERT_TRUE(QFileInfo(o).isFile());
+            EXPECT_NEAR(fixtures::probeDuration(o), 3, 0.3);
+            EXPECT_NEAR(fixtures::toneHz(o), tones[j - 1], 40);
+            EXPECT_TRUE(near(fixtures::framePixel(o, 2.5, 10, 10), i == 1 ? picRed().colour : picYellow().colour));
+            EXPECT_TRUE(near(fixtures::framePixel(o, 0.5, 10, 10), QColor(0, 0, 255)));
+        }
+    expectOutput(4, 1, mainGreen(), picRed());
+    expectOutput(4, 2, mainGreen(), picYellow());
+    EXPECT_TRUE(QFileInfo(output(1, 2)).isDir());
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_FALSE(QFileInfo::exists(output(3, i)));
+
+    // Every failure is still on a row when the batch has ended: the main
+    // videos' rows name their failed outputs, after their own text.
+    const QString first = w->MSFB->textMatrix(1, 6);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("视频预处理OK！"))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("；1个视频生成失败"))) << first.toStdString();
+    EXPECT_TRUE(w->MSFB->textMatrix(3, 6).startsWith(QStringLiteral("失败"))) << w->MSFB->textMatrix(3, 6).toStdString();
+    for (int j : {2, 4})
+        EXPECT_FALSE(w->MSFB->textMatrix(j, 6).contains(QStringLiteral("失败"))) << w->MSFB->textMatrix(j, 6).toStdString();
+
+    // The closing message and the summary count what was made and what
+    // failed (both pictures of the damaged main video, and the one output).
+    EXPECT_EQ(w->BatchOutputCount, 5);
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    const QString closing = sui.ui.messages.last().text;
+    if (slotCount == 1)
+        EXPECT_EQ(closing, QStringLiteral("处理完毕！\r\n共生成：5个视频；3个视频生成失败。\r\n要打开输出目录吗？"));
+    else
+        EXPECT_TRUE(closing.startsWith(QStringLiteral("处理完毕！\r\n3线程模式，共处理：5个视频，平均每个视频耗时：")) &&
+                    closing.endsWith(QStringLiteral("秒；3个视频生成失败。\r\n要打开输出目录吗？")))
+            << closing.toStdString();
+    EXPECT_TRUE(w->Stb->panelText(5).startsWith(QStringLiteral("状态：处理完毕！共处理：5个；失败：3个；共耗时：")))
+        << w->Stb->panelText(5).toStdString();
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SeriesFailures, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Slots" + std::to_string(info.param);
+                         });

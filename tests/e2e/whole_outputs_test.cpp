@@ -258,7 +258,7 @@ protected:
             if (f.endsWith(QStringLiteral(".jpg")))
                 EXPECT_FALSE(pictureio::readPicture(out + u'/' + f).isNull());
             else
-                EXPECT_TRUE(verdict::videoOutputGood(out + u'/' + f));
+                EXPECT_TRUE(verdict::videoFileGood(out + u'/' + f));
         }
     }
     void expectNothingRunning() const

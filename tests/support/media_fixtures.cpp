@@ -88,6 +88,45 @@ bool makeClipWithSoundLength(const QString &path, int width, int height, double 
                       QStringLiteral("-c:a"), QStringLiteral("aac"), path});
 }
 
+bool makeLateStartClip(const QString &path, int width, int height, double seconds, const QString &color,
+                       int toneHz, double offsetSeconds)
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=%1:s=%2x%3:r=25:d=%4").arg(color).arg(width).arg(height).arg(seconds)};
+    if (toneHz > 0)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=%1:duration=%2").arg(toneHz).arg(seconds) << QStringLiteral("-c:a")
+             << QStringLiteral("aac");
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-output_ts_offset")
+         << QString::number(offsetSeconds) << path;
+    return runFfmpeg(args);
+}
+
+bool makeDamagedClip(const QString &path, int width, int height, double seconds, int fps, int goodFrames,
+                     const QString &color)
+{
+    if (!runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5").arg(color).arg(width).arg(height).arg(fps).arg(seconds),
+                    QStringLiteral("-c:v"), QStringLiteral("png"), path}))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    // Every frame is a PNG of its own: from frame `goodFrames` on, its
+    // header chunk gets another name, which the decoder refuses, while the
+    // frame boundaries stay where they were.
+    int frame = 0;
+    for (qsizetype at = bytes.indexOf("IHDR"); at >= 0; at = bytes.indexOf("IHDR", at + 4), ++frame)
+        if (frame >= goodFrames)
+            bytes[at + 3] = 'X';
+    if (frame == 0)
+        return false;
+    f.seek(0);
+    return f.write(bytes) == bytes.size();
+}
+
 bool makeKeyedClip(const QString &path, int toneHz)
 {
     return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -107,6 +107,20 @@ bool makeNonSquareClip(const QString &path, int width, int height, const QString
 // The sample aspect ratio of a file's first video stream as ffprobe writes
 // it ("1:1", "4:3"; "0:1" or empty when the file states none).
 QString probeSampleAspect(const QString &path);
+// A clip (H.264 and AAC, or no sound with tone 0) whose timestamps start
+// `offsetSeconds` late, as cut recordings and broadcast captures do; the
+// container (MKV, MP4 or MOV by the suffix) counts the offset in its own
+// duration.
+bool makeLateStartClip(const QString &path, int width, int height, double seconds, const QString &color,
+                       int toneHz, double offsetSeconds);
+// A clip that stops decoding after `goodFrames` frames: a video-only MKV of
+// PNG frames at `fps` whose later frames are damaged (each is still a whole
+// packet, so the file reads as whole to a probe, but the decoder refuses
+// it). A run reading it decodes so few frames that the tool ends with an
+// error exit after writing its output. With `goodFrames` at or above the
+// frame count the clip is whole.
+bool makeDamagedClip(const QString &path, int width, int height, double seconds, int fps, int goodFrames,
+                     const QString &color = QStringLiteral("red"));
 // A clip of an odd width or height (yuv420p, MPEG-4 part 2), which libx264
 // cannot encode at that size.
 bool makeOddSizedClip(const QString &path, int width, int height, double seconds,

@@ -46,6 +46,52 @@ TEST(RunCmdCapture, KeepsTheLatestChunkAndEndsWithTheTool)
     EXPECT_TRUE(procs::runningNames().isEmpty());
 }
 
+TEST(RunCmdCapture, TheRunsEndKeepsItsExitAndTheEndOfItsOutput)
+{
+    // An exit code other than 0, a tool killed by a signal from outside,
+    // and a clean end; the end of everything printed is kept, not only the
+    // latest chunk, and no more of it than the tail's length.
+    struct Case
+    {
+        const char *script;
+        int exitCode;
+        bool killed, clean;
+        const char *tailEnd;
+    };
+    const Case cases[] = {
+        {"for i in $(seq 1 3000); do echo line $i; done; echo last error >&2; exit 3", 3, false, false,
+         "last error\n"},
+        {"echo about to go; sleep 0.2; kill -KILL $$", -1, true, false, "about to go\n"},
+        {"echo fine", 0, false, true, "fine\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.script);
+        QString output;
+        CaptureControl c;
+        EXPECT_TRUE(capture(QString::fromUtf8(k.script), output, c));
+        EXPECT_TRUE(c.run.started);
+        EXPECT_TRUE(c.run.finished);
+        EXPECT_EQ(c.run.exitCode, k.exitCode);
+        EXPECT_EQ(c.run.killed, k.killed);
+        EXPECT_EQ(c.run.clean(), k.clean);
+        EXPECT_TRUE(c.run.lastOutput.endsWith(QString::fromUtf8(k.tailEnd))) << c.run.lastOutput.right(80).toStdString();
+        EXPECT_LE(c.run.lastOutput.size(), ToolRunEnd::kOutputTail);
+    }
+    // A stop and a silence limit end runs that wrote nothing that counts.
+    QString output;
+    CaptureControl stopped;
+    stopped.stopRequested = [] { return true; };
+    capture(QStringLiteral("sleep 5"), output, stopped);
+    EXPECT_TRUE(stopped.run.stopped);
+    EXPECT_FALSE(stopped.run.clean());
+    CaptureControl silent;
+    silent.silenceTimeoutSec = 1;
+    capture(QStringLiteral("sleep 5"), output, silent);
+    EXPECT_TRUE(silent.run.timedOut);
+    EXPECT_FALSE(silent.run.clean());
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
 TEST(RunCmdCapture, ReadsEverythingAProlificToolWrites)
 {
     // Several megabytes with no pause: the tool must never stall on a full

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -262,6 +263,61 @@ TEST_F(ToolRunWindow, RetriesAndFallBackAsTheCommandNeeds)
     }
 }
 
+TEST_F(ToolRunWindow, ReturnsTheEndOfTheRunThatWroteTheOutput)
+{
+    // The real tool: a clean encode, one that writes a whole-looking file
+    // and then ends with its decoding-error exit (a source that stops
+    // decoding after five frames), and one that cannot open its input (no
+    // output: tried again, then run without a pipe, whose end is the one
+    // returned). The back-up method's plain run reports its end too.
+    RealTool real;
+    stage();
+    addRow(w->MSFF, QStringLiteral("a"), QStringLiteral("3"));
+    const QString whole = dir + QStringLiteral("/whole.mp4");
+    ASSERT_TRUE(fixtures::makeClip(whole, 160, 120, 1.0));
+    const QString damaged = dir + QStringLiteral("/damaged.mkv");
+    ASSERT_TRUE(fixtures::makeDamagedClip(damaged, 160, 120, 2, 100, 5));
+    const QString out = dir + QStringLiteral("/out.mp4");
+    const auto encode = [&](const QString &input) {
+        return QStringLiteral("-i \"%1\" -c:v libx264 -preset ultrafast -an -y \"%2\"").arg(input, out);
+    };
+    const struct
+    {
+        const char *name;
+        QString input;
+        bool backup;
+        bool clean;
+        int exitCode;
+        bool outputLeft;
+        QString printed; // a piece of the tool's last output ("" for none kept)
+    } cases[] = {
+        {"clean", whole, false, true, 0, true, QStringLiteral("muxing overhead")},
+        {"error exit after writing", damaged, false, false, 69, true, QStringLiteral("IHDR")},
+        {"no input", dir + QStringLiteral("/missing.mp4"), false, false, 1, false, QString()},
+        {"back-up method, error exit", damaged, true, false, 69, true, QString()},
+    };
+    simulateBatch(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBackup(c.backup);
+        w->StopRequested = false;
+        const ToolRunEnd end = w->RunToolJob(work, encode(c.input), out, kStage, kTool, QDateTime::currentDateTime(),
+                                             QString(), w->MSFF, 6, 1, 0, false);
+        EXPECT_TRUE(end.started);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_EQ(end.clean(), c.clean);
+        EXPECT_FALSE(end.stopped || end.timedOut || end.killed);
+        EXPECT_EQ(QFileInfo(out).size() > 0, c.outputLeft);
+        if (c.printed.isEmpty())
+            EXPECT_TRUE(end.lastOutput.isEmpty()) << end.lastOutput.toStdString();
+        else
+            EXPECT_TRUE(end.lastOutput.contains(c.printed)) << end.lastOutput.toStdString();
+        EXPECT_LE(end.lastOutput.size(), ToolRunEnd::kOutputTail);
+    }
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
 TEST_F(ToolRunWindow, NothingRunsWithoutABatchOrForce)
 {
     fakes::FakeTool fake(dir);
@@ -333,7 +389,11 @@ TEST_F(ToolRunWindow, StopEndsTheRunningToolAndStartsNothingNew)
             w->StopRequested = true;
             simulateBatch(false);
         });
-        run(args, out, c.force);
+        const ToolRunEnd end = w->RunToolJob(work, args, out, kStage, kTool, QDateTime::currentDateTime(),
+                                             QString(), w->MSFF, 6, 1, 0, c.force);
+        // The run a stop ended wrote nothing that counts.
+        EXPECT_TRUE(end.stopped);
+        EXPECT_FALSE(end.clean());
 
         EXPECT_EQ(fake.startKinds(), c.kinds);
         ASSERT_EQ(pids.size(), 1);

@@ -243,6 +243,44 @@ TEST_F(MediaProbeTest, VideoDurationAndSoundFormats)
     EXPECT_EQ(probeMedia(path("still.jpg")).videoDuration, 0);
 }
 
+TEST_F(MediaProbeTest, LengthsAreTheStreamsOwnSpanWhereverTheirTimestampsStart)
+{
+    // Clips whose timestamps start at 10 s count as long as their streams,
+    // whatever the container counts; an MPEG-TS clip (its timestamps start
+    // at 1.4 s by nature) and plain clips are measured as before.
+    struct Case
+    {
+        const char *file;
+        double offset, video, sound;
+        double duration, videoDuration;
+    };
+    const Case cases[] = {
+        {"late.mkv", 10, 3, 3, 3, 3},     {"late.mp4", 10, 3, 3, 3, 3},   {"late.mov", 10, 3, 3, 3, 3},
+        {"latesilent.mp4", 10, 3, 0, 3, 3}, {"latelong.mkv", 10, 3, 5, 5, 3}, {"latelong.mp4", 10, 3, 5, 5, 3},
+        {"plain.ts", 0, 3, 3, 3, 3},      {"plain.mkv", 0, 3, 3, 3, 3},   {"halfsecond.mp4", 0.5, 3, 3, 3, 3},
+    };
+    for (const Case &c : cases) {
+        const QString file = path(c.file);
+        QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=blue:s=160x120:r=25:d=%1").arg(c.video)};
+        if (c.sound > 0)
+            args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                 << QStringLiteral("sine=duration=%1").arg(c.sound) << QStringLiteral("-c:a") << QStringLiteral("aac");
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast");
+        if (c.offset > 0)
+            args << QStringLiteral("-output_ts_offset") << QString::number(c.offset);
+        ASSERT_TRUE(fixtures::runFfmpeg(args << file)) << c.file;
+        for (const ProbeDepth depth : {ProbeDepth::Full, ProbeDepth::Quick}) {
+            SCOPED_TRACE(testing::Message() << c.file << (depth == ProbeDepth::Full ? " full" : " quick"));
+            const MediaProbe p = probeMedia(file, depth);
+            EXPECT_NEAR(p.duration, c.duration, 0.1);
+            EXPECT_NEAR(p.videoDuration, c.videoDuration, 0.1);
+        }
+        EXPECT_NEAR(GetMediaDuration(file), c.duration, 0.1) << c.file;
+    }
+}
+
 TEST_F(MediaProbeTest, ChinesePathsUnderAPlainCharacterType)
 {
     // Started without a UTF-8 locale (LANG=C, a service, a bare session):

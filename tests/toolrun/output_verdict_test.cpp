@@ -32,7 +32,7 @@ TEST(OutputVerdict, AVideoNeedsAPictureThatLasts)
         {cut, false},   {still, false}, {dir + QStringLiteral("/missing.mp4"), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(verdict::videoOutputGood(c.path), c.good) << c.path.toStdString();
+        EXPECT_EQ(verdict::videoFileGood(c.path), c.good) << c.path.toStdString();
 
     EXPECT_TRUE(verdict::pictureOutputGood(still, 64, 48));
     EXPECT_FALSE(verdict::pictureOutputGood(still, 64, 50));

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <csignal>
+
 #include "platform/process_registry.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
@@ -80,6 +82,46 @@ TEST(ShortStep, ALimitOrAStopEndsTheStepAndItsProcess)
     stopped.stopRequested = [] { return true; };
     const ShortStepEnd end = runShortStep(s.dir, QStringLiteral("RorIredi.exe"), QStringLiteral("-i x"), stopped);
     EXPECT_TRUE(end.stopped);
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+TEST(ShortStep, TheEndTellsAnErrorExitAKillAndWhatTheToolLastPrinted)
+{
+    // The real tool: a clean step, one whose input is missing (its error
+    // line is kept), one killed from outside while it works.
+    const QString dir = fixtures::freshDir(QStringLiteral("short-ends"));
+    ASSERT_TRUE(stageVideoTool(dir, QStringLiteral("RorIredi.exe")));
+    const QString png = dir + QStringLiteral("/f.png");
+    ShortStepWait wait;
+    wait.limitMs = 30000;
+    const ShortStepEnd clean = runShortStep(
+        dir, QStringLiteral("RorIredi.exe"),
+        QStringLiteral("-f lavfi -i \"color=c=red:s=64x48:d=1\" -frames:v 1 -y \"") + png + u'"', wait);
+    EXPECT_TRUE(clean.clean());
+    EXPECT_FALSE(clean.lastOutput.isEmpty());
+
+    const ShortStepEnd missing =
+        runShortStep(dir, QStringLiteral("RorIredi.exe"), QStringLiteral("-i \"") + dir + QStringLiteral("/none.mp4\" -y \"") + png + u'"', wait);
+    EXPECT_TRUE(missing.finished);
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_FALSE(missing.clean());
+    EXPECT_TRUE(missing.lastOutput.contains(QStringLiteral("No such file or directory"))) << missing.lastOutput.toStdString();
+
+    // Killed from outside once it runs.
+    ShortStepWait killing;
+    killing.limitMs = 30000;
+    killing.tickMs = 20;
+    killing.tick = [] {
+        for (QProcess *p : procs::running(QStringLiteral("RorIredi.exe")))
+            ::kill(pid_t(p->processId()), SIGKILL);
+    };
+    const ShortStepEnd killed = runShortStep(
+        dir, QStringLiteral("RorIredi.exe"),
+        QStringLiteral("-re -f lavfi -i \"color=c=red:s=64x48:d=20\" -y \"") + dir + QStringLiteral("/k.mp4\""),
+        killing);
+    EXPECT_TRUE(killed.killed);
+    EXPECT_FALSE(killed.timedOut || killed.stopped);
+    EXPECT_FALSE(killed.clean());
     EXPECT_TRUE(procs::runningNames().isEmpty());
 }
 
