@@ -131,7 +131,7 @@ BatchResult runBatch(const Inputs &in, int slotCount, const QString &work, const
 }
 
 // Runs a tool command text with the staged tool and waits for it.
-void runTool(const QString &work, const QString &image, const QString &args)
+ToolRunEnd runTool(const QString &work, const QString &image, const QString &args)
 {
     QProcess p;
     p.setWorkingDirectory(work);
@@ -139,6 +139,10 @@ void runTool(const QString &work, const QString &image, const QString &args)
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(stagedToolPath(work, image), splitCommandText(args));
     p.waitForFinished(-1);
+    ToolRunEnd end;
+    end.started = true;
+    end.noteExit(p.exitCode(), p.exitStatus() == QProcess::NormalExit);
+    return end;
 }
 
 // The same work from a plain loop: the extraction, each picture fitted and
@@ -214,7 +218,7 @@ double runPlainLoop(const Inputs &in, int slotCount, const QString &work, const 
         l.frameCount = frames;
         if (slotCount == 1) {
             JobHooks hooks;
-            hooks.runTool = [&](const QString &cmd) { runTool(work, l.tool, cmd); };
+            hooks.runTool = [&](const QString &cmd) { return runTool(work, l.tool, cmd); };
             makeOutput(jobForLine(l), hooks);
         } else {
             running[size_t(n)] = std::make_unique<QProcess>();
