@@ -54,6 +54,9 @@ public:
     // ------------------------------------------------------------------
     // Tool-run state
     QString PipeOutput;
+    // The last part of the output of the latest piped tool run, where a
+    // failure looks for the tool's last error line.
+    QString ToolOutputTail;
     bool PipeDone = false;
     bool PipeFailed = false;
     int JobTimeout = 0; // seconds; 0 = no limit
@@ -484,6 +487,14 @@ public:
     // Every file the two lists name: a sweep of the work folder never
     // touches one, and no output may take one's name (batch::pairPathsRefused).
     QSet<QString> ListedFiles() const;
+    // Why a row failed (src/toolrun/fpub_failure_reason.cpp). The file of
+    // a list row with the identity it was listed with.
+    failreason::Input RowInput(const FlexGrid *grid, int row) const;
+    // The reason for a failed item: its `inputs` first, then the folder of
+    // `outPath`, the work folder, then the tool's last error line in
+    // `toolOutput`; `noSpaceSeen`: a writer of ours met a full disk.
+    QString FailureReason(const QList<failreason::Input> &inputs, const QString &outPath,
+                          const QString &toolOutput = QString(), bool noSpaceSeen = false) const;
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,

@@ -13,6 +13,7 @@
 #include "platform/process_registry.h"
 #include "platform/tokenizer.h"
 #include "toolrun/cmd_capture.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/progress_parse.h"
 #include "toolrun/tool_start.h"
@@ -67,6 +68,7 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
                 procs::end(p, kEndGraceMs);
     };
 
+    ToolOutputTail.clear();
     const bool backup = ChBack && ChBack->isChecked();
     double duration = 0;
     bool judged = false;
@@ -92,6 +94,9 @@ void FPub::RunToolJob(const QString &workDir, const QString &args, const QString
             control.stopRequested = [this] { return StopRequested; };
             control.silenceTimeoutSec = qMax(0, JobTimeout);
             control.endGraceMs = kEndGraceMs;
+            // The run's last lines, for a failure to quote.
+            ToolOutputTail.clear();
+            control.onChunk = [this](const QString &chunk) { failreason::keepTail(ToolOutputTail, chunk); };
             RunCmdCapture(toolName, program, argv, workDir, PipeOutput, control);
 
             Timer1->stop();
