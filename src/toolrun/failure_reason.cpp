@@ -51,8 +51,8 @@ bool uninformative(const QString &line)
     static const QRegularExpression progress(QStringLiteral("^(frame|size|Lsize)=|\\btime=.*\\bbitrate="));
     static const QRegularExpression statistics(
         QStringLiteral("^video:\\S+ audio:|^\\[\\w+ @ [^\\]]*\\] (frame [IPB]:|mb [IPB]|kb/s:|Qavg|"
-                       "final ratefactor|consecutive B-frames|ref [PB]|8x8 transform|coded y,|"
-                       "i16 v,h,dc,p|i8 v,h,dc|i4 v,h,dc|Weighted P-Frames|using cpu capabilities|"
+                       "final ratefactor|consecutive B-frames|ref [PB]|using |8x8 transform|coded y,|"
+                       "i16 v,h,dc,p|i8 v,h,dc|i4 v,h,dc|i8c dc,h,v,p|Weighted P-Frames|using cpu capabilities|"
                        "profile |264 - core)"));
     static const QRegularExpression dump(QStringLiteral(
         "^(Input #|Output #|Stream mapping:|Press \\[q\\]|ffmpeg version|built with|configuration:|lib\\w+ +\\d)"));
@@ -137,12 +137,16 @@ QString toolErrorLine(const QString &toolOutput)
 {
     static const QRegularExpression lineEnds(QStringLiteral("[\\r\\n]+"));
     static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
+    // A folder path says little on a row and would push the words that
+    // matter out of it: only the file's own name stays.
+    static const QRegularExpression folders(QStringLiteral("(?<![\\w.])/(?:[^/\\s:'\",]+/)+(?=[^/\\s:'\",])"));
     const QStringList lines = toolOutput.split(lineEnds, Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (uninformative(*it))
             continue;
         QString line = it->trimmed();
         line.replace(address, QStringLiteral("]"));
+        line.replace(folders, QString());
         if (line.size() > kToolLineChars)
             line = line.left(kToolLineChars - 1) + QChar(u'…');
         return line;

@@ -53,9 +53,10 @@ QString workFolderReason(const QString &dir, bool noSpaceSeen = false);
 // Whether a tool's output reports a full disk.
 bool saysNoSpace(const QString &toolOutput);
 // The tool's last error line: the last line of its output that is not a
-// progress or closing-statistics line nor the bare "Conversion failed!",
-// trimmed, without the memory address of its "[name @ 0x...]" tag, cut to
-// kToolLineChars. Empty when there is none.
+// progress, stream-dump or closing-statistics line nor the bare
+// "Conversion failed!", trimmed, without the memory address of its
+// "[name @ 0x...]" tag and with the folders of the paths in it left out,
+// cut to kToolLineChars. Empty when there is none.
 QString toolErrorLine(const QString &toolOutput);
 // Appends `chunk` to `tail`, keeping only the last `maxChars` characters:
 // enough of a run's output to find its last lines in.
