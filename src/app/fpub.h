@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -530,6 +531,17 @@ public:
     QString FreeOutputPath(const QString &path) const;
     // Records a good output of this batch (its name is no longer free).
     void NoteOutputMade(const QString &path);
+    // The failures this batch showed, by list and row: a row that failed
+    // shows its failure to the end of the batch, even when a later item of
+    // the same row (another background of job mode 0, another output of a
+    // foreground, another array reporting on row 1) wrote over it. The
+    // loops of job modes 0-7 call KeepRowFailuresShown() after every item:
+    // it notes the failures the lists show now and puts back a noted one
+    // on a row whose cell no longer shows a failure.
+    QHash<const FlexGrid *, QHash<int, QString>> BatchRowFailures;
+    void KeepRowFailuresShown();
+    // Whether a row of `grid` failed earlier in this batch.
+    bool RowFailedInBatch(const FlexGrid *grid, int row) const;
     // Whether the next encode takes the hardware path: acceleration ticked
     // with a kind chosen, and no hardware failure in this batch yet.
     bool HardwarePathInUse() const;

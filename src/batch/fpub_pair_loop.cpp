@@ -156,6 +156,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         }
         if (pairOk)
             NoteOutputMade(outPath);
+        KeepRowFailuresShown();
         // 10. The hourly restart; the new copy makes this pair again.
         if (RestartAfterHour(runStart, {outPath}))
             return false;
@@ -172,8 +173,10 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
             }
             if (newRound) {
                 BlurBack = ChBlur->isChecked();
+                // (A row that failed keeps its failure.)
                 for (int r = 1; r < MSFF->rows(); ++r)
-                    MSFF->setTextMatrix(r, 6, QString());
+                    if (!RowFailedInBatch(MSFF, r))
+                        MSFF->setTextMatrix(r, 6, QString());
                 selectRow(MSFF, 1);
                 MSFF->setTopRow(1);
             }

@@ -628,3 +628,54 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode8ThreeSlotsMainVideoDeleted", 8, 3, Fault::BackgroundDeleted},
         Case{"Mode8ThreeSlotsPicturePipe", 8, 3, Fault::ForegroundPipe}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class FailuresStay : public FailureReasons
+{
+};
+
+} // namespace
+
+// A row used again later in the batch keeps showing its failure: job mode
+// 0 lays f1 over a background deleted after listing, then over a good one
+// (the second round would clear the row and write its "Ok" over it); job
+// mode 7 makes an array of a picture deleted after listing, then one of a
+// good picture, whose result goes to the first row too.
+TEST_F(FailuresStay, AFailureStaysOnItsRowToTheEndOfTheBatch)
+{
+    struct Stay { int mode; QString gone, good, expected; };
+    const Stay cases[] = {
+        {0, QStringLiteral("b1.mp4"), QStringLiteral("f1_b2.mp4"), QStringLiteral("；输入文件不存在：b1.mp4")},
+        {7, QStringLiteral("p1.png"), QStringLiteral("mix(00002).jpg"), QStringLiteral("失败；文件不存在")},
+    };
+    for (const Stay &c : cases) {
+        SCOPED_TRACE(c.mode);
+        w = std::make_unique<FPub>();
+        ASSERT_TRUE(winsetup::preparePairBatch(*w, work, out));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        if (c.mode == 0) {
+            winsetup::fillIfEmpty(w->CmbMatch, {}, 0);
+            const QString f1 = ownCopy(solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red")), media,
+                                       QStringLiteral("f1.mp4"));
+            const QString b = solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue"));
+            list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+            list(w->MSFB, ownCopy(b, media, QStringLiteral("b1.mp4")), 640, 360, QStringLiteral("2"));
+            list(w->MSFB, ownCopy(b, media, QStringLiteral("b2.mp4")), 640, 360, QStringLiteral("2"));
+        } else {
+            modeSeven(Fault::InputDeleted);
+        }
+        ASSERT_TRUE(QFile::remove(media + u'/' + c.gone));
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+        w->CmdDo_Click();
+        const QString cell = w->MSFF->textMatrix(1, 6);
+        if (c.mode == 0)
+            EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(c.expected)) << cell.toStdString();
+        else
+            EXPECT_EQ(cell, c.expected);
+        EXPECT_TRUE(QFileInfo::exists(out + u'/' + c.good)) << c.good.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    }
+}
