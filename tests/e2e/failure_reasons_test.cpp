@@ -56,6 +56,9 @@ enum class Fault {
     InputEmptied,
     InputCut,
     InputRandom,
+    // Overwritten with random bytes, on a row restored from a saved list
+    // (no identity): the tool's own last error line says why.
+    InputRandomRestoredRow,
     BackgroundDeleted,
     ForegroundPipe,
 };
@@ -217,12 +220,15 @@ protected:
         PairBatchTest::TearDown();
     }
 
-    // A row as the add dialogs list it: with the file's identity.
+    // A row as the add dialogs list it: with the file's identity (none
+    // when it stands for a row restored from a saved list).
     void list(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
     {
         winsetup::addMediaRow(g, path, width, height, duration);
-        g->setRowIdentity(g->rows() - 1, failreason::identityOf(path));
+        if (!restoredRows)
+            g->setRowIdentity(g->rows() - 1, failreason::identityOf(path));
     }
+    bool restoredRows = false;
     SmallDisk *mountOn(const QString &dir, qint64 bytes)
     {
         disks.push_back(std::make_unique<SmallDisk>(dir, bytes));
@@ -443,6 +449,7 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::InputEmptied: return QStringLiteral("输入文件为空：") + name;
     case Fault::InputCut:
     case Fault::InputRandom: return QStringLiteral("输入文件已改变：") + name;
+    case Fault::InputRandomRestoredRow: return name + QStringLiteral(": Invalid data found when processing input");
     case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
     }
     return {};
@@ -466,6 +473,7 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
         ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
     }
 
+    restoredRows = c.fault == Fault::InputRandomRestoredRow;
     Scene s;
     switch (c.mode) {
     case 0: s = modeZero(c.fault); break;
@@ -490,7 +498,8 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     case Fault::InputCut:
         ASSERT_TRUE(QFile::resize(s.target, QFileInfo(s.target).size() / 3));
         break;
-    case Fault::InputRandom: {
+    case Fault::InputRandom:
+    case Fault::InputRandomRestoredRow: {
         const qint64 n = QFileInfo(s.target).size();
         QFile f(s.target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -589,6 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode0OutputReadOnlyBefore", 0, 1, Fault::OutputReadOnlyBefore},
         Case{"Mode0InputDeleted", 0, 1, Fault::InputDeleted}, Case{"Mode0InputEmptied", 0, 1, Fault::InputEmptied},
         Case{"Mode0InputCut", 0, 1, Fault::InputCut}, Case{"Mode0InputRandom", 0, 1, Fault::InputRandom},
+        Case{"Mode0InputRandomRestoredRow", 0, 1, Fault::InputRandomRestoredRow},
         Case{"Mode0BackgroundDeleted", 0, 1, Fault::BackgroundDeleted},
         Case{"Mode0ForegroundPipe", 0, 1, Fault::ForegroundPipe},
 
@@ -678,4 +688,24 @@ TEST_F(FailuresStay, AFailureStaysOnItsRowToTheEndOfTheBatch)
         EXPECT_TRUE(QFileInfo::exists(out + u'/' + c.good)) << c.good.toStdString();
         EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
     }
+}
+
+// A row whose width or height cell is no number (a damaged saved list)
+// cannot be tried: it says so, and the other rows are made.
+TEST_F(FailuresStay, ARowWhoseSizeIsNoNumberSaysSo)
+{
+    winsetup::fillIfEmpty(w->CmbMatch, {}, 0);
+    const QString f1 = solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red"));
+    const QString b1 = solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue"));
+    list(w->MSFF, ownCopy(f1, media, QStringLiteral("f1.mp4")), 320, 240, QStringLiteral("2"));
+    list(w->MSFF, ownCopy(f1, media, QStringLiteral("f2.mp4")), 320, 240, QStringLiteral("2"));
+    list(w->MSFB, b1, 640, 360, QStringLiteral("2"));
+    w->MSFF->setTextMatrix(2, 3, QStringLiteral("abc"));
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")));
+    const QString cell = w->MSFF->textMatrix(2, 6);
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(QStringLiteral("；宽高不是数字")))
+        << cell.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("f1_b1.mp4")});
 }
