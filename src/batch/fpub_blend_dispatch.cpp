@@ -448,7 +448,14 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         if (slotCount == 1)
             Timer1->start();
         CurForeRow = 1;
-        RunToolJob(WorkDir, frameExtractArgs(run.mainPath, WorkDir), QString(), QStringLiteral("视频预处理中"),
+        // A main video whose pixels are not square gives its frames as
+        // square pixels of its shown size, the size in its row that its
+        // pictures are fitted to.
+        bool cellW = false, cellH = false;
+        const QString squarePixels = squarePixelsFilter(probeMedia(run.mainPath),
+                                                        wholeCell(MSFB->textMatrix(j, 3), &cellW),
+                                                        wholeCell(MSFB->textMatrix(j, 4), &cellH));
+        RunToolJob(WorkDir, frameExtractArgs(run.mainPath, WorkDir, squarePixels), QString(), QStringLiteral("视频预处理中"),
                    QStringLiteral("RorIredi.exe"), QDateTime::currentDateTime(), windowTitle(), MSFB, 6, j, 0, false);
         Timer1->stop();
         procs::waitWhileRunning(QStringLiteral("RorIredi.exe"), -1);

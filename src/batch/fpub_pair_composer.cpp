@@ -278,7 +278,10 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
             blurBack = false;
             trimBlur = blur;
         }
-        QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work);
+        // A background with pixels that are not square is laid out at its
+        // shown size (the size the list holds): it is made so here.
+        QString cmd = backgroundTrimCommand(back, MSFF->textMatrix(foreRow, 5), trimBlur, work, QString(),
+                                            squarePixelsFilter(probeMedia(back), backWidth, backHeight));
         FinishCmdLine(cmd, false, hardware);
         if (hardware)
             cmd = encoderForLibx264(cmd, encoder);
@@ -328,6 +331,9 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     in.width = size.width;
     in.height = size.height;
     in.foreHasAudio = fore == pa.forePath ? probeHasAudio(foreProbe) : mediaHasAudio(fore);
+    // The colour pre-pass keeps the pixels' shape: the foreground's own
+    // probe tells.
+    in.foreSquarePixels = foreProbe.squarePixels();
     // A still is read as a picture looped for the pair's duration in every
     // form: read once it gives a single frame, a JPEG none at all.
     in.stillLoop = !backIsVideo && back != workFile(work, kBlurMp4);

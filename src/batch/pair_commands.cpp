@@ -180,10 +180,12 @@ QString coverFrameCommand(double startTime, const QString &forePath, bool forBas
 }
 
 QString backgroundTrimCommand(const QString &backPath, const QString &durationText,
-                              const QString &blur, const QString &workDir, const QString &encoder)
+                              const QString &blur, const QString &workDir, const QString &encoder,
+                              const QString &squarePixels)
 {
     QString c = QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -t ") + durationText;
-    c += QStringLiteral(" -vf ") + (blur.isEmpty() ? QString() : blur.mid(5) + u',') + vformat::encodeFilter();
+    c += QStringLiteral(" -vf ") + (squarePixels.isEmpty() ? QString() : squarePixels + u',') +
+         (blur.isEmpty() ? QString() : blur.mid(5) + u',') + vformat::encodeFilter();
     c += QStringLiteral(" -q:v 0 -vcodec libx264 -y ") + quotedArg(workFile(workDir, kSizeBMp4));
     if (!encoder.isEmpty())
         c = encoderForLibx264(c, encoder);
@@ -261,13 +263,20 @@ QString paddedAudioPiece(const OverlayInputs &in)
                            : QStringLiteral("-an");
 }
 
+// The foreground's scale to the overlay size; a foreground with pixels
+// that are not square leaves it with square ones.
+QString foregroundScale(const OverlayInputs &in)
+{
+    return QStringLiteral("scale=") + QString::number(in.width) + u':' + QString::number(in.height) +
+           (in.foreSquarePixels ? QString() : QStringLiteral(",setsar=1"));
+}
+
 // The foreground brought to the overlay size first, so that the size share
 // and the position mean the same as in the chroma-key forms; the opacity
 // chain follows on the same labelled stream.
 QString plainForeground(const OverlayInputs &in)
 {
-    const QString scale = QStringLiteral("scale=") + QString::number(in.width) + u':' +
-                          QString::number(in.height);
+    const QString scale = foregroundScale(in);
     if (in.opacity.startsWith(QStringLiteral("[1:v]")))
         return QStringLiteral("[1:v]") + scale + u',' + in.opacity.mid(5);
     return QStringLiteral("[1:v]") + scale + QStringLiteral("[fg];[0:v][fg]");
@@ -284,7 +293,7 @@ QString inputs(const OverlayInputs &in)
 QString keyChain(const OverlayInputs &in)
 {
     return QStringLiteral("[1:v]chromakey=") + in.keyColour + u':' + in.similarity + u':' + in.blend +
-           QStringLiteral(",scale=") + QString::number(in.width) + u':' + QString::number(in.height);
+           u',' + foregroundScale(in);
 }
 
 const QString kMove = QStringLiteral("overlay=abs(sin(3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/");

@@ -112,10 +112,12 @@ QString coverFrameCommand(double startTime, const QString &forePath, bool forBas
 
 // Trim of a video background to the foreground's length; `blur` is the full
 // blur filter or empty. `encoder` replaces "-vcodec libx264" on the
-// hardware path (empty: software).
+// hardware path (empty: software). `squarePixels` (squarePixelsFilter) is
+// given for a background whose pixels are not square: its frames become
+// square pixels of its shown size first, the size the pair is laid out on.
 QString backgroundTrimCommand(const QString &backPath, const QString &durationText,
                               const QString &blur, const QString &workDir,
-                              const QString &encoder = QString());
+                              const QString &encoder = QString(), const QString &squarePixels = QString());
 // Blur pass of a still background.
 QString blurPassCommand(const QString &backPath, const QString &blur, int backWidth,
                         int backHeight, const QString &workDir);
@@ -143,6 +145,9 @@ struct OverlayInputs
     int x = 0, y = 0;          // top-left of the overlay
     int width = 0, height = 0; // overlay size
     bool foreHasAudio = true;  // the foreground's sound goes to the output
+    // A foreground whose pixels are not square: sized to the overlay, its
+    // pixels are made square too, so that nothing after it stretches it.
+    bool foreSquarePixels = true;
     // Chroma key
     bool chromaKey = false;
     QString keyColour;         // "green", "0x10FF00" ...

@@ -111,9 +111,11 @@ QString audioExtractArgs(const QString &mainVideo, const QString &workDir)
            quotedArg(workDir + QStringLiteral("/Audio.mp3"));
 }
 
-QString frameExtractArgs(const QString &mainVideo, const QString &workDir)
+QString frameExtractArgs(const QString &mainVideo, const QString &workDir, const QString &squarePixels)
 {
-    return QStringLiteral("-i ") + quotedArg(mainVideo) + QStringLiteral(" -f image2 -r 18  -an -q:v 0 -y ") +
+    return QStringLiteral("-i ") + quotedArg(mainVideo) +
+           (squarePixels.isEmpty() ? QString() : QStringLiteral(" -vf ") + squarePixels) +
+           QStringLiteral(" -f image2 -r 18  -an -q:v 0 -y ") +
            quotedArg(workDir + QStringLiteral("/Src/%09d.bmp"));
 }
 

@@ -31,7 +31,12 @@ constexpr double kDurationTolerance = 3.0;
 // The tool arguments that write the main video's sound as workDir/Audio.mp3
 // and its frames as workDir/Src/%09d.bmp at 18 frames a second.
 QString audioExtractArgs(const QString &mainVideo, const QString &workDir);
-QString frameExtractArgs(const QString &mainVideo, const QString &workDir);
+// `squarePixels` (squarePixelsFilter) is given for a main video whose
+// pixels are not square: its frames are then written as square pixels of
+// its shown size, the size its picture is made at, so the output shows it
+// in its own shape.
+QString frameExtractArgs(const QString &mainVideo, const QString &workDir,
+                         const QString &squarePixels = QString());
 // How many frame files a main video of `duration` seconds must give at
 // least: duration x 18 - 10, rounded up (0 for very short videos).
 int framesNeeded(double duration);

@@ -89,7 +89,9 @@ void FPub::CmdKoutuPre_Click()
     const bool stillBack = num::leadingNumber(MSFB->textMatrix(backRow, 5)) == 0;
     const QString bgForTool = stillBack ? pictureio::stillForTool(bg, file(preview::kBackCopyPng)) : bg;
     if (!bgForTool.isEmpty())
-        RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack));
+        RunPreviewStep(preview::keyCompositeCommand(bgForTool, clip, colour, similarity, blend, work, stillBack,
+                                                    squarePixelsFilter(probeMedia(fg)),
+                                                    stillBack ? QString() : squarePixelsFilter(probeMedia(bg))));
     if (bgForTool != bg)
         QFile::remove(bgForTool);
 

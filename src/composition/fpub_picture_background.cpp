@@ -26,6 +26,7 @@
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
 #include "toolrun/failure_reason.h"
+#include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
@@ -117,9 +118,16 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         return false;
     };
 
-    // The canvas of job mode 2: the video and its caption bands.
+    // The canvas of job mode 2: the video and its caption bands. A video
+    // whose pixels are not square is laid on it at its shown size, the
+    // size the list holds.
     int W = 0, H = 0;
+    QString foreSquare;
     if (mode == 2) {
+        // (A foreground that is no regular file is never probed: a named
+        // pipe would hold the probe; the checks below fail it.)
+        if (failreason::inputUnusable(fore).isEmpty())
+            foreSquare = squarePixelsFilter(probeMedia(fore), fgW, fgH);
         const QSize s = videoCanvas(fgW, fgH, ChTopTxt->isChecked(), ChBtmTxt->isChecked(),
                                     num::leadingNumber(TTopSize->text()),
                                     num::leadingNumber(TBtmSize->text()));
@@ -270,7 +278,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         ShortStepWait wait;
         wait.limitMs = kFrameGrabLimitMs;
         wait.stopRequested = [this] { return StopRequested; };
-        runShortStep(work, QStringLiteral("RorIredi.exe"), frameGrabCommand(fore, work), wait);
+        runShortStep(work, QStringLiteral("RorIredi.exe"), frameGrabCommand(fore, work, foreSquare), wait);
         if (stopped())
             return fail();
     }
@@ -339,6 +347,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             in.durationText = num::shortest(num::leadingNumber(MSFF->textMatrix(row, 5)));
             in.Tb = Tb;
             in.crfArg = CrfArg;
+            in.squarePixels = foreSquare;
             if (hardware) {
                 in.decoderOptions = cmdfinish::decoderOptions(CmbSpeed->currentIndex());
                 in.reencode = CmbSpeed->currentIndex() != 0;

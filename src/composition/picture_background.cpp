@@ -96,9 +96,10 @@ bool isPngName(const QString &path)
     return path.right(3).compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
 }
 
-QString frameGrabCommand(const QString &forePath, const QString &workDir)
+QString frameGrabCommand(const QString &forePath, const QString &workDir, const QString &squarePixels)
 {
     return QStringLiteral("-ss 1 -i ") + quotedArg(forePath) +
+           (squarePixels.isEmpty() ? QString() : QStringLiteral(" -vf ") + squarePixels) +
            QStringLiteral(" -vframes 1 -f image2 -q:v 0 -y ") + quotedArg(workDir + u'/' + kForBmp);
 }
 
@@ -109,7 +110,10 @@ QString videoCommand(const VideoInputs &in)
     // padded with silence up to the video's length.
     return QStringLiteral("-ss 0 -t ") + in.durationText + QStringLiteral(" -loop 1 -i ") +
            quotedArg(in.canvasPath) + QStringLiteral("  ") + in.decoderOptions + QStringLiteral("-i ") +
-           quotedArg(in.forePath) + QStringLiteral(" -filter_complex \"[0:v][1:v]overlay=0:") +
+           quotedArg(in.forePath) + QStringLiteral(" -filter_complex \"") +
+           (in.squarePixels.isEmpty() ? QStringLiteral("[0:v][1:v]")
+                                      : QStringLiteral("[1:v]") + in.squarePixels + QStringLiteral("[fg];[0:v][fg]")) +
+           QStringLiteral("overlay=0:") +
            QString::number(in.Tb) + u',' + vformat::encodeFilter() +
            QStringLiteral("[v]\" -shortest -map \"[v]\" -map 1:a? -af apad=whole_dur=") + in.durationText +
            QStringLiteral(" -y ") +

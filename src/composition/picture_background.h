@@ -64,8 +64,10 @@ QSize fitToArea(int W, int H, int areaW, int areaH);
 bool isPngName(const QString &path);
 
 // The frame of the foreground video at 1 s written as the work folder's
-// "For.bmp".
-QString frameGrabCommand(const QString &forePath, const QString &workDir);
+// "For.bmp". `squarePixels` (squarePixelsFilter) is given for a foreground
+// whose pixels are not square: the frame is then written at its shown size.
+QString frameGrabCommand(const QString &forePath, const QString &workDir,
+                         const QString &squarePixels = QString());
 
 // The video of job mode 2: the canvas looped for the foreground's duration
 // with the foreground laid at (0, Tb). The overlay's output is labelled and
@@ -81,6 +83,9 @@ struct VideoInputs
     QString crfArg;         // CrfArg as it stands
     QString decoderOptions; // hardware decoder options, empty in software
     bool reencode = false;
+    // squarePixelsFilter of a foreground whose pixels are not square: it is
+    // laid on the canvas at its shown size (the canvas's width).
+    QString squarePixels;
 };
 QString videoCommand(const VideoInputs &in);
 

@@ -193,7 +193,7 @@ QString keyCutCommand(const QString &forePath, const QString &clipPath)
 
 QString keyCompositeCommand(const QString &backPath, const QString &clipPath, const QString &keyColour,
                             const QString &similarity, const QString &blend, const QString &workDir,
-                            bool stillBack)
+                            bool stillBack, const QString &foreSquare, const QString &backSquare)
 {
     // The clip ends with the shorter input: the overlay says so itself, as
     // the picture would otherwise go on with the background's last frames.
@@ -206,7 +206,10 @@ QString keyCompositeCommand(const QString &backPath, const QString &clipPath, co
            QStringLiteral("-i ") + quotedArg(backPath) + QStringLiteral(" -i ") + quotedArg(clipPath) +
            QStringLiteral(" -shortest -filter_complex ") +
            quotedArg(QStringLiteral("[1:v]chromakey=") + keyColour + u':' + similarity + u':' + blend +
-                  QStringLiteral("[ckout];[0:v][ckout]overlay=shortest=1,") + vformat::encodeFilter() + QStringLiteral("[out]")) +
+                  (foreSquare.isEmpty() ? QString() : u',' + foreSquare) + QStringLiteral("[ckout];") +
+                  (backSquare.isEmpty() ? QString() : QStringLiteral("[0:v]") + backSquare + QStringLiteral("[bg];")) +
+                  (backSquare.isEmpty() ? QStringLiteral("[0:v]") : QStringLiteral("[bg]")) +
+                  QStringLiteral("[ckout]overlay=shortest=1,") + vformat::encodeFilter() + QStringLiteral("[out]")) +
            QStringLiteral(" -map ") + quotedArg(QStringLiteral("[out]")) + QStringLiteral(" -map 1:a? -af apad -y ") +
            quotedArg(file(workDir, kTmpMp4));
 }

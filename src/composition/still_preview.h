@@ -123,9 +123,12 @@ QString keyCutCommand(const QString &forePath, const QString &clipPath);
 // "Tmp.mp4"; it ends with the shorter input and carries the foreground's
 // sound when there is one. A still background is looped for those
 // seconds (read once it gives a single frame, and the clip would end
-// there).
+// there). `foreSquare` and `backSquare` (squarePixelsFilter) are given for
+// a foreground or a background whose pixels are not square: each is then
+// made square pixels of its shown size before the two are laid together.
 QString keyCompositeCommand(const QString &backPath, const QString &clipPath, const QString &keyColour,
                             const QString &similarity, const QString &blend, const QString &workDir,
-                            bool stillBack = false);
+                            bool stillBack = false, const QString &foreSquare = QString(),
+                            const QString &backSquare = QString());
 
 } // namespace preview

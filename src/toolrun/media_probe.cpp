@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <clocale>
+#include <cmath>
 #include <sys/stat.h>
 #include <langinfo.h>
 #include <string>
@@ -181,20 +182,39 @@ MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
             break;
         }
     }
+    p.storedWidth = p.width;
+    p.storedHeight = p.height;
+    // A clip whose pixels are not square is placed, sized and tiled at the
+    // shape it is shown at: its stored width stretched by the pixels'
+    // shape, made even to the nearest as the tool's own even sizes are
+    // (halves up), the height kept. The library gives the shape with three
+    // decimals, close enough for a size. A shape beyond any real recording
+    // is taken for a damaged header and ignored.
+    double pixel = 0;
+    if (p.videoStreams > 0 && p.width > 0 &&
+        numberField(mi, MediaInfo_Stream_Video, L"PixelAspectRatio", &pixel) && pixel >= 0.1 &&
+        pixel <= 10 && pixel != 1) {
+        p.pixelAspect = pixel;
+        p.width = qMax(2, int(std::floor(p.width * pixel / 2 + 0.5)) * 2);
+    }
     // The tool turns such a video upright while decoding it, so every size
     // and position is worked out on the turned picture.
     double turn = 0;
     if (p.videoStreams > 0 && numberField(mi, MediaInfo_Stream_Video, L"Rotation", &turn)) {
         p.rotation = ((int(num::roundEven(turn)) % 360) + 360) % 360;
-        if (p.rotation == 90 || p.rotation == 270)
+        if (p.rotation == 90 || p.rotation == 270) {
             std::swap(p.width, p.height);
+            std::swap(p.storedWidth, p.storedHeight);
+        }
     }
     // A phone photo stored on its side is read upright everywhere (the
     // picture reader turns it, and so does the copy the tool is given):
     // its shown size is the one that counts. Its header tells.
     if (p.videoStreams == 0 && mi.count(MediaInfo_Stream_Image) > 0 &&
-        pictureio::swapsSides(pictureio::pictureOrientation(absolute)))
+        pictureio::swapsSides(pictureio::pictureOrientation(absolute))) {
         std::swap(p.width, p.height);
+        std::swap(p.storedWidth, p.storedHeight);
+    }
     for (int i = 0; i < p.videoStreams; ++i) {
         double ms = 0;
         if (numberField(mi, MediaInfo_Stream_Video, L"Duration", &ms, i))
@@ -250,6 +270,18 @@ int wholeFrameRate(const MediaProbe &probe, int fallback)
 double GetMediaDuration(const QString &path)
 {
     return probeMedia(path).duration;
+}
+
+QString squarePixelsFilter(const MediaProbe &probe, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        width = probe.width;
+        height = probe.height;
+    }
+    if (probe.squarePixels() || width <= 0 || height <= 0)
+        return {};
+    return QStringLiteral("scale=") + QString::number(width) + u':' + QString::number(height) +
+           QStringLiteral(",setsar=1");
 }
 
 bool mediaHasAudio(const QString &path)

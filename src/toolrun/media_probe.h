@@ -17,6 +17,18 @@ struct MediaProbe
     int width = 0;
     int height = 0;
     int rotation = 0;        // display rotation in degrees (0, 90, 180, 270)
+    // The shape of one stored pixel of the first video stream, its width
+    // over its height (the sample aspect ratio): 1 for square pixels. A
+    // clip recorded with other pixels (DV, HDV 1440x1080, broadcast
+    // recordings) is shown wider or narrower than it is stored: width and
+    // height above are its shown size (the stored width times this, made
+    // even; the height kept), and storedWidth x storedHeight the frame the
+    // tool decodes (turned like the shown size). squarePixelsFilter() turns
+    // such a clip into square pixels of its shown size.
+    double pixelAspect = 1;
+    int storedWidth = 0;
+    int storedHeight = 0;
+    bool squarePixels() const { return pixelAspect == 1; }
     bool hasFrameRate = false;
     double frameRate = 0;    // as the library reports it (e.g. 29.97)
     double duration = 0;     // general duration in seconds, with its decimals; 0 when none
@@ -58,6 +70,15 @@ MediaProbe probeMedia(const QString &path, ProbeDepth depth = ProbeDepth::Full);
 bool GetVideoInfo(const QString &path, QString &width, QString &height, int &frameRate);
 // The same frame-rate rule on a probe already made.
 int wholeFrameRate(const MediaProbe &probe, int fallback);
+
+// The filters that turn the frames of a clip with non-square pixels into
+// square pixels at the clip's shown size: "scale=640:360,setsar=1" for a
+// 480x360 clip whose pixels are 4:3. Empty for square pixels (and for a
+// file without a picture), so that such a clip's commands stay as they are.
+// Composers put it ahead of anything that places, sizes or blends a frame.
+// A composer that lays its canvas out from a list's cells gives their size
+// (`width` x `height`, both above 0) to be made instead of the probed one.
+QString squarePixelsFilter(const MediaProbe &probe, int width = 0, int height = 0);
 
 // Whether the file has sound. A file that cannot be read, or in which the
 // library finds no stream at all, counts as having sound, so that a probe

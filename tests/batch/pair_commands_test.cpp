@@ -162,6 +162,13 @@ TEST(PairCommands, BackgroundPasses)
     EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/b/b.mp4"), QStringLiteral("2"), QString(), W,
                                     hardwareEncoderText(1)),
               QStringLiteral("-i \"/b/b.mp4\" -t 2 -vf ") + kEnc + QStringLiteral(" -q:v 0   -c:v h264_qsv  -y \"/w/SizeB.mp4\""));
+    // A background whose pixels are not square becomes square pixels of
+    // its shown size, ahead of its blur.
+    EXPECT_EQ(backgroundTrimCommand(QStringLiteral("/b/b.mp4"), QStringLiteral("2"),
+                                    QStringLiteral("[0:v]boxblur=20:11"), W, QString(),
+                                    QStringLiteral("scale=640:360,setsar=1")),
+              QStringLiteral("-i \"/b/b.mp4\" -t 2 -vf scale=640:360,setsar=1,boxblur=20:11,") + kEnc +
+                  QStringLiteral(" -q:v 0 -vcodec libx264 -y \"/w/SizeB.mp4\""));
     // An odd still is encoded at the next even size.
     EXPECT_EQ(blurPassCommand(QStringLiteral("/b/p.jpg"), QStringLiteral("[0:v]boxblur=20:11"), 853, 479, W),
               QStringLiteral("-i \"/b/p.jpg\" -q:v 0 -an -vf \"[0:v]boxblur=20:11,") + kEnc + QStringLiteral("\"  -s 854:480 -y "
@@ -272,6 +279,35 @@ TEST(PairCommands, OverlayForms)
                         "scale=320:240,format=yuva444p,colorchannelmixer=aa=0.7[ckout];[0:v][ckout]overlay=abs(sin("
                         "3.14159*n/180))*(W-w):y=mod(max(t\\,0)*(H-h)/11\\,(H-h)),") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad=whole_dur=2  "
                         "-crf 23  -y -q:v 0 -q:a 0   -y \"/o/f_b.mp4\"")},
+        // A foreground whose pixels are not square leaves its scale with
+        // square ones, in the plain and the keyed forms.
+        {"plain, opacity 3, non-square foreground",
+         [](OverlayInputs &in) {
+             in.opacity = opacityPiece(3, false, 0.7);
+             in.foreSquarePixels = false;
+         },
+         QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240,setsar=1,format=yuva444p,"
+                        "colorchannelmixer=aa=0.7[valpha];[0:v][valpha]overlay=320:120,") + kEnc + QStringLiteral("\"  -crf 23  -y -q:v 0 "
+                        "-q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
+        {"plain, non-square foreground",
+         [](OverlayInputs &in) {
+             in.opacity = opacityPiece(0, false, 1);
+             in.foreSquarePixels = false;
+         },
+         QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -filter_complex \"[1:v]scale=320:240,setsar=1[fg];[0:v][fg]"
+                        "overlay=320:120,") + kEnc + QStringLiteral("\"  -crf 23  -y -q:v 0 -q:a 0  -y  -map 1:a? \"/o/f_b.mp4\"")},
+        {"chroma key, non-square foreground",
+         [](OverlayInputs &in) {
+             in.chromaKey = true;
+             in.opacity = opacityPiece(0, true, 1);
+             in.keyColour = QStringLiteral("green");
+             in.similarity = QStringLiteral("0.2");
+             in.blend = QStringLiteral("0.3");
+             in.foreSquarePixels = false;
+         },
+         QStringLiteral("-i \"/b/b.mp4\" -i \"/f/f.mp4\" -shortest -filter_complex \"[1:v]chromakey=green:0.2:0.3,"
+                        "scale=320:240,setsar=1[ckout];[0:v][ckout]overlay=x=320:y=120,") + kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad=whole_dur=2    -y "
+                        "-q:v 0 -q:a 0  -crf 23  \"/o/f_b.mp4\"")},
     };
     for (const Case &c : cases) {
         OverlayInputs in = baseInputs();

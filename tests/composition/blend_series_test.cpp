@@ -127,6 +127,12 @@ TEST(BlendSeriesExtraction, CommandsAndShortSeries)
               QStringLiteral("-i \"/m/a b.mp4\" -f mp3 -vn  -q:a 0 -y \"/w/Audio.mp3\""));
     EXPECT_EQ(frameExtractArgs(QStringLiteral("/m/a b.mp4"), QStringLiteral("/w")),
               QStringLiteral("-i \"/m/a b.mp4\" -f image2 -r 18  -an -q:v 0 -y \"/w/Src/%09d.bmp\""));
+    // A main video whose pixels are not square gives square frames of its
+    // shown size.
+    EXPECT_EQ(frameExtractArgs(QStringLiteral("/m/a b.mp4"), QStringLiteral("/w"),
+                               QStringLiteral("scale=640:360,setsar=1")),
+              QStringLiteral("-i \"/m/a b.mp4\" -vf scale=640:360,setsar=1 -f image2 -r 18  -an -q:v 0 -y "
+                             "\"/w/Src/%09d.bmp\""));
     EXPECT_TRUE(extractionShort(10, 169));
     EXPECT_FALSE(extractionShort(10, 170));
     EXPECT_EQ(framesNeeded(10), 170);

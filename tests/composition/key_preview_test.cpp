@@ -126,6 +126,46 @@ TEST_F(KeyPreview, NamedAndAutomaticKeyColour)
     }
 }
 
+TEST_F(KeyPreview, ClipsWithNonSquarePixelsAreLaidAtTheirShownShape)
+{
+    // Foreground and background stored 480x360 with 4:3 pixels (shown
+    // 640x360). The foreground's red box, drawn 90x120 in stored pixels,
+    // shows as a 120x120 square.
+    const QString dir = fixtures::clipFolder();
+    const QString fore = dir + QStringLiteral("/keyed-wide.mp4");
+    const QString wideBack = dir + QStringLiteral("/kback-wide.mp4");
+    if (!QFileInfo::exists(fore))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(fore, 480, 360, QStringLiteral("4/3"), 2,
+                                                QStringLiteral("0x00FF00"), QRect(195, 120, 90, 120),
+                                                QStringLiteral("red"), kForeTone));
+    if (!QFileInfo::exists(wideBack))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wideBack, 480, 360, QStringLiteral("4/3"), 3,
+                                                QStringLiteral("blue"), QRect(0, 0, 2, 2), QStringLiteral("blue"),
+                                                440));
+    for (const QString &b : {back(3).path, wideBack}) {
+        SCOPED_TRACE(b.toStdString());
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        winsetup::addProbedRow(w->MSFF, fore, QStringLiteral("2"));
+        winsetup::addProbedRow(w->MSFB, b, QStringLiteral("3"));
+        QFile::remove(tmp());
+        w->CmdKoutuPre_Click();
+        ASSERT_TRUE(QFileInfo::exists(tmp()));
+        EXPECT_EQ(fixtures::probeWidth(tmp()), 640);
+        EXPECT_EQ(fixtures::probeHeight(tmp()), 360);
+        EXPECT_EQ(fixtures::probeSampleAspect(tmp()), QStringLiteral("1:1"));
+        const QImage frame = fixtures::frameImage(tmp(), 1);
+        ASSERT_EQ(frame.size(), QSize(640, 360));
+        const QRect red = fixtures::colourBox(frame, Qt::red, 90);
+        EXPECT_NEAR(red.width(), 120, 3) << red.width() << "x" << red.height();
+        EXPECT_NEAR(red.height(), 120, 3) << red.width() << "x" << red.height();
+        // The green is keyed out over the whole of the shown foreground.
+        EXPECT_TRUE(fixtures::nearColor(frame.pixelColor(600, 300), Qt::blue, 40))
+            << fixtures::colorText(frame.pixelColor(600, 300));
+        expectControlsBack();
+    }
+}
+
 TEST_F(KeyPreview, KeyedClipPlaysOnThePlayerPageUntilItEnds)
 {
     // The work folder under the program's own name, which is Chinese on

@@ -127,6 +127,8 @@ TEST(PictureBackground, FrameGrabCommand)
 {
     EXPECT_EQ(frameGrabCommand(QStringLiteral("/m/前景 a.mp4"), QStringLiteral("/w")),
               QStringLiteral("-ss 1 -i \"/m/前景 a.mp4\" -vframes 1 -f image2 -q:v 0 -y \"/w/For.bmp\""));
+    EXPECT_EQ(frameGrabCommand(QStringLiteral("/m/a.mp4"), QStringLiteral("/w"), QStringLiteral("scale=640:360,setsar=1")),
+              QStringLiteral("-ss 1 -i \"/m/a.mp4\" -vf scale=640:360,setsar=1 -vframes 1 -f image2 -q:v 0 -y \"/w/For.bmp\""));
 }
 
 TEST(PictureBackground, VideoCommandWithAndWithoutQualityAndAcceleration)
@@ -157,6 +159,18 @@ TEST(PictureBackground, VideoCommandWithAndWithoutQualityAndAcceleration)
                       QStringLiteral("-c:v mpeg4 -q:v 0 -q:a 0  \"/o/fa/fa(0001).mp4\""));
     EXPECT_LT(hw.indexOf(QStringLiteral("Canvas.bmp")), hw.indexOf(QStringLiteral("h264_qsv")));
     EXPECT_LT(hw.indexOf(QStringLiteral("h264_qsv")), hw.indexOf(QStringLiteral("fa.mp4")));
+
+    // A foreground whose pixels are not square is laid at its shown size.
+    in.decoderOptions.clear();
+    in.reencode = false;
+    in.squarePixels = QStringLiteral("scale=640:360,setsar=1");
+    EXPECT_EQ(videoCommand(in),
+              head + QStringLiteral("-i \"/m/fa.mp4\" -filter_complex \"[1:v]scale=640:360,setsar=1[fg];[0:v][fg]"
+                                    "overlay=0:432,") +
+                  vformat::encodeFilter() +
+                  QStringLiteral("[v]\" -shortest -map \"[v]\" -map 1:a? -af apad=whole_dur=2 -y -q:v 0 -q:a 0  "
+                                 "\"/o/fa/fa(0001).mp4\""));
+    in.squarePixels.clear();
     // The finish leaves it as it is.
     EXPECT_EQ(cmdfinish::finishCommand(hw, false, cmdfinish::AccelNone), hw);
 }

@@ -255,6 +255,15 @@ TEST(StillPreviewCommands, KeyedClip)
               QStringLiteral("-ss 0 -t 5 -loop 1 -i \"/in/b.jpg\" -i \"/w/For.mov\" -shortest -filter_complex "
                              "\"[1:v]chromakey=green:0.2:0.5[ckout];[0:v][ckout]overlay=shortest=1,") +
                   kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad -y \"/w/Tmp.mp4\""));
+    // Clips whose pixels are not square are made square pixels of their
+    // shown size before they are laid together.
+    EXPECT_EQ(keyCompositeCommand(QStringLiteral("/in/b.mp4"), QStringLiteral("/w/For.mov"), QStringLiteral("green"),
+                                  QStringLiteral("0.2"), QStringLiteral("0.5"), W, false,
+                                  QStringLiteral("scale=640:360,setsar=1"), QStringLiteral("scale=1920:1080,setsar=1")),
+              QStringLiteral("-ss 0 -t 5 -i \"/in/b.mp4\" -i \"/w/For.mov\" -shortest -filter_complex "
+                             "\"[1:v]chromakey=green:0.2:0.5,scale=640:360,setsar=1[ckout];"
+                             "[0:v]scale=1920:1080,setsar=1[bg];[bg][ckout]overlay=shortest=1,") +
+                  kEnc + QStringLiteral("[out]\" -map \"[out]\" -map 1:a? -af apad -y \"/w/Tmp.mp4\""));
 }
 
 TEST(StillPreviewSweep, EveryNameWithoutExeGoes)

@@ -185,6 +185,58 @@ TEST_F(StillPreview, PlainStillThenResizedAndMovedWithoutTheTool)
     expectControlsBack();
 }
 
+TEST_F(StillPreview, ClipsWithNonSquarePixelsAreShownAtTheirShownShape)
+{
+    // Clips stored 480x360 with 4:3 pixels (shown 640x360), listed by the
+    // probe, each with a box drawn 90x120 in stored pixels: a square as
+    // shown. As a foreground, with the tool's still and with the
+    // composite an opacity takes; as a background.
+    const QString dir = fixtures::clipFolder();
+    const QString wideFore = dir + QStringLiteral("/wide-fore.mp4");
+    const QString wideBack = dir + QStringLiteral("/wide-back.mp4");
+    if (!QFileInfo::exists(wideFore))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wideFore, 480, 360, QStringLiteral("4/3"), 2,
+                                                QStringLiteral("white"), QRect(195, 120, 90, 120),
+                                                QStringLiteral("red"), 880));
+    if (!QFileInfo::exists(wideBack))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wideBack, 480, 360, QStringLiteral("4/3"), 2,
+                                                QStringLiteral("blue"), QRect(30, 30, 90, 120),
+                                                QStringLiteral("yellow"), 440));
+    struct Case
+    {
+        const char *name;
+        bool wideIsFore;
+        int opacity;
+        QColor box;
+    };
+    const Case cases[] = {
+        {"foreground", true, 0, Qt::red},
+        {"foreground with an opacity", true, 5, QColor(128, 0, 127)},
+        {"background", false, 0, Qt::yellow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        pick(w->CmbTouM, c.opacity);
+        if (c.wideIsFore) {
+            winsetup::addProbedRow(w->MSFF, wideFore, QStringLiteral("2"));
+            addBack(back().path, 640, 360, QStringLiteral("2"));
+        } else {
+            addFore(fore().path, 320, 240, QStringLiteral("2"));
+            winsetup::addProbedRow(w->MSFB, wideBack, QStringLiteral("2"));
+        }
+        w->CmdPre_Click();
+        expectControlsBack();
+        EXPECT_EQ(w->PBack->pixmap().size(), QSize(430, 242));
+        const QImage shown = (c.wideIsFore ? w->PFor : w->PBack)->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull());
+        const QRect box = fixtures::colourBox(shown, c.box, 60);
+        ASSERT_GT(box.width(), 20) << box.width() << "x" << box.height();
+        EXPECT_NEAR(box.width(), box.height(), 3) << box.width() << "x" << box.height();
+    }
+}
+
 TEST_F(StillPreview, OpacityChoices)
 {
     pair();

@@ -709,6 +709,87 @@ TEST_F(BatchPairs, ColourAdjustedForeground)
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Color.mp4")));
 }
 
+TEST_F(BatchPairs, ClipsWithNonSquarePixelsKeepTheirShapeAsForegroundAndBackground)
+{
+    // Clips stored 480x360 whose pixels are 4:3 (shown 640x360), each with
+    // a box drawn 90x120 in stored pixels, which shows as a 120x120 square.
+    // Listed the way the lists list them, by the probe.
+    const QString dir = fixtures::clipFolder();
+    const QString wideFore = dir + QStringLiteral("/wide_fore.mp4");
+    const QString wideBack = dir + QStringLiteral("/wide_back.mp4");
+    const QString squareFore = dir + QStringLiteral("/square_fore.mp4");
+    if (!QFileInfo::exists(wideFore))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wideFore, 480, 360, QStringLiteral("4/3"), 2,
+                                                QStringLiteral("0x00FF00"), QRect(195, 120, 90, 120),
+                                                QStringLiteral("red"), 600));
+    if (!QFileInfo::exists(wideBack))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wideBack, 480, 360, QStringLiteral("4/3"), 2,
+                                                QStringLiteral("blue"), QRect(30, 30, 90, 120),
+                                                QStringLiteral("yellow"), 300));
+    // A square-pixel foreground with an 80x80 square, laid at its own size
+    // (half of 640) over the wide background.
+    if (!QFileInfo::exists(squareFore))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(squareFore, 320, 240, QStringLiteral("1"), 2,
+                                                QStringLiteral("white"), QRect(120, 80, 80, 80),
+                                                QStringLiteral("red"), 600));
+
+    enum Form { Plain, Keyed, Coloured, Blurred };
+    struct Case
+    {
+        const char *name;
+        bool wideIsFore;
+        Form form;
+        int foreBox;    // the foreground's square as it must come out
+        bool backBox;   // the background's own square shows (not blurred)
+    };
+    const Case cases[] = {
+        {"foreground", true, Plain, 60, false}, // 120 of 640, laid at half the width
+        {"keyed foreground", true, Keyed, 60, false},
+        {"colour-adjusted foreground", true, Coloured, 60, false},
+        {"background", false, Plain, 80, true},
+        {"blurred background", false, Blurred, 80, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        w->ChKouTu->setChecked(c.form == Keyed);
+        winsetup::fillIfEmpty(w->CmbPos, {}, 5);
+        select(w->CmbColorKT, QStringLiteral("绿色"));
+        w->ChAdjust->setChecked(c.form == Coloured);
+        w->ChSaturation->setChecked(c.form == Coloured);
+        w->TSaturation->setText(QStringLiteral("1.5"));
+        w->ChBlur->setChecked(c.form == Blurred);
+        const QString fore = c.wideIsFore ? wideFore : squareFore;
+        const QString back = c.wideIsFore ? bgBlue().path : wideBack;
+        winsetup::addProbedRow(w->MSFF, fore, QStringLiteral("2"));
+        winsetup::addProbedRow(w->MSFB, back, QStringLiteral("2"));
+        ASSERT_EQ(w->MSFB->textMatrix(1, 3), QStringLiteral("640"));
+        ASSERT_EQ(w->MSFB->textMatrix(1, 4), QStringLiteral("360"));
+        w->CmdDo_Click();
+
+        const QString o = out + u'/' + QFileInfo(fore).completeBaseName() + u'_' +
+                          QFileInfo(back).completeBaseName() + QStringLiteral(".mp4");
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_EQ(fixtures::probeWidth(o), 640);
+        EXPECT_EQ(fixtures::probeHeight(o), 360);
+        EXPECT_EQ(fixtures::probeSampleAspect(o), QStringLiteral("1:1"));
+        const QImage frame = fixtures::frameImage(o, 1.0);
+        ASSERT_EQ(frame.size(), QSize(640, 360));
+        const QRect red = fixtures::colourBox(frame, QColor(255, 0, 0), 90);
+        EXPECT_NEAR(red.width(), c.foreBox, 3) << red.width() << "x" << red.height();
+        EXPECT_NEAR(red.height(), c.foreBox, 3) << red.width() << "x" << red.height();
+        if (c.backBox) {
+            const QRect yellow = fixtures::colourBox(frame, QColor(255, 255, 0), 90);
+            EXPECT_NEAR(yellow.width(), 120, 3) << yellow.width() << "x" << yellow.height();
+            EXPECT_NEAR(yellow.height(), 120, 3) << yellow.width() << "x" << yellow.height();
+        }
+    }
+}
+
 TEST_F(BatchPairs, RestartedProgramContinuesTheBatch)
 {
     addFore(fgRed());

@@ -867,3 +867,54 @@ TEST_F(BlendSeriesBatch, PhonePhotosAreBlendedUpright)
         EXPECT_TRUE(procs::runningNames().isEmpty());
     }
 }
+
+TEST_F(BlendSeriesBatch, MainVideoWithNonSquarePixelsKeepsItsShape)
+{
+    // A main video stored 480x360 whose pixels are 4:3, shown 640x360, with
+    // a box drawn 90x120 in stored pixels: a 120x120 square as shown. It is
+    // listed by the probe, as the lists list it, and blended in this
+    // process (one slot) and by workers (two slots).
+    const QString wide = fixtures::clipFolder() + QStringLiteral("/mwide.mp4");
+    if (!QFileInfo::exists(wide))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wide, 480, 360, QStringLiteral("4/3"), 4, QStringLiteral("blue"),
+                                                QRect(240, 120, 90, 120), QStringLiteral("red"), 440));
+    w->TStart->setText(QStringLiteral("0.5"));
+    w->TEnd->setText(QStringLiteral("3.6"));
+    for (int slotCount : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << slotCount << " slots");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        setSlots(slotCount);
+        winsetup::addProbedRow(w->MSFB, wide, QStringLiteral("4"));
+        ASSERT_EQ(w->MSFB->textMatrix(1, 3), QStringLiteral("640"));
+        ASSERT_EQ(w->MSFB->textMatrix(1, 4), QStringLiteral("360"));
+        addPicture(picYellow());
+        w->CmdDo_Click();
+        const QString o = output(1, 1);
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFB->textMatrix(1, 6).toStdString();
+        EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+        EXPECT_EQ(fixtures::probeWidth(o), 640);
+        EXPECT_EQ(fixtures::probeHeight(o), 360);
+        // Square pixels: stated so, or not stated (which players take as
+        // square).
+        const QString sar = fixtures::probeSampleAspect(o);
+        EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("0:1") || sar == QStringLiteral("N/A"))
+            << sar.toStdString();
+        EXPECT_NEAR(fixtures::toneHz(o), 440, 40);
+        for (double t : {0.2, 2.0}) {
+            const QImage frame = fixtures::frameImage(o, t);
+            ASSERT_EQ(frame.size(), QSize(640, 360)) << t;
+            const QRect red = fixtures::colourBox(frame, QColor(255, 0, 0), 90);
+            EXPECT_NEAR(red.width(), 120, 3) << t << " " << red.width() << "x" << red.height();
+            EXPECT_NEAR(red.height(), 120, 3) << t << " " << red.width() << "x" << red.height();
+            EXPECT_NEAR(red.left(), 320, 3) << t;
+            // In the blend window the picture lies in the corner.
+            if (t == 2.0)
+                EXPECT_TRUE(near(frame.pixelColor(10, 10), picYellow().colour))
+                    << fixtures::colorText(frame.pixelColor(10, 10));
+        }
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}

@@ -243,6 +243,44 @@ TEST_F(PictureBackgrounds, JobMode2PutsEachVideoBetweenCaptionBandsOnAColourCanv
     expectInputsUntouched();
 }
 
+TEST_F(PictureBackgrounds, JobMode2LaysAVideoWithNonSquarePixelsAtItsShownShape)
+{
+    // Stored 480x360 with 4:3 pixels, shown 640x360; the box drawn 90x120
+    // in stored pixels shows as a 120x120 square. Listed by the probe.
+    const QString wide = mediaDir() + QStringLiteral("/wide.mp4");
+    if (!QFileInfo::exists(wide))
+        ASSERT_TRUE(fixtures::makeNonSquareClip(wide, 480, 360, QStringLiteral("4/3"), 2, QStringLiteral("white"),
+                                                QRect(195, 120, 90, 120), QStringLiteral("red"), 500));
+    setJobMode(2);
+    w->ChRnd->setChecked(false);
+    setBackColor(w->PBackColor, Qt::blue);
+    captions(true, false);
+    w->TNum->setText(QStringLiteral("1"));
+    winsetup::addProbedRow(w->MSFF, wide, QStringLiteral("2"));
+    listed << wide;
+    ASSERT_EQ(w->MSFF->textMatrix(1, 3), QStringLiteral("640"));
+    run();
+    const QString o = out + QStringLiteral("/wide.mp4");
+    ASSERT_TRUE(QFileInfo::exists(o)) << cell(1).toStdString();
+    EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
+    EXPECT_EQ(fixtures::probeWidth(o), 640);
+    const QString sar = fixtures::probeSampleAspect(o);
+    EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("0:1") || sar == QStringLiteral("N/A"))
+        << sar.toStdString();
+    const QImage frame = fixtures::frameImage(o, 1.0);
+    ASSERT_FALSE(frame.isNull());
+    // The video fills the canvas's width: white to its right edge, below
+    // the top band.
+    const QRect white = fixtures::colourBox(frame, Qt::white, 40);
+    EXPECT_EQ(white.left(), 0);
+    EXPECT_EQ(white.right(), 639);
+    const QRect red = fixtures::colourBox(frame, QColor(255, 0, 0), 90);
+    EXPECT_NEAR(red.width(), 120, 3) << red.width() << "x" << red.height();
+    EXPECT_NEAR(red.height(), 120, 3) << red.width() << "x" << red.height();
+    EXPECT_NEAR(fixtures::toneHz(o), 500, 40);
+    expectInputsUntouched();
+}
+
 TEST_F(PictureBackgrounds, JobMode2OnPictureBackgrounds)
 {
     setJobMode(2);

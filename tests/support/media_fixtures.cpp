@@ -260,12 +260,41 @@ bool makeRotatedClip(const QString &path, int width, int height, double seconds,
     return ok;
 }
 
+bool makeNonSquareClip(const QString &path, int width, int height, const QString &sar, double seconds,
+                       const QString &color, const QRect &box, const QString &boxColour, int toneHz)
+{
+    QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=%1:s=%2x%3:r=25:d=%4").arg(color).arg(width).arg(height).arg(seconds)};
+    if (toneHz > 0)
+        a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+          << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(toneHz).arg(seconds);
+    a << QStringLiteral("-vf")
+      << QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:c=%5:t=fill,setsar=%6")
+             .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).arg(boxColour, sar)
+      << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+      << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    if (toneHz > 0)
+        a << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
+    a << path;
+    return runFfmpeg(a);
+}
+
+QString probeSampleAspect(const QString &path)
+{
+    return runFfprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                       QStringLiteral("stream=sample_aspect_ratio"), QStringLiteral("-of"),
+                       QStringLiteral("csv=p=0"), path})
+        .trimmed();
+}
+
 bool makeOddSizedClip(const QString &path, int width, int height, double seconds,
                       const QString &color, int toneHz)
 {
-    // The colour source rounds its own size to even: it is scaled after.
+    // The colour source rounds its own size to even: it is scaled after,
+    // and its pixels stay square (a scale to another shape would otherwise
+    // stretch them to keep the source's 4:3).
     QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2,scale=%3:%4,format=yuv420p")
+                  QStringLiteral("color=c=%1:s=320x240:r=25:d=%2,scale=%3:%4,setsar=1,format=yuv420p")
                       .arg(color).arg(seconds).arg(width).arg(height)};
     if (toneHz > 0)
         a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")

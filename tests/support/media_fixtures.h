@@ -97,6 +97,16 @@ std::string quartersMismatch(const QImage &img, const QRect &box, int tol = 60);
 // `degrees` (90: shown as height x width), as phones record upright video.
 bool makeRotatedClip(const QString &path, int width, int height, double seconds,
                      const QString &color, int toneHz, int degrees);
+// A clip stored `width` x `height` whose pixels are not square: `sar`
+// ("4/3") is a pixel's width over its height, so the clip shows 4/3 as wide
+// as it is stored (like DV, HDV 1440x1080 and broadcast recordings). One
+// colour with `box` (in stored pixels) filled with `boxColour`, and a sine
+// tone (0: no sound).
+bool makeNonSquareClip(const QString &path, int width, int height, const QString &sar, double seconds,
+                       const QString &color, const QRect &box, const QString &boxColour, int toneHz = 440);
+// The sample aspect ratio of a file's first video stream as ffprobe writes
+// it ("1:1", "4:3"; "0:1" or empty when the file states none).
+QString probeSampleAspect(const QString &path);
 // A clip of an odd width or height (yuv420p, MPEG-4 part 2), which libx264
 // cannot encode at that size.
 bool makeOddSizedClip(const QString &path, int width, int height, double seconds,

@@ -33,6 +33,18 @@ protected:
                                               QStringLiteral("red"), 440, 90));
         ASSERT_TRUE(fixtures::makeRotatedClip(*dir + QStringLiteral("/flipped.mp4"), 640, 360, 1.0,
                                               QStringLiteral("red"), 0, 180));
+        // Clips whose pixels are not square: a 4:3 one shown wider than
+        // stored, a 8:9 one (DV NTSC) shown narrower, a 10:11 one whose
+        // shown width is not whole, and a phone clip with 4:3 pixels.
+        const QRect box(10, 10, 30, 40);
+        ASSERT_TRUE(fixtures::makeNonSquareClip(*dir + QStringLiteral("/wide.mp4"), 480, 360, "4/3", 1.0,
+                                                "blue", box, "red"));
+        ASSERT_TRUE(fixtures::makeNonSquareClip(*dir + QStringLiteral("/dv.mkv"), 720, 480, "8/9", 1.0,
+                                                "blue", box, "red", 0));
+        ASSERT_TRUE(fixtures::makeNonSquareClip(*dir + QStringLiteral("/odd.mov"), 720, 480, "10/11", 1.0,
+                                                "blue", box, "red", 0));
+        ASSERT_TRUE(fixtures::runFfmpeg({"-i", *dir + QStringLiteral("/wide.mp4"), "-map", "0", "-c", "copy",
+                                         "-metadata:s:v:0", "rotate=90", *dir + QStringLiteral("/wide_phone.mp4")}));
         ASSERT_TRUE(fixtures::runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "pcm_s16le",
                                          *dir + QStringLiteral("/sound.mov")}));
         QFile text(*dir + QStringLiteral("/notes.txt"));
@@ -147,6 +159,44 @@ TEST_F(MediaProbeTest, SizesAreThoseOfThePictureAsShown)
         EXPECT_EQ(p.width, c.width) << c.file;
         EXPECT_EQ(p.height, c.height) << c.file;
         EXPECT_EQ(p.rotation % 180, c.rotation % 180) << c.file;
+        QString w, h;
+        int fps = 0;
+        GetVideoInfo(path(c.file), w, h, fps);
+        EXPECT_EQ(w, QString::number(c.width)) << c.file;
+        EXPECT_EQ(h, QString::number(c.height)) << c.file;
+    }
+}
+
+TEST_F(MediaProbeTest, ClipsWithNonSquarePixelsListTheirShownSize)
+{
+    // The shown width is the stored one stretched by the pixels' shape,
+    // made even; the height stays. The frame the tool decodes is kept
+    // beside it, and the filter that squares the pixels names the shown
+    // size.
+    struct Case
+    {
+        const char *file;
+        int width, height, storedWidth, storedHeight;
+        double pixelAspect;
+        const char *filter;
+    };
+    const Case cases[] = {
+        {"wide.mp4", 640, 360, 480, 360, 4.0 / 3, "scale=640:360,setsar=1"},
+        {"dv.mkv", 640, 480, 720, 480, 8.0 / 9, "scale=640:480,setsar=1"},
+        {"odd.mov", 654, 480, 720, 480, 10.0 / 11, "scale=654:480,setsar=1"},    // 654.55 shown
+        {"wide_phone.mp4", 360, 640, 360, 480, 4.0 / 3, "scale=360:640,setsar=1"}, // turned a quarter
+        {"clip.mp4", 320, 240, 320, 240, 1, ""},
+        {"phone.mp4", 360, 640, 360, 640, 1, ""},
+    };
+    for (const Case &c : cases) {
+        const MediaProbe p = probeMedia(path(c.file));
+        EXPECT_EQ(p.width, c.width) << c.file;
+        EXPECT_EQ(p.height, c.height) << c.file;
+        EXPECT_EQ(p.storedWidth, c.storedWidth) << c.file;
+        EXPECT_EQ(p.storedHeight, c.storedHeight) << c.file;
+        EXPECT_NEAR(p.pixelAspect, c.pixelAspect, 0.001) << c.file;
+        EXPECT_EQ(p.squarePixels(), c.pixelAspect == 1) << c.file;
+        EXPECT_EQ(squarePixelsFilter(p), QString::fromLatin1(c.filter)) << c.file;
         QString w, h;
         int fps = 0;
         GetVideoInfo(path(c.file), w, h, fps);
