@@ -205,7 +205,8 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
             if (unusable.isEmpty())
                 continue;
             if (!preview && s.row != 1)
-                MSFF->setTextMatrix(s.row, 6, failreason::withReason(batch::pairFailedText(ElapsedText(o.start)), unusable));
+                MSFF->setTextMatrix(s.row, 6,
+                                    failreason::withReason(batch::pairFailedText(ElapsedText(o.start)), unusable));
             return JudgeTilingOutput(o, 1, false);
         }
         TilingStatus(preview, 5, QStringLiteral("状态：已抽取视频源预处理中..."));
