@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -55,6 +56,9 @@ public:
     // ------------------------------------------------------------------
     // Tool-run state
     QString PipeOutput;
+    // The last part of the output of the latest piped tool run, where a
+    // failure looks for the tool's last error line.
+    QString ToolOutputTail;
     bool PipeDone = false;
     bool PipeFailed = false;
     int JobTimeout = 0; // seconds; 0 = no limit
@@ -490,6 +494,14 @@ public:
     // Every file the two lists name: a sweep of the work folder never
     // touches one, and no output may take one's name (batch::pairPathsRefused).
     QSet<QString> ListedFiles() const;
+    // Why a row failed (src/toolrun/fpub_failure_reason.cpp). The file of
+    // a list row with the identity it was listed with.
+    failreason::Input RowInput(const FlexGrid *grid, int row) const;
+    // The reason for a failed item: its `inputs` first, then the folder of
+    // `outPath`, the work folder, then the tool's last error line in
+    // `toolOutput`; `noSpaceSeen`: a writer of ours met a full disk.
+    QString FailureReason(const QList<failreason::Input> &inputs, const QString &outPath,
+                          const QString &toolOutput = QString(), bool noSpaceSeen = false) const;
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,
@@ -528,6 +540,17 @@ public:
     QString FreeOutputPath(const QString &path) const;
     // Records a good output of this batch (its name is no longer free).
     void NoteOutputMade(const QString &path);
+    // The failures this batch showed, by list and row: a row that failed
+    // shows its failure to the end of the batch, even when a later item of
+    // the same row (another background of job mode 0, another output of a
+    // foreground, another array reporting on row 1) wrote over it. The
+    // loops of job modes 0-7 call KeepRowFailuresShown() after every item:
+    // it notes the failures the lists show now and puts back a noted one
+    // on a row whose cell no longer shows a failure.
+    QHash<const FlexGrid *, QHash<int, QString>> BatchRowFailures;
+    void KeepRowFailuresShown();
+    // Whether a row of `grid` failed earlier in this batch.
+    bool RowFailedInBatch(const FlexGrid *grid, int row) const;
     // Whether the next encode takes the hardware path: acceleration ticked
     // with a kind chosen, and no hardware failure in this batch yet.
     bool HardwarePathInUse() const;

@@ -96,6 +96,9 @@ AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path)
 
     const List list = listOf(w, grid);
     const medialist::Mode m = modeOf(w);
+    // The file as it is now, before it is read: a failure later can tell
+    // whether it was changed after it was listed.
+    const failreason::FileIdentity identity = failreason::identityOf(path);
     const mediaprobe::MediaFacts facts = mediaprobe::probeMediaFile(path);
 
     // Every value comes from this probe: nothing of the previous file stays.
@@ -130,6 +133,7 @@ AddResult addMediaFile(FPub &w, FlexGrid *grid, const QString &path)
     if (!medialist::rowWithoutDuration(list, m))
         duration = w.CurFileDuration;
     grid->addItem(medialist::rowText(name, ext, folder, w.CurFileWidth, w.CurFileHeight, duration));
+    grid->setRowIdentity(grid->rows() - 1, identity);
     showLastRow(grid);
     refreshCount(countLabelOf(w, grid), grid);
     return AddResult::Added;

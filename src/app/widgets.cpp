@@ -90,6 +90,38 @@ void FlexGrid::addItem(const QString &tabText)
         setItem(r, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
 }
 
+namespace {
+// Where a row keeps its file's identity: the first cell, under a role of
+// its own.
+constexpr int kIdentityRole = Qt::UserRole + 1;
+} // namespace
+
+void FlexGrid::setRowIdentity(int row, const failreason::FileIdentity &id)
+{
+    if (row < 1 || row > rowCount())
+        return;
+    QTableWidgetItem *it = item(row - 1, 0);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(row - 1, 0, it);
+    }
+    it->setData(kIdentityRole, id.known() ? QVariant(QVariantList{id.size, id.mtimeNs}) : QVariant());
+}
+
+failreason::FileIdentity FlexGrid::rowIdentity(int row) const
+{
+    if (row < 1 || row > rowCount())
+        return {};
+    const QTableWidgetItem *it = item(row - 1, 0);
+    const QVariantList v = it ? it->data(kIdentityRole).toList() : QVariantList();
+    if (v.size() != 2)
+        return {};
+    failreason::FileIdentity id;
+    id.size = v[0].toLongLong();
+    id.mtimeNs = v[1].toLongLong();
+    return id;
+}
+
 void FlexGrid::removeItem(int row)
 {
     if (row < 1 || row > rowCount())

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include "toolrun/failure_reason.h"
+
 class QToolButton;
 
 // The free text every control carries (once-only notes, remembered values).
@@ -68,6 +70,13 @@ public:
     // when there are fewer rows above it. A row that does not exist is left
     // alone.
     void showRow(int row, int above);
+
+    // What a row's file was when it was listed (its size and modification
+    // time), kept out of sight with the row: a failure can then tell a file
+    // changed since. Rows without one (restored from a saved list) give an
+    // unknown identity.
+    void setRowIdentity(int row, const failreason::FileIdentity &id);
+    failreason::FileIdentity rowIdentity(int row) const;
 
 Q_SIGNALS:
     void filesDropped(const QStringList &paths);

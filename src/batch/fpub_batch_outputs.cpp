@@ -41,6 +41,35 @@ void FPub::BeginBatchOutputs(const QStringList &resumed)
     BatchOutputCount = 0;
     BatchFailedCount = 0;
     HwFellBack = false;
+    BatchRowFailures.clear();
+}
+
+namespace {
+
+bool failureText(const QString &cell)
+{
+    return cell.startsWith(QStringLiteral("失败")) || cell.startsWith(QStringLiteral("异常"));
+}
+
+} // namespace
+
+void FPub::KeepRowFailuresShown()
+{
+    for (FlexGrid *g : {MSFF, MSFB}) {
+        QHash<int, QString> &failed = BatchRowFailures[g];
+        for (int r = 1; r < g->rows(); ++r) {
+            const QString cell = g->textMatrix(r, 6);
+            if (failureText(cell))
+                failed.insert(r, cell);
+            else if (failed.contains(r))
+                g->setTextMatrix(r, 6, failed.value(r));
+        }
+    }
+}
+
+bool FPub::RowFailedInBatch(const FlexGrid *grid, int row) const
+{
+    return BatchRowFailures.value(grid).contains(row);
 }
 
 QString FPub::FreeOutputPath(const QString &path) const

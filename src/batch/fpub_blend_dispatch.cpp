@@ -29,6 +29,7 @@
 #include "platform/random_source.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
@@ -106,6 +107,15 @@ public:
     {
         ++failedOfMain;
         ++failedInBatch;
+    }
+    // Why picture i's output `outPath` failed, and `text` with it.
+    QString reason(int i, const QString &outPath) const
+    {
+        return w.FailureReason({w.RowInput(w.MSFB, j), w.RowInput(w.MSFF, i)}, outPath);
+    }
+    QString reasoned(const QString &text, int i, const QString &outPath) const
+    {
+        return failreason::withReason(text, reason(i, outPath));
     }
     // Waits until a slot is free (several slots).
     void waitForFreeSlot();
@@ -224,7 +234,7 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     s.end = std::make_shared<ToolRunEnd>();
     s.end->started = s.open;
     if (!s.open) {
-        w.MSFF->setTextMatrix(i, 6, kFailed);
+        w.MSFF->setTextMatrix(i, 6, reasoned(kFailed, i, outPath));
         dropJobFiles(n, s.semi, s.prepared);
         noteFailure();
         return;
@@ -252,7 +262,15 @@ bool SeriesRun::picture(int i)
     // A main video listed from the output folder may carry an output's
     // name ("1-1.mp4"): that output is given up instead of written over it.
     if (batch::pairPathsRefused(outPath, {mainPath, w.MSFF->rowPath(i), w.WorkDir}, listed)) {
-        w.MSFF->setTextMatrix(i, 6, kFailed);
+        w.MSFF->setTextMatrix(i, 6, reasoned(kFailed, i, outPath));
+        noteFailure();
+        return true;
+    }
+    // A picture that is gone, empty, unreadable or no regular file (a
+    // named pipe would hold its reader for ever) fails at once.
+    const QString unusable = failreason::inputUnusable(w.MSFF->rowPath(i));
+    if (!unusable.isEmpty()) {
+        w.MSFF->setTextMatrix(i, 6, failreason::withReason(kFailed, unusable));
         noteFailure();
         return true;
     }
@@ -270,8 +288,9 @@ bool SeriesRun::picture(int i)
         return false;
     }
     if (semi.isEmpty()) {
+        const QString text = reasoned(kFailed, i, outPath);
         dropJobFiles(n, semi, ownPrepared);
-        w.MSFF->setTextMatrix(i, 6, kFailed);
+        w.MSFF->setTextMatrix(i, 6, text);
         noteFailure();
     } else if (slotCount == 1) {
         bool made = false;
@@ -334,13 +353,15 @@ void SeriesRun::refresh(int n)
     // worker left is removed, and the job's own files go in any case.
     s.open = false;
     const ToolRunEnd end = s.end ? *s.end : ToolRunEnd();
+    const QString part = partialout::partPath(s.output);
+    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end);
+    // A failure's reason is found while the job's files still take their
+    // room.
+    const QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
-    const QString part = partialout::partPath(s.output);
-    const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end) &&
-                    partialout::commit(part, s.output);
-    if (ok) {
+    if (ok && partialout::commit(part, s.output)) {
         w.NoteOutputMade(s.output);
         w.MSFF->setTextMatrix(s.row, 6, text);
     } else {
@@ -348,7 +369,10 @@ void SeriesRun::refresh(int n)
         // A worker that was ended in the middle of a step last reported
         // that step: its row says it failed instead.
         const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
-        w.MSFF->setTextMatrix(s.row, 6, w.StopRequested ? kStopped : (verdictText ? text : kFailed));
+        w.MSFF->setTextMatrix(s.row, 6,
+                              w.StopRequested ? kStopped
+                                              : failreason::withReason(verdictText ? text : kFailed,
+                                                                       ok ? reason(s.row, s.output) : why));
         if (!w.StopRequested)
             noteFailure();
     }
@@ -428,6 +452,16 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         CurFileDuration = run.duration;
         MSFB->setTextMatrix(j, 6, QStringLiteral("初始化中..."));
         run.mainPath = MSFB->rowPath(j);
+        // A main video that is gone, empty, unreadable or no regular file
+        // (a named pipe would hold the probe and the tool for ever) fails
+        // at once; the next one can still be made.
+        const QString mainUnusable = failreason::inputUnusable(run.mainPath);
+        if (!mainUnusable.isEmpty()) {
+            MSFB->setTextMatrix(j, 6, failreason::withReason(kFailed, mainUnusable));
+            if (MSFF->textMatrix(1, 6) == kCleaning)
+                MSFF->setTextMatrix(1, 6, row1Before);
+            continue;
+        }
         CurFilePath = run.mainPath;
         QString probedW, probedH;
         run.frameRate = 25;
@@ -488,8 +522,14 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         const bool extracted = frameEnd.clean() && (audioEnd->clean() || !probeHasAudio(probed));
         if (shortOfFrames || !extracted) {
             // This main video cannot be made whole; the next one can. None
-            // of its outputs is made: each counts as failed.
-            MSFB->setTextMatrix(j, 6, shortOfFrames ? extractionShortText(found, framesNeeded(framed)) : kFailed);
+            // of its outputs is made: each counts as failed. Its frames go
+            // to the work folder only: the output folder has no part in it.
+            const QString why = FailureReason({RowInput(MSFB, j)}, QString(),
+                                              frameEnd.clean() ? audioEnd->lastOutput : frameEnd.lastOutput);
+            MSFB->setTextMatrix(j, 6,
+                                failreason::withReason(shortOfFrames ? extractionShortText(found, framesNeeded(framed))
+                                                                     : kFailed,
+                                                       why));
             run.failedInBatch += pictures;
             if (MSFF->textMatrix(1, 6) == kCleaning)
                 MSFF->setTextMatrix(1, 6, row1Before);

@@ -73,6 +73,7 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
             QVariant result;
             if (PicBackMix(false, true, MSFF->rowPath(f), outPath, firstOutput, fgW, fgH, f, prefix, result))
                 NoteOutputMade(outPath);
+            KeepRowFailuresShown();
             rowOutputs << outPath;
             if (RestartAfterHour(runStart, rowOutputs))
                 return false;

@@ -16,6 +16,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_library.h"
 #include "platform/numbers.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
@@ -150,19 +151,31 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         if (row >= 1 && row < g->rows())
             g->setTextMatrix(row, 6, text);
     };
-    auto fail = [&](const QString &text) {
+    // A failure says why, unless the pair was stopped. The reason is
+    // found before anything of the pair is removed: a disk filled by the
+    // pair's own output or work files is full only until they go.
+    ToolOutputTail.clear();
+    auto reasoned = [&](const QString &text) {
+        if (stopped())
+            return text;
+        return failreason::withReason(
+            text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, pa.outPath, ToolOutputTail));
+    };
+    auto shown = [&](const QString &text) {
         Timer1->stop();
         setWindowTitle(captionPrefix + ElapsedText(stageStart));
         setCell(MSFF, foreRow, text);
         return false;
     };
+    auto fail = [&](const QString &text) { return shown(reasoned(text)); };
     // A pair that does not end in a good output leaves none behind: a
     // failed or cut-short file is not a result. Nothing is ever written
     // under the output's own name before the verdict, so a file of that
     // name (an earlier run's result) stays when the pair stops or fails.
     auto failOutput = [&] {
+        const QString text = reasoned(pairFailedText(ElapsedText(pairStart)));
         partialout::drop(outPath);
-        return fail(pairFailedText(ElapsedText(pairStart)));
+        return shown(text);
     };
 
     // 2. Opacity.
@@ -277,7 +290,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         const ToolRunEnd run = RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
                                           captionPrefix, MSFB, 6, backRow, 0, false);
         if (!stopped() && !verdict::videoOutputGood(sizeB, run)) {
-            setCell(MSFB, backRow, kPrePassFailed);
+            setCell(MSFB, backRow, reasoned(kPrePassFailed));
             hardwareStepFailed = hardware;
             return failOutput();
         }

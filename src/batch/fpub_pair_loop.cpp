@@ -99,10 +99,15 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         pairOk = false;
         const QDateTime pairStart = QDateTime::currentDateTime();
         bool blurFailed = false;
+        // An input that is gone, empty, unreadable or no regular file (a
+        // named pipe would hold the tool in its open() for ever) fails the
+        // pair before anything reads it.
+        const QList<failreason::Input> pairInputs{RowInput(MSFF, BatchForeRow), RowInput(MSFB, BatchBackRow)};
+        const QString unusable = failreason::firstUnusable(pairInputs);
         // 7. A still background is blurred here, once per pair. The old
         // picture goes first, so that a failed blur can never hand on the
         // picture of an earlier pair.
-        if (ChBlur->isChecked()) {
+        if (ChBlur->isChecked() && unusable.isEmpty()) {
             BlurBack = true;
             bool isNumber = false;
             const double d = MSFB->textMatrix(BatchBackRow, 5).trimmed().toDouble(&isNumber);
@@ -134,14 +139,24 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
                              wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
         const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, ListedFiles());
-        if (blurFailed || refused) {
-            MSFF->setTextMatrix(BatchForeRow, 6, pairFailedText(ElapsedText(pairStart)));
+        if (!unusable.isEmpty()) {
+            MSFF->setTextMatrix(BatchForeRow, 6,
+                                failreason::withReason(pairFailedText(ElapsedText(pairStart)), unusable));
+        } else if (blurFailed || refused) {
+            MSFF->setTextMatrix(BatchForeRow, 6,
+                                failreason::withReason(pairFailedText(ElapsedText(pairStart)),
+                                                       FailureReason(pairInputs, outPath)));
         } else if (sizesOk) {
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
                                  BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
+        } else {
+            // A row whose width or height is no number cannot be tried.
+            MSFF->setTextMatrix(BatchForeRow, 6,
+                                failreason::withReason(pairFailedText(ElapsedText(pairStart)), kSizeCellsUnusable));
         }
         if (pairOk)
             NoteOutputMade(outPath);
+        KeepRowFailuresShown();
         // 10. The hourly restart; the new copy makes this pair again.
         if (RestartAfterHour(runStart, {outPath}))
             return false;
@@ -158,8 +173,10 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
             }
             if (newRound) {
                 BlurBack = ChBlur->isChecked();
+                // (A row that failed keeps its failure.)
                 for (int r = 1; r < MSFF->rows(); ++r)
-                    MSFF->setTextMatrix(r, 6, QString());
+                    if (!RowFailedInBatch(MSFF, r))
+                        MSFF->setTextMatrix(r, 6, QString());
                 selectRow(MSFF, 1);
                 MSFF->setTopRow(1);
             }

@@ -31,6 +31,7 @@ void FPub::TilingLoop(QDateTime &stageStart, QString &finishText)
         CurForeRow = int(k);
         setWindowTitle(tagText() + QStringLiteral("  正在拼合中...") + QString::number(k) + u'/' + TCouple->text());
         BuildArrayOutput(QDateTime::currentDateTime(), k, windowTitle(), false, subCursor, subLines, subCount);
+        KeepRowFailuresShown();
         pumpEvents();
         if (StopRequested || !ChBat->isChecked() || !batchRunning())
             break;

@@ -73,6 +73,8 @@ QString pairPanelText(const QString &foreName, const QString &backName);
 QString pairOkText(const QString &megabytes, const QString &elapsed);
 QString pairFailedText(const QString &elapsed);
 inline const QString kPrePassFailed = QStringLiteral("失败！");
+// The reason of a row whose width or height cell holds no whole number.
+inline const QString kSizeCellsUnusable = QStringLiteral("宽高不是数字");
 inline const QString kTrimDone = QStringLiteral("背景预处理OK！");
 inline const QString kCoverStage = QStringLiteral("更换封面中...");
 QString coverProgressText(const QString &megabytes, const QString &elapsed);

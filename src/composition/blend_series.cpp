@@ -137,6 +137,11 @@ double pictureSeconds(double listedDuration, double generalDuration, double vide
     return listedDuration - (generalDuration - videoDuration);
 }
 
+bool failedText(const QString &text)
+{
+    return (text.startsWith(kFailed) && !text.startsWith(kStopped)) || text.startsWith(QStringLiteral("异常"));
+}
+
 QString extractionShortText(int found, int needed)
 {
     return QStringLiteral("失败；视频预处理不完整 ") + QString::number(found) + u'/' + QString::number(needed);

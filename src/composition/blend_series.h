@@ -89,6 +89,9 @@ bool durationAccepted(double got, double want);
 // ---------------------------------------------------------------------------
 inline const QString kStopped = QStringLiteral("失败，用户终止");
 inline const QString kFailed = QStringLiteral("失败");
+// Whether a status text is a failure the job could not help (not a stop):
+// such a text gets its reason.
+bool failedText(const QString &text);
 inline const QString kAviDone = QStringLiteral("临时视频压制Ok!");
 inline const QString kEncodeStage = QStringLiteral("视频生成中");
 QString blendProgressText(int position, int frameCount, const QString &elapsed);

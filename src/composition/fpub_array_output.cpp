@@ -19,6 +19,7 @@
 #include "platform/random_source.h"
 #include "toolrun/derived_args.h"
 #include "toolrun/media_probe.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
@@ -78,6 +79,17 @@ bool FPub::judgeTiling(const tiling::Output &o, int row, bool written, bool pict
                                : run && verdict::videoOutputGood(o.writePath, *run)) &&
                       (o.preview || partialout::commit(o.writePath, o.outPath));
     if (!good) {
+        // The row says why (unless the batch was stopped), found before
+        // the hidden file goes: a disk it filled is full only until then.
+        QString text = batch::pairFailedText(ElapsedText(o.start));
+        if (!o.preview && !TilingHalted(o)) {
+            QList<failreason::Input> inputs;
+            // A picture skipped as unreadable did not fail the output.
+            for (const tiling::Source &s : o.sources)
+                if (!TilingUnreadableRows.contains(s.row))
+                    inputs << RowInput(MSFF, s.row);
+            text = failreason::withReason(text, FailureReason(inputs, o.outPath, ToolOutputTail));
+        }
         // Whatever a stopped or failed step left under the output's hidden
         // name is no result.
         if (!o.preview)
@@ -85,7 +97,7 @@ bool FPub::judgeTiling(const tiling::Output &o, int row, bool written, bool pict
         else if (written)
             QFile::remove(o.writePath);
         if (!o.preview && row >= 1 && row < MSFF->rows())
-            MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(o.start)));
+            MSFF->setTextMatrix(row, 6, text);
         return false;
     }
     if (!o.preview)
@@ -131,6 +143,7 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     }
 
     TilingFailure.clear();
+    ToolOutputTail.clear();
     const QString choosing = pictures ? QStringLiteral("状态：图片源抽取中...") : QStringLiteral("状态：视频源抽取中...");
     TilingStatus(preview, 5, choosing + u'0' + u'/' + QString::number(n));
 
@@ -209,6 +222,18 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
     }
 
     if (!pictures) {
+        // A source that is gone, empty, unreadable or no regular file (a
+        // named pipe would hold the tool in its open() for ever) fails the
+        // output at once, and its own row says why.
+        for (const tiling::Source &s : o.sources) {
+            const QString unusable = failreason::inputUnusable(s.path);
+            if (unusable.isEmpty())
+                continue;
+            if (!preview && s.row != 1)
+                MSFF->setTextMatrix(s.row, 6,
+                                    failreason::withReason(batch::pairFailedText(ElapsedText(o.start)), unusable));
+            return JudgeTilingOutput(o, 1, false);
+        }
         TilingStatus(preview, 5, QStringLiteral("状态：已抽取视频源预处理中..."));
         return ChConcat->isChecked() ? MakeJoin(o) : MakeMosaic(o);
     }

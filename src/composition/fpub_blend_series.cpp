@@ -5,6 +5,7 @@
 
 #include "composition/blend_series.h"
 #include "platform/numbers.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/progress_parse.h"
 
@@ -47,8 +48,19 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     job.threadsArg = ThreadsArg;
     job.start = start;
 
+    // A failure says why, found when the job reports it: the output or
+    // work files that filled a disk are still there then.
+    ToolOutputTail.clear();
+    const auto reasoned = [&](const QString &text) {
+        if (!failedText(text))
+            return text;
+        return failreason::withReason(
+            text, FailureReason({RowInput(MSFB, CurBackRow), RowInput(MSFF, pictureRow)}, outPath, ToolOutputTail));
+    };
     JobHooks hooks;
-    hooks.status = [this, pictureRow](const QString &text) { MSFF->setTextMatrix(pictureRow, 6, text); };
+    hooks.status = [this, pictureRow, &reasoned](const QString &text) {
+        MSFF->setTextMatrix(pictureRow, 6, reasoned(text));
+    };
     hooks.stopRequested = [this] {
         pumpEvents();
         return StopRequested;
@@ -70,7 +82,7 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     result = makeOutput(job, hooks) == JobEnd::Ok;
     if (result && !partialout::commit(partPath, outPath)) {
         result = false;
-        MSFF->setTextMatrix(pictureRow, 6, kFailed);
+        MSFF->setTextMatrix(pictureRow, 6, reasoned(kFailed));
     }
     if (!result)
         partialout::drop(partPath);

@@ -6,6 +6,7 @@
 
 #include "batch/pair_loop.h"
 #include "composition/tiling.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
@@ -112,9 +113,13 @@ bool FPub::MakeJoin(const tiling::Output &o)
         // here instead of after the join, and the source whose piece could
         // not be made says so on its own row.
         if (!verdict::videoOutputGood(piece, pieceRun)) {
+            // Its reason is found while the piece still fills the disk.
+            const QString text =
+                failreason::withReason(batch::pairFailedText(ElapsedText(ItemStart)),
+                                       FailureReason({RowInput(MSFF, s.row)}, o.outPath, pieceRun.lastOutput));
             QFile::remove(piece);
             if (!TilingHalted(o) && s.row != 1)
-                MSFF->setTextMatrix(s.row, 6, batch::pairFailedText(ElapsedText(ItemStart)));
+                MSFF->setTextMatrix(s.row, 6, text);
             return JudgeTilingOutput(o, 1, false);
         }
         pieces << piece;

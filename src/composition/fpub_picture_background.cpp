@@ -25,6 +25,7 @@
 #include "platform/random_source.h"
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
@@ -94,15 +95,28 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // only after its verdict. One that failed, or was cut short, is no
     // result: it goes, and the row says so.
     const QString partPath = partialout::partPath(outPath);
+    const auto stopped = [this, batchMode] { return batchMode && (StopRequested || !batchRunning()); };
+    // The background row drawn for this output (none yet: 0).
+    int backRow = 0;
+    // The output's write met a full disk.
+    bool noSpace = false;
+    ToolOutputTail.clear();
+    // The row says why, found before the output's hidden file goes (a disk
+    // it filled is full only until then); a stopped output needs no
+    // reason, nor does the one a full disk's question cancelled.
     const auto fail = [&] {
         if (batchMode) {
+            QString text = batch::pairFailedText(ElapsedText(start));
+            if (!stopped() || noSpace)
+                text = failreason::withReason(
+                    text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
+                                        ToolOutputTail, noSpace));
             partialout::drop(partPath);
             if (row >= 1 && row < MSFF->rows())
-                MSFF->setTextMatrix(row, 6, batch::pairFailedText(ElapsedText(start)));
+                MSFF->setTextMatrix(row, 6, text);
         }
         return false;
     };
-    const auto stopped = [this, batchMode] { return batchMode && (StopRequested || !batchRunning()); };
 
     // The canvas of job mode 2: the video and its caption bands. A video
     // whose pixels are not square is laid on it at its shown size, the
@@ -110,7 +124,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     int W = 0, H = 0;
     QString foreSquare;
     if (mode == 2) {
-        foreSquare = squarePixelsFilter(probeMedia(fore), fgW, fgH);
+        // (A foreground that is no regular file is never probed: a named
+        // pipe would hold the probe; the checks below fail it.)
+        if (failreason::inputUnusable(fore).isEmpty())
+            foreSquare = squarePixelsFilter(probeMedia(fore), fgW, fgH);
         const QSize s = videoCanvas(fgW, fgH, ChTopTxt->isChecked(), ChBtmTxt->isChecked(),
                                     num::leadingNumber(TTopSize->text()),
                                     num::leadingNumber(TBtmSize->text()));
@@ -123,7 +140,6 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // preview.
     const bool pictureBack = mode != 2 || ChPicBack->isChecked();
     QString backPath;
-    int backRow = 0;
     if (pictureBack) {
         if (batchMode) {
             TmpPos = drawnBackRow(MSFB->rows(), rng::uniform());
@@ -143,6 +159,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         // foreground itself when the output folder is the input folder)
         // would overwrite the user's file.
         if (batch::pairPathsRefused(outPath, {fore, backPath, work}, ListedFiles()))
+            return fail();
+        // An input that is gone, empty, unreadable or no regular file (a
+        // named pipe would hold every reader of it) fails at once.
+        if (!failreason::firstUnusable({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}).isEmpty())
             return fail();
         // "-t 0" would loop the canvas without end.
         if (mode == 2 && !(num::leadingNumber(MSFF->textMatrix(row, 5)) > 0))
@@ -290,6 +310,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             written = pictureio::writeFileAtomically(partPath, bytes);
             if (written != pictureio::WriteResult::DiskFull)
                 break;
+            noSpace = true;
             const MsgResult answer = msgBox(diskFullText(outPath), MsgButtons::RetryCancel, MsgIcon::Exclamation);
             MsgAnswer = int(answer);
             if (answer != MsgResult::Retry) {

@@ -321,6 +321,8 @@ QString unreadableText(const QString &path, const QString &otherwise)
         return QStringLiteral("失败；文件不存在");
     if (f.isFile() && f.size() == 0)
         return QStringLiteral("失败；空文件");
+    if (!f.isFile())
+        return QStringLiteral("失败；不是普通文件");
     return otherwise;
 }
 

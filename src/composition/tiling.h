@@ -193,8 +193,8 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
 // Pictures that cannot be read (job mode 7)
 // ---------------------------------------------------------------------------
 // The status text of a listed picture the picture reader cannot take,
-// saying why: the file is gone, it is empty, or it holds no picture the
-// reader knows.
+// saying why: the file is gone, it is empty, it is no regular file (a
+// named pipe, a folder), or it holds no picture the reader knows.
 QString unreadablePictureText(const QString &path);
 // The same for a listed video of job mode 6 that no picture can be read
 // from (a mosaic that failed for it).

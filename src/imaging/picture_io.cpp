@@ -289,11 +289,12 @@ QImage readPicture(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A pipe or a device is no picture file; even opening a named pipe
+    // waits for a writer, so it is never opened.
+    if (!QFileInfo(path).isFile())
         return {};
-    // A pipe or a device is no picture file; reading it could block.
-    if (f.isSequential())
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.isSequential())
         return {};
     return decodePicture(f.readAll());
 }
@@ -303,7 +304,7 @@ QImageIOHandler::Transformations pictureOrientation(const QString &path)
     if (path.isEmpty())
         return QImageIOHandler::TransformationNone;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.isSequential())
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly) || f.isSequential())
         return QImageIOHandler::TransformationNone;
     QImageReader reader(&f);
     reader.setDecideFormatFromContent(true);
@@ -315,7 +316,7 @@ QString stillForTool(const QString &path, const QString &copyPath)
     bool asItIs = false;
     {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.isSequential())
+        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly) || f.isSequential())
             return path;
         QImageReader reader(&f);
         reader.setDecideFormatFromContent(true);

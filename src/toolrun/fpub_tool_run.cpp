@@ -54,6 +54,7 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
     Q_UNUSED(number);
     if (grid && row == 0)
         row = grid->row();
+    ToolOutputTail.clear();
     const bool pictureSequence = progress::isPictureSequence(args);
     if (!force && !batchRunning())
         return {};
@@ -196,6 +197,8 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
     Timer1->stop();
     endOwn();
     pumpEvents();
+    // The run's last lines, for a failure to quote.
+    ToolOutputTail = result.lastOutput;
     return result;
 }
 

@@ -152,6 +152,28 @@ TEST_F(MediaLists, OneVideoGivesTheExactRowAndNoMessage)
     EXPECT_TRUE(ownEnabled(w.CmdDo));
 }
 
+TEST_F(MediaLists, AListedFileKeepsItsIdentityAndARestoredRowHasNone)
+{
+    FPub w;
+    setJobMode(w, 0);
+    // A row put back from a saved list was not listed here: no identity.
+    fillRows(w.MSFF, {QStringLiteral("restored")});
+    EXPECT_FALSE(w.MSFF->rowIdentity(1).known());
+    ui.fileAnswers.push_back({media().clip});
+    w.CmdAddFor_Click();
+    ASSERT_EQ(w.MSFF->rows(), 3);
+    // The size and modification time it had when it was listed, so that a
+    // failure can tell it was changed since.
+    const failreason::FileIdentity id = w.MSFF->rowIdentity(2);
+    ASSERT_TRUE(id.known());
+    EXPECT_EQ(id, failreason::identityOf(media().clip));
+    EXPECT_EQ(id.size, QFileInfo(media().clip).size());
+    // The identity goes with its row when a row above it goes.
+    w.MSFF->removeItem(1);
+    EXPECT_EQ(w.MSFF->rowIdentity(1), id);
+    EXPECT_FALSE(w.MSFF->rowIdentity(2).known());
+}
+
 TEST_F(MediaLists, PictureRowsReadZeroOrNoDurationInTheBlendMode)
 {
     struct Case

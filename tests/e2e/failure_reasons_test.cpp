@@ -1,0 +1,711 @@
+// Every failed row says why: whole batches of job modes 0, 5, 7 and 8
+// (one slot and three) with the real tool, each meeting one fault a user
+// meets - an output or work folder that fills up, an output folder
+// renamed or made read-only during the batch or read-only before it, an
+// input deleted, emptied, cut or overwritten after it was listed, a
+// background deleted, a listed foreground that became a named pipe. The
+// failed row shows its failure text and the reason, no output of its name
+// is left, and the good rows are made.
+//
+// The full disks and the read-only folder are small tmpfs file systems
+// mounted on the output or work folder (the superuser is not stopped by a
+// folder's permissions, but a read-only file system stops everyone);
+// where mounting is not allowed those rows skip.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/fpub.h"
+#include "imaging/picture_io.h"
+#include "platform/ui_services.h"
+#include "support/media_fixtures.h"
+#include "support/pair_batch_fixture.h"
+#include "support/partial_checks.h"
+#include "support/small_disk.h"
+#include "support/window_setup.h"
+#include "toolrun/failure_reason.h"
+#include "toolrun/output_verdict.h"
+
+namespace {
+
+enum class Fault {
+    OutputFull,
+    WorkFull,
+    OutputRenamedDuring,
+    OutputReadOnlyDuring,
+    OutputReadOnlyBefore,
+    InputDeleted,
+    InputEmptied,
+    InputCut,
+    InputRandom,
+    // Overwritten with random bytes, on a row restored from a saved list
+    // (no identity): the tool's own last error line says why.
+    InputRandomRestoredRow,
+    BackgroundDeleted,
+    ForegroundPipe,
+};
+
+struct Case
+{
+    const char *name;
+    int mode;
+    int slotCount;
+    Fault fault;
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c)
+{
+    return os << c.name;
+}
+
+// ---------------------------------------------------------------------------
+// Media
+// ---------------------------------------------------------------------------
+QString sharedDir()
+{
+    static const QString d = fixtures::freshDir(QStringLiteral("reason-media"));
+    return d;
+}
+
+// A clip of noise, which no encoder can make small: an output made of it
+// overflows a small disk.
+QString noiseClip(const QString &name, int w, int h, double seconds)
+{
+    const QString p = sharedDir() + u'/' + name;
+    if (!QFileInfo::exists(p))
+        fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=gray:s=%1x%2:r=25:d=%3,noise=alls=100:allf=t+u")
+                                 .arg(w)
+                                 .arg(h)
+                                 .arg(seconds),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                             QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("30"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                             QStringLiteral("aac"), QStringLiteral("-shortest"), p});
+    return p;
+}
+
+QString solidClip(const QString &name, int w, int h, double seconds, const QString &colour)
+{
+    const QString p = sharedDir() + u'/' + name;
+    if (!QFileInfo::exists(p))
+        fixtures::makeClip(p, w, h, seconds, colour, 440);
+    return p;
+}
+
+QString solidPicture(const QString &name, int w, int h, const QColor &colour)
+{
+    const QString p = sharedDir() + u'/' + name;
+    if (!QFileInfo::exists(p))
+        fixtures::makePicture(p, w, h, colour);
+    return p;
+}
+
+QString noisePicture(const QString &name, int w, int h)
+{
+    const QString p = sharedDir() + u'/' + name;
+    if (!QFileInfo::exists(p)) {
+        QImage img(w, h, QImage::Format_RGB32);
+        QRandomGenerator gen(7);
+        for (int y = 0; y < h; ++y) {
+            auto *line = reinterpret_cast<quint32 *>(img.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = 0xff000000u | (gen.generate() & 0xffffffu);
+        }
+        img.save(p);
+    }
+    return p;
+}
+
+// A copy of a shared file in the test's own folder: the faults change it.
+QString ownCopy(const QString &shared, const QString &dir, const QString &name)
+{
+    const QString p = dir + u'/' + name;
+    QFile::remove(p);
+    QFile::copy(shared, p);
+    return p;
+}
+
+// Ends the wait of whatever opened `pipe` for reading and still waits for
+// a writer, should the program ever do that: a rescue, so that such a
+// fault fails its test instead of holding it for ever.
+class PipeRescue
+{
+public:
+    explicit PipeRescue(const QString &pipe) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_done; }))
+                return;
+            while (!m_cv.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; })) {
+                m_rescued = true;
+                const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    ~PipeRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    bool rescued() const { return m_rescued; }
+
+private:
+    QByteArray m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::atomic<bool> m_rescued{false};
+    std::thread m_thread;
+};
+
+// ---------------------------------------------------------------------------
+// The batches
+// ---------------------------------------------------------------------------
+class FailureReasons : public PairBatchTest, public ::testing::WithParamInterface<Case>
+{
+protected:
+    // What one case's batch is made of and what it must show.
+    struct Scene
+    {
+        // The file the input faults change.
+        QString target;
+        // The row that must fail and its list; the failure text it starts
+        // with.
+        FlexGrid *failedList = nullptr;
+        int failedRow = 0;
+        QString failurePrefix = QStringLiteral("失败");
+        // The outputs that must be made (names in the output folder) and
+        // the one that must not.
+        QStringList good;
+        QString failed;
+        // When a fault during the batch strikes: the first time this holds.
+        std::function<bool()> due;
+    };
+
+    void SetUp() override
+    {
+        PairBatchTest::SetUp();
+        media = fixtures::freshDir(QStringLiteral("reason-inputs"));
+    }
+    void TearDown() override
+    {
+        disks.clear();
+        PairBatchTest::TearDown();
+    }
+
+    // A row as the add dialogs list it: with the file's identity (none
+    // when it stands for a row restored from a saved list).
+    void list(FlexGrid *g, const QString &path, int width, int height, const QString &duration)
+    {
+        winsetup::addMediaRow(g, path, width, height, duration);
+        if (!restoredRows)
+            g->setRowIdentity(g->rows() - 1, failreason::identityOf(path));
+    }
+    bool restoredRows = false;
+    SmallDisk *mountOn(const QString &dir, qint64 bytes)
+    {
+        disks.push_back(std::make_unique<SmallDisk>(dir, bytes));
+        return disks.back()->mounted() ? disks.back().get() : nullptr;
+    }
+
+    // Job mode 0: foregrounds f1 and f2 over one background, or, where the
+    // background makes the fault (a full disk, a deleted background), f1
+    // over b1 and then over b2.
+    Scene modeZero(Fault fault)
+    {
+        winsetup::fillIfEmpty(w->CmbMatch, {}, 0);
+        Scene s;
+        s.failedList = w->MSFF;
+        s.failedRow = fault == Fault::OutputFull || fault == Fault::WorkFull || fault == Fault::BackgroundDeleted ? 1 : 2;
+        const QString b1 = ownCopy(solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue")), media,
+                                   QStringLiteral("b1.mp4"));
+        const QString f1 = ownCopy(solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red")), media,
+                                   QStringLiteral("f1.mp4"));
+        list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+        list(w->MSFB, b1, 640, 360, QStringLiteral("2"));
+        s.good << QStringLiteral("f1_b1.mp4");
+        if (s.failedRow == 1) {
+            const QString b2 = fault == Fault::BackgroundDeleted
+                                   ? ownCopy(b1, media, QStringLiteral("b2.mp4"))
+                                   : ownCopy(noiseClip(QStringLiteral("noise640.mp4"), 640, 360, 2), media,
+                                             QStringLiteral("b2.mp4"));
+            list(w->MSFB, b2, 640, 360, QStringLiteral("2"));
+            s.target = b2;
+            s.failed = QStringLiteral("f1_b2.mp4");
+        } else {
+            const QString f2 = ownCopy(f1, media, QStringLiteral("f2.mp4"));
+            list(w->MSFF, f2, 320, 240, QStringLiteral("2"));
+            s.target = f2;
+            s.failed = QStringLiteral("f2_b1.mp4");
+        }
+        s.due = [this] { return w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")); };
+        return s;
+    }
+
+    // Job mode 5: pictures f1 and f2 into backgrounds b1 and b2 in order.
+    Scene modeFive(Fault fault)
+    {
+        w->CmbMatch->setCurrentIndex(5);
+        w->CmbMatch_Click();
+        const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
+            const QSignalBlocker block(c);
+            c->clear();
+            c->addItems(items);
+            c->setCurrentIndex(c->findText(chosen));
+        };
+        fill(w->CmbFontTop, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+        fill(w->CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+        fill(w->CmbFontsizeTop, winsetup::numbers(12, 200), QStringLiteral("28"));
+        fill(w->CmbFontsizeBtm, winsetup::numbers(12, 200), QStringLiteral("16"));
+        Scene s;
+        s.failedList = w->MSFF;
+        s.failedRow = 2;
+        const QString f1 = ownCopy(solidPicture(QStringLiteral("f1.png"), 80, 60, Qt::red), media, QStringLiteral("f1.png"));
+        const QString f2 = ownCopy(f1, media, QStringLiteral("f2.png"));
+        const QString b1 =
+            ownCopy(solidPicture(QStringLiteral("b1.jpg"), 160, 120, Qt::blue), media, QStringLiteral("b1.jpg"));
+        // A background whose picture a full disk cannot take: noise (no
+        // small output) at a size whose work pictures do not fit either.
+        const QString b2 = fault == Fault::OutputFull || fault == Fault::WorkFull
+                               ? ownCopy(noisePicture(QStringLiteral("noise.png"), 1200, 900), media, QStringLiteral("b2.png"))
+                               : ownCopy(b1, media, QStringLiteral("b2.jpg"));
+        const QSize b2Size = QImage(b2).size();
+        list(w->MSFF, f1, 80, 60, QStringLiteral("0"));
+        list(w->MSFF, f2, 80, 60, QStringLiteral("0"));
+        list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
+        list(w->MSFB, b2, b2Size.width(), b2Size.height(), QStringLiteral("0"));
+        s.target = fault == Fault::BackgroundDeleted ? b2 : f2;
+        // The outputs are JPEGs named after the foregrounds.
+        s.good << QStringLiteral("f1.jpg");
+        s.failed = QStringLiteral("f2.jpg");
+        s.due = [this] { return w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")); };
+        return s;
+    }
+
+    // Job mode 7: a picture array of each listed picture (1 x 1, in list
+    // order, 1920 x 1080): a plain picture, then the one the fault meets.
+    Scene modeSeven(Fault fault)
+    {
+        winsetup::fillIfEmpty(w->CmbRows, winsetup::numbers(1, 16), 0);
+        winsetup::fillIfEmpty(w->CmbCols, winsetup::numbers(1, 16), 0);
+        {
+            const QSignalBlocker block(w->CmbMatch);
+            w->CmbMatch->setCurrentIndex(7);
+        }
+        w->TCoupleName->setText(QStringLiteral("mix"));
+        w->TCouple->setText(QStringLiteral("1"));
+        w->ChOrder->setChecked(true);
+        w->ChPicsToV->setChecked(false);
+        w->ChAutoSize->setChecked(false);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("1920x1080"));
+        w->show();
+        Scene s;
+        const QString p1 = ownCopy(solidPicture(QStringLiteral("p1.png"), 160, 120, Qt::red), media, QStringLiteral("p1.png"));
+        const QString p2 = fault == Fault::OutputFull
+                               ? ownCopy(noisePicture(QStringLiteral("noise1080.png"), 1920, 1080), media,
+                                         QStringLiteral("p2.png"))
+                               : ownCopy(p1, media, QStringLiteral("p2.png"));
+        const QSize p2Size = QImage(p2).size();
+        list(w->MSFF, p1, 160, 120, QStringLiteral("0"));
+        list(w->MSFF, p2, p2Size.width(), p2Size.height(), QStringLiteral("0"));
+        s.target = p2;
+        s.failedList = w->MSFF;
+        // A picture that cannot be read says so on its own row; an output
+        // that fails, on the first row, where every output of the array
+        // reports.
+        const bool inputFault = fault == Fault::InputDeleted || fault == Fault::InputEmptied ||
+                                fault == Fault::InputCut || fault == Fault::InputRandom ||
+                                fault == Fault::ForegroundPipe;
+        s.failedRow = inputFault ? 2 : 1;
+        s.good << QStringLiteral("mix(00001).jpg");
+        s.failed = QStringLiteral("mix(00002).jpg");
+        s.due = [this] { return w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")); };
+        return s;
+    }
+
+    // Job mode 8: pictures p1 and p2 blended into main video m1, or, where
+    // the main video makes the fault (a full disk, a deleted main video, a
+    // fault during the batch), into m1 and then m2.
+    Scene modeEight(Fault fault, int slotCount)
+    {
+        winsetup::fillIfEmpty(w->CmbMatch, {}, 8);
+        {
+            const QSignalBlocker block(w->CmbMixEffect);
+            w->CmbMixEffect->setCurrentIndex(1);
+        }
+        winsetup::fillIfEmpty(w->CmbMixComp, winsetup::numbers(16, 51), 6);
+        winsetup::fillIfEmpty(w->CmbThreaads, {}, slotCount - 1);
+        w->TMixTouM2->setText(QStringLiteral("100"));
+        w->TMixTouM->setText(QStringLiteral("100"));
+        // The blend window must be longer than 3 s.
+        w->TStart->setText(QStringLiteral("0.4"));
+        w->TEnd->setText(QStringLiteral("3.6"));
+        w->ChKeep->setChecked(false);
+        w->ChOverFull->setChecked(false);
+        w->ChRndToum->setChecked(false);
+        Scene s;
+        // Small frames: the work folder of a full-disk case holds them.
+        const QString m1 = ownCopy(solidClip(QStringLiteral("m1.mp4"), 80, 60, 4, QStringLiteral("blue")), media,
+                                   QStringLiteral("m1.mp4"));
+        const QString p1 = ownCopy(solidPicture(QStringLiteral("p1.png"), 80, 60, Qt::red), media, QStringLiteral("p1.png"));
+        const QString p2 = ownCopy(p1, media, QStringLiteral("p2.png"));
+        list(w->MSFB, m1, 80, 60, QStringLiteral("4"));
+        list(w->MSFF, p1, 80, 60, QString());
+        list(w->MSFF, p2, 80, 60, QString());
+        const bool secondMain = fault == Fault::OutputFull || fault == Fault::WorkFull ||
+                                fault == Fault::BackgroundDeleted || fault == Fault::OutputRenamedDuring ||
+                                fault == Fault::OutputReadOnlyDuring || fault == Fault::OutputReadOnlyBefore;
+        if (secondMain) {
+            const bool big = fault == Fault::OutputFull || fault == Fault::WorkFull;
+            const QString m2 = big ? ownCopy(noiseClip(QStringLiteral("noise320.mp4"), 320, 240, 4), media,
+                                             QStringLiteral("m2.mp4"))
+                                   : ownCopy(m1, media, QStringLiteral("m2.mp4"));
+            list(w->MSFB, m2, big ? 320 : 80, big ? 240 : 60, QStringLiteral("4"));
+            s.target = m2;
+            s.good << QStringLiteral("1-1.mp4") << QStringLiteral("1-2.mp4");
+            s.failed = QStringLiteral("2-1.mp4");
+            // A main video that cannot be read, or whose frames fill the
+            // work folder, fails on its own row; its pictures' outputs on
+            // the pictures' rows.
+            const bool mainFails = fault == Fault::WorkFull || fault == Fault::BackgroundDeleted;
+            s.failedList = mainFails ? w->MSFB : w->MSFF;
+            s.failedRow = mainFails ? 2 : 1;
+            s.due = [this] { return w->MSFB->textMatrix(2, 6) == QStringLiteral("初始化中..."); };
+        } else {
+            s.target = p2;
+            s.good << QStringLiteral("1-1.mp4");
+            s.failed = QStringLiteral("1-2.mp4");
+            s.failedList = w->MSFF;
+            s.failedRow = 2;
+        }
+        return s;
+    }
+
+    std::vector<std::unique_ptr<SmallDisk>> disks;
+    QString media;
+};
+
+QByteArray randomBytes(qint64 n)
+{
+    QByteArray b(n, '\0');
+    QRandomGenerator gen(11);
+    for (char &c : b)
+        c = char(gen.generate() & 0xff);
+    return b;
+}
+
+// The reason a case expects, and whether the row's text is exactly the
+// picture array's own text of an unreadable picture.
+QString expectedReason(const Case &c, const QString &target, bool *exact)
+{
+    const QString name = QFileInfo(target).fileName();
+    *exact = false;
+    if (c.mode == 7) {
+        *exact = true;
+        switch (c.fault) {
+        case Fault::InputDeleted: return QStringLiteral("失败；文件不存在");
+        case Fault::InputEmptied: return QStringLiteral("失败；空文件");
+        case Fault::InputCut:
+        case Fault::InputRandom: return QStringLiteral("失败；无法读取图片");
+        case Fault::ForegroundPipe: return QStringLiteral("失败；不是普通文件");
+        default: *exact = false; break;
+        }
+    }
+    switch (c.fault) {
+    case Fault::OutputFull: return QStringLiteral("输出目录空间已满");
+    case Fault::WorkFull: return QStringLiteral("工作目录空间已满");
+    case Fault::OutputRenamedDuring: return QStringLiteral("输出目录不存在");
+    case Fault::OutputReadOnlyDuring: return QStringLiteral("输出目录只读");
+    case Fault::OutputReadOnlyBefore: return {};
+    case Fault::InputDeleted:
+    case Fault::BackgroundDeleted: return QStringLiteral("输入文件不存在：") + name;
+    case Fault::InputEmptied: return QStringLiteral("输入文件为空：") + name;
+    case Fault::InputCut:
+    case Fault::InputRandom: return QStringLiteral("输入文件已改变：") + name;
+    case Fault::InputRandomRestoredRow: return name + QStringLiteral(": Invalid data found when processing input");
+    case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
+{
+    const Case c = GetParam();
+    // The disks a case needs are mounted before its lists are made.
+    if (c.fault == Fault::OutputFull || c.fault == Fault::OutputReadOnlyDuring || c.fault == Fault::OutputReadOnlyBefore) {
+        if (!mountOn(out, c.fault == Fault::OutputFull ? 1024 * 1024 : 64 * 1024 * 1024))
+            GTEST_SKIP() << "no right to mount a file system here";
+    }
+    if (c.fault == Fault::WorkFull) {
+        // Room for the good rows' work files, not for the failing one's.
+        const qint64 size = c.mode == 8 ? 12 * 1024 * 1024 : 1024 * 1024;
+        if (!mountOn(work, size))
+            GTEST_SKIP() << "no right to mount a file system here";
+        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
+    }
+
+    restoredRows = c.fault == Fault::InputRandomRestoredRow;
+    Scene s;
+    switch (c.mode) {
+    case 0: s = modeZero(c.fault); break;
+    case 5: s = modeFive(c.fault); break;
+    case 7: s = modeSeven(c.fault); break;
+    default: s = modeEight(c.fault, c.slotCount); break;
+    }
+    ASSERT_TRUE(QFileInfo(s.target).isFile());
+
+    // The faults that strike before the batch.
+    std::unique_ptr<PipeRescue> rescue;
+    switch (c.fault) {
+    case Fault::InputDeleted:
+    case Fault::BackgroundDeleted:
+        ASSERT_TRUE(QFile::remove(s.target));
+        break;
+    case Fault::InputEmptied: {
+        QFile f(s.target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        break;
+    }
+    case Fault::InputCut:
+        ASSERT_TRUE(QFile::resize(s.target, QFileInfo(s.target).size() / 3));
+        break;
+    case Fault::InputRandom:
+    case Fault::InputRandomRestoredRow: {
+        const qint64 n = QFileInfo(s.target).size();
+        QFile f(s.target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(randomBytes(n)), n);
+        break;
+    }
+    case Fault::ForegroundPipe:
+        ASSERT_TRUE(QFile::remove(s.target));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(s.target).constData(), 0644), 0);
+        rescue = std::make_unique<PipeRescue>(s.target);
+        break;
+    case Fault::OutputReadOnlyBefore:
+        ASSERT_TRUE(disks.back()->makeReadOnly());
+        break;
+    default:
+        break;
+    }
+
+    // The faults that strike during it, once the good rows are made.
+    QString outNow = out;
+    bool struck = false;
+    if (c.fault == Fault::OutputRenamedDuring || c.fault == Fault::OutputReadOnlyDuring) {
+        const auto strike = [&] {
+            if (struck || !s.due())
+                return;
+            struck = true;
+            if (c.fault == Fault::OutputRenamedDuring) {
+                outNow = out + QStringLiteral("-renamed");
+                ASSERT_TRUE(QDir().rename(out, outNow));
+            } else {
+                ASSERT_TRUE(disks.back()->makeReadOnly());
+            }
+        };
+        // Straight from the change of the status cell, before the batch
+        // goes on to the next row.
+        for (FlexGrid *g : {w->MSFF, w->MSFB})
+            QObject::connect(g, &QTableWidget::cellChanged, w.get(), strike);
+    }
+
+    sui.ui.clear();
+    // A full disk's question: cancel; the finish: do not open the folder.
+    sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel, MsgResult::Cancel};
+    w->CmdDo_Click();
+
+    if (rescue)
+        EXPECT_FALSE(rescue->rescued()) << "the batch waited for a writer of the named pipe";
+
+    if (c.fault == Fault::OutputReadOnlyBefore) {
+        // Refused before the first row, with the folder named.
+        ASSERT_FALSE(sui.ui.messages.isEmpty());
+        EXPECT_EQ(sui.ui.messages[0].text, QStringLiteral("输出目录无法创建：") + out);
+        EXPECT_TRUE(partialcheck::filesBelow(out).isEmpty());
+        for (int r = 1; r < w->MSFF->rows(); ++r)
+            EXPECT_TRUE(w->MSFF->textMatrix(r, 6).isEmpty()) << r;
+        return;
+    }
+    if (c.fault == Fault::OutputRenamedDuring || c.fault == Fault::OutputReadOnlyDuring)
+        EXPECT_TRUE(struck);
+    // The question of a full output disk in the picture modes stays.
+    if (c.fault == Fault::OutputFull && (c.mode == 5 || c.mode == 7)) {
+        ASSERT_FALSE(sui.ui.messages.isEmpty());
+        EXPECT_TRUE(sui.ui.messages[0].text.contains(QStringLiteral("空间不足"))) << sui.ui.messages[0].text.toStdString();
+        EXPECT_EQ(sui.ui.messages[0].buttons, MsgButtons::RetryCancel);
+    }
+
+    bool exact = false;
+    const QString reason = expectedReason(c, s.target, &exact);
+    const QString cell = s.failedList->textMatrix(s.failedRow, 6);
+    SCOPED_TRACE(cell.toStdString() + " | " + sui.ui.texts().join(u'|').toStdString());
+    if (exact) {
+        EXPECT_EQ(cell, reason);
+    } else {
+        EXPECT_TRUE(cell.startsWith(s.failurePrefix) || cell.startsWith(QStringLiteral("异常！")));
+        EXPECT_TRUE(cell.endsWith(QStringLiteral("；") + reason)) << reason.toStdString();
+    }
+
+    // No output of the failed row's name, nothing half-written, and the
+    // good rows' outputs whole.
+    EXPECT_FALSE(QFileInfo::exists(outNow + u'/' + s.failed));
+    EXPECT_TRUE(partialcheck::oursBelow(outNow).isEmpty()) << partialcheck::oursBelow(outNow).join(u' ').toStdString();
+    for (const QString &g : s.good) {
+        const QString path = outNow + u'/' + g;
+        if (g.endsWith(QStringLiteral(".mp4")))
+            EXPECT_TRUE(verdict::videoOutputGood(path)) << g.toStdString();
+        else
+            EXPECT_FALSE(pictureio::readPicture(path).isNull()) << g.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, FailureReasons,
+    ::testing::Values(
+        Case{"Mode0OutputFull", 0, 1, Fault::OutputFull}, Case{"Mode0WorkFull", 0, 1, Fault::WorkFull},
+        Case{"Mode0OutputRenamed", 0, 1, Fault::OutputRenamedDuring},
+        Case{"Mode0OutputReadOnly", 0, 1, Fault::OutputReadOnlyDuring},
+        Case{"Mode0OutputReadOnlyBefore", 0, 1, Fault::OutputReadOnlyBefore},
+        Case{"Mode0InputDeleted", 0, 1, Fault::InputDeleted}, Case{"Mode0InputEmptied", 0, 1, Fault::InputEmptied},
+        Case{"Mode0InputCut", 0, 1, Fault::InputCut}, Case{"Mode0InputRandom", 0, 1, Fault::InputRandom},
+        Case{"Mode0InputRandomRestoredRow", 0, 1, Fault::InputRandomRestoredRow},
+        Case{"Mode0BackgroundDeleted", 0, 1, Fault::BackgroundDeleted},
+        Case{"Mode0ForegroundPipe", 0, 1, Fault::ForegroundPipe},
+
+        Case{"Mode5OutputFull", 5, 1, Fault::OutputFull}, Case{"Mode5WorkFull", 5, 1, Fault::WorkFull},
+        Case{"Mode5OutputRenamed", 5, 1, Fault::OutputRenamedDuring},
+        Case{"Mode5OutputReadOnly", 5, 1, Fault::OutputReadOnlyDuring},
+        Case{"Mode5OutputReadOnlyBefore", 5, 1, Fault::OutputReadOnlyBefore},
+        Case{"Mode5InputDeleted", 5, 1, Fault::InputDeleted}, Case{"Mode5InputEmptied", 5, 1, Fault::InputEmptied},
+        Case{"Mode5InputCut", 5, 1, Fault::InputCut}, Case{"Mode5InputRandom", 5, 1, Fault::InputRandom},
+        Case{"Mode5BackgroundDeleted", 5, 1, Fault::BackgroundDeleted},
+        Case{"Mode5ForegroundPipe", 5, 1, Fault::ForegroundPipe},
+
+        Case{"Mode7OutputFull", 7, 1, Fault::OutputFull},
+        Case{"Mode7OutputRenamed", 7, 1, Fault::OutputRenamedDuring},
+        Case{"Mode7OutputReadOnly", 7, 1, Fault::OutputReadOnlyDuring},
+        Case{"Mode7OutputReadOnlyBefore", 7, 1, Fault::OutputReadOnlyBefore},
+        Case{"Mode7InputDeleted", 7, 1, Fault::InputDeleted}, Case{"Mode7InputEmptied", 7, 1, Fault::InputEmptied},
+        Case{"Mode7InputCut", 7, 1, Fault::InputCut}, Case{"Mode7InputRandom", 7, 1, Fault::InputRandom},
+        Case{"Mode7ForegroundPipe", 7, 1, Fault::ForegroundPipe},
+
+        Case{"Mode8OneSlotOutputFull", 8, 1, Fault::OutputFull}, Case{"Mode8OneSlotWorkFull", 8, 1, Fault::WorkFull},
+        Case{"Mode8OneSlotOutputRenamed", 8, 1, Fault::OutputRenamedDuring},
+        Case{"Mode8OneSlotOutputReadOnly", 8, 1, Fault::OutputReadOnlyDuring},
+        Case{"Mode8OneSlotOutputReadOnlyBefore", 8, 1, Fault::OutputReadOnlyBefore},
+        Case{"Mode8OneSlotInputDeleted", 8, 1, Fault::InputDeleted},
+        Case{"Mode8OneSlotInputEmptied", 8, 1, Fault::InputEmptied}, Case{"Mode8OneSlotInputCut", 8, 1, Fault::InputCut},
+        Case{"Mode8OneSlotInputRandom", 8, 1, Fault::InputRandom},
+        Case{"Mode8OneSlotMainVideoDeleted", 8, 1, Fault::BackgroundDeleted},
+        Case{"Mode8OneSlotPicturePipe", 8, 1, Fault::ForegroundPipe},
+
+        Case{"Mode8ThreeSlotsOutputFull", 8, 3, Fault::OutputFull},
+        Case{"Mode8ThreeSlotsWorkFull", 8, 3, Fault::WorkFull},
+        Case{"Mode8ThreeSlotsOutputRenamed", 8, 3, Fault::OutputRenamedDuring},
+        Case{"Mode8ThreeSlotsOutputReadOnly", 8, 3, Fault::OutputReadOnlyDuring},
+        Case{"Mode8ThreeSlotsInputDeleted", 8, 3, Fault::InputDeleted},
+        Case{"Mode8ThreeSlotsInputRandom", 8, 3, Fault::InputRandom},
+        Case{"Mode8ThreeSlotsMainVideoDeleted", 8, 3, Fault::BackgroundDeleted},
+        Case{"Mode8ThreeSlotsPicturePipe", 8, 3, Fault::ForegroundPipe}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class FailuresStay : public FailureReasons
+{
+};
+
+} // namespace
+
+// A row used again later in the batch keeps showing its failure: job mode
+// 0 lays f1 over a background deleted after listing, then over a good one
+// (the second round would clear the row and write its "Ok" over it); job
+// mode 7 makes an array of a picture deleted after listing, then one of a
+// good picture, whose result goes to the first row too.
+TEST_F(FailuresStay, AFailureStaysOnItsRowToTheEndOfTheBatch)
+{
+    struct Stay { int mode; QString gone, good, expected; };
+    const Stay cases[] = {
+        {0, QStringLiteral("b1.mp4"), QStringLiteral("f1_b2.mp4"), QStringLiteral("；输入文件不存在：b1.mp4")},
+        {7, QStringLiteral("p1.png"), QStringLiteral("mix(00002).jpg"), QStringLiteral("失败；文件不存在")},
+    };
+    for (const Stay &c : cases) {
+        SCOPED_TRACE(c.mode);
+        w = std::make_unique<FPub>();
+        ASSERT_TRUE(winsetup::preparePairBatch(*w, work, out));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        if (c.mode == 0) {
+            winsetup::fillIfEmpty(w->CmbMatch, {}, 0);
+            const QString f1 = ownCopy(solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red")), media,
+                                       QStringLiteral("f1.mp4"));
+            const QString b = solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue"));
+            list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+            list(w->MSFB, ownCopy(b, media, QStringLiteral("b1.mp4")), 640, 360, QStringLiteral("2"));
+            list(w->MSFB, ownCopy(b, media, QStringLiteral("b2.mp4")), 640, 360, QStringLiteral("2"));
+        } else {
+            modeSeven(Fault::InputDeleted);
+        }
+        ASSERT_TRUE(QFile::remove(media + u'/' + c.gone));
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+        w->CmdDo_Click();
+        const QString cell = w->MSFF->textMatrix(1, 6);
+        if (c.mode == 0)
+            EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(c.expected)) << cell.toStdString();
+        else
+            EXPECT_EQ(cell, c.expected);
+        EXPECT_TRUE(QFileInfo::exists(out + u'/' + c.good)) << c.good.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    }
+}
+
+// A row whose width or height cell is no number (a damaged saved list)
+// cannot be tried: it says so, and the other rows are made.
+TEST_F(FailuresStay, ARowWhoseSizeIsNoNumberSaysSo)
+{
+    winsetup::fillIfEmpty(w->CmbMatch, {}, 0);
+    const QString f1 = solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red"));
+    const QString b1 = solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue"));
+    list(w->MSFF, ownCopy(f1, media, QStringLiteral("f1.mp4")), 320, 240, QStringLiteral("2"));
+    list(w->MSFF, ownCopy(f1, media, QStringLiteral("f2.mp4")), 320, 240, QStringLiteral("2"));
+    list(w->MSFB, b1, 640, 360, QStringLiteral("2"));
+    w->MSFF->setTextMatrix(2, 3, QStringLiteral("abc"));
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")));
+    const QString cell = w->MSFF->textMatrix(2, 6);
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(QStringLiteral("；宽高不是数字")))
+        << cell.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("f1_b1.mp4")});
+}

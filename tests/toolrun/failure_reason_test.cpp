@@ -1,0 +1,200 @@
+// The reasons a failed row gives, on real files, folders, small disks and
+// the real tool's output.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/media_fixtures.h"
+#include "support/small_disk.h"
+#include "toolrun/failure_reason.h"
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Sets a file's modification time to `seconds` after the epoch.
+bool setModified(const QString &path, qint64 seconds)
+{
+    const struct timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Everything the tool prints, as the window's tool run reads it.
+QString ffmpegOutput(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("ffmpeg"), args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAll());
+}
+
+} // namespace
+
+TEST(FailureReason, InputsSayWhatIsWrongWithThemWithoutOpeningAPipe)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("reason-inputs"));
+    const QString good = dir + QStringLiteral("/good.mp4");
+    ASSERT_TRUE(writeFile(good, "some bytes"));
+    const QString empty = dir + QStringLiteral("/empty.mp4");
+    ASSERT_TRUE(writeFile(empty, {}));
+    const QString pipe = dir + QStringLiteral("/pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString folder = dir + QStringLiteral("/folder.mp4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString locked = dir + QStringLiteral("/locked.mp4");
+    ASSERT_TRUE(writeFile(locked, "bytes"));
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+
+    struct Case { QString path; QString reason; };
+    const Case cases[] = {
+        {good, {}},
+        {dir + QStringLiteral("/gone.mp4"), QStringLiteral("输入文件不存在：gone.mp4")},
+        {empty, QStringLiteral("输入文件为空：empty.mp4")},
+        {pipe, QStringLiteral("不是普通文件：pipe.mp4")},
+        {folder, QStringLiteral("不是普通文件：folder.mp4")},
+        // The superuser reads whatever the permissions say.
+        {locked, ::geteuid() == 0 ? QString() : QStringLiteral("输入文件无法读取：locked.mp4")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(failreason::inputUnusable(c.path), c.reason);
+        EXPECT_EQ(failreason::inputReason(c.path), c.reason);
+    }
+    EXPECT_FALSE(failreason::identityOf(pipe).known());
+    EXPECT_FALSE(failreason::identityOf(folder).known());
+    EXPECT_FALSE(failreason::identityOf(dir + QStringLiteral("/gone.mp4")).known());
+}
+
+TEST(FailureReason, AFileChangedSinceItWasListedIsNamed)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("reason-changed"));
+    const QString path = dir + QStringLiteral("/a.mp4");
+    ASSERT_TRUE(writeFile(path, "0123456789"));
+    ASSERT_TRUE(setModified(path, 1600000000));
+    const failreason::FileIdentity listed = failreason::identityOf(path);
+    ASSERT_TRUE(listed.known());
+    EXPECT_EQ(listed.size, 10);
+    EXPECT_EQ(failreason::inputReason(path, listed), QString());
+
+    const QString changed = QStringLiteral("输入文件已改变：a.mp4");
+    // Cut, grown, overwritten with other bytes of the same length (a new
+    // modification time), emptied, gone.
+    ASSERT_TRUE(writeFile(path, "01234"));
+    ASSERT_TRUE(setModified(path, 1600000000));
+    EXPECT_EQ(failreason::inputReason(path, listed), changed);
+    ASSERT_TRUE(writeFile(path, "0123456789abc"));
+    ASSERT_TRUE(setModified(path, 1600000000));
+    EXPECT_EQ(failreason::inputReason(path, listed), changed);
+    ASSERT_TRUE(writeFile(path, "9876543210"));
+    ASSERT_TRUE(setModified(path, 1600000001));
+    EXPECT_EQ(failreason::inputReason(path, listed), changed);
+    // Only an unknown identity (a row restored from a saved list) never
+    // claims a change.
+    EXPECT_EQ(failreason::inputReason(path, {}), QString());
+    ASSERT_TRUE(writeFile(path, {}));
+    EXPECT_EQ(failreason::inputReason(path, listed), QStringLiteral("输入文件为空：a.mp4"));
+    QFile::remove(path);
+    EXPECT_EQ(failreason::inputReason(path, listed), QStringLiteral("输入文件不存在：a.mp4"));
+}
+
+TEST(FailureReason, FoldersMissingReadOnlyOrFull)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("reason-folders"));
+    EXPECT_EQ(failreason::outputFolderReason(dir), QString());
+    EXPECT_EQ(failreason::workFolderReason(dir), QString());
+    EXPECT_EQ(failreason::outputFolderReason(dir + QStringLiteral("/gone")), QStringLiteral("输出目录不存在"));
+
+    const QString small = dir + QStringLiteral("/small");
+    SmallDisk disk(small, 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    EXPECT_EQ(failreason::outputFolderReason(small), QString());
+    // Room left, but below what a tool that said "no space" counts as full.
+    ASSERT_TRUE(disk.fillLeaving(2 * 1024 * 1024));
+    EXPECT_EQ(failreason::outputFolderReason(small), QString());
+    EXPECT_EQ(failreason::outputFolderReason(small, true), QStringLiteral("输出目录空间已满"));
+    EXPECT_EQ(failreason::workFolderReason(small, true), QStringLiteral("工作目录空间已满"));
+    // Nearly nothing left: full whatever was said.
+    ASSERT_TRUE(disk.fillLeaving(100 * 1024) || disk.freeBytes() < 200 * 1024);
+    EXPECT_EQ(failreason::outputFolderReason(small), QStringLiteral("输出目录空间已满"));
+    EXPECT_EQ(failreason::workFolderReason(small), QStringLiteral("工作目录空间已满"));
+    ASSERT_TRUE(disk.makeReadOnly());
+    EXPECT_EQ(failreason::outputFolderReason(small), QStringLiteral("输出目录只读"));
+}
+
+TEST(FailureReason, TheToolsLastErrorLine)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("reason-tool"));
+    // A whole run ends with statistics only: nothing to quote.
+    const QString ok = ffmpegOutput({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=160x120:duration=1"), QStringLiteral("-f"),
+                                     QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
+                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"),
+                                     QStringLiteral("aac"), QStringLiteral("-y"), dir + QStringLiteral("/ok.mp4")});
+    ASSERT_TRUE(ok.contains(QStringLiteral("frame=")));
+    EXPECT_EQ(failreason::toolErrorLine(ok), QString()) << ok.toStdString();
+
+    const QString missing = ffmpegOutput({QStringLiteral("-i"), dir + QStringLiteral("/none.mp4"),
+                                          QStringLiteral("-y"), dir + QStringLiteral("/x.mp4")});
+    // The file's name stays, its folders go.
+    EXPECT_EQ(failreason::toolErrorLine(missing), QStringLiteral("none.mp4: No such file or directory"));
+
+    // An odd width libx264 refuses: its own line, without the memory
+    // address of its tag, and not the closing "Conversion failed!".
+    const QString odd = ffmpegOutput({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("testsrc2=size=160x120:duration=1"), QStringLiteral("-vf"),
+                                      QStringLiteral("scale=161:120,format=yuv420p"), QStringLiteral("-c:v"),
+                                      QStringLiteral("libx264"),
+                                      QStringLiteral("-y"), dir + QStringLiteral("/odd.mp4")});
+    const QString line = failreason::toolErrorLine(odd);
+    EXPECT_FALSE(line.isEmpty());
+    EXPECT_FALSE(line.contains(QStringLiteral("Conversion failed")));
+    EXPECT_FALSE(line.contains(QStringLiteral("0x"))) << line.toStdString();
+    EXPECT_LE(line.size(), failreason::kToolLineChars);
+
+    // A run that fills its disk says so, and its folder is then full.
+    const QString small = dir + QStringLiteral("/small");
+    SmallDisk disk(small, 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const QString full = ffmpegOutput({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("testsrc2=size=640x480:duration=5"), QStringLiteral("-c:v"),
+                                       QStringLiteral("rawvideo"), QStringLiteral("-y"), small + QStringLiteral("/big.avi")});
+    EXPECT_TRUE(failreason::saysNoSpace(full));
+    EXPECT_TRUE(failreason::toolErrorLine(full).contains(QStringLiteral("No space left on device")))
+        << failreason::toolErrorLine(full).toStdString();
+    failreason::Facts facts;
+    facts.outputDir = small;
+    facts.workDir = dir;
+    facts.toolOutput = full;
+    EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("输出目录空间已满"));
+    // An input that is gone comes before everything else.
+    facts.inputs = {{dir + QStringLiteral("/none.mp4"), {}}};
+    EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("输入文件不存在：none.mp4"));
+}
+
+TEST(FailureReason, TheTailKeepsTheLastCharactersAndTheReasonIsAddedOnce)
+{
+    QString tail;
+    failreason::keepTail(tail, QStringLiteral("abcdef"), 4);
+    EXPECT_EQ(tail, QStringLiteral("cdef"));
+    failreason::keepTail(tail, QStringLiteral("gh"), 4);
+    EXPECT_EQ(tail, QStringLiteral("efgh"));
+
+    EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒"), QString()), QStringLiteral("失败；1秒"));
+    EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒"), QStringLiteral("输出目录只读")),
+              QStringLiteral("失败；1秒；输出目录只读"));
+    EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒；输出目录只读"), QStringLiteral("输出目录只读")),
+              QStringLiteral("失败；1秒；输出目录只读"));
+}
