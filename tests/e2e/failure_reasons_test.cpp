@@ -583,7 +583,7 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     for (const QString &g : s.good) {
         const QString path = outNow + u'/' + g;
         if (g.endsWith(QStringLiteral(".mp4")))
-            EXPECT_TRUE(verdict::videoOutputGood(path)) << g.toStdString();
+            EXPECT_TRUE(verdict::videoFileGood(path)) << g.toStdString();
         else
             EXPECT_FALSE(pictureio::readPicture(path).isNull()) << g.toStdString();
     }
