@@ -99,6 +99,7 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
             control.endGraceMs = kEndGraceMs;
             RunCmdCapture(toolName, program, argv, workDir, PipeOutput, control);
             result = control.run;
+            ToolOutputTail = control.run.lastOutput;
 
             Timer1->stop();
             // A run cut short for its silence counts as a failed one, whatever
@@ -197,8 +198,11 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
     Timer1->stop();
     endOwn();
     pumpEvents();
-    // The run's last lines, for a failure to quote.
-    ToolOutputTail = result.lastOutput;
+    // The run's last lines, for a failure to quote. The fall-back run
+    // without a pipe prints nowhere: the piped attempt before it, which
+    // failed the same way, says why.
+    if (!result.lastOutput.isEmpty())
+        ToolOutputTail = result.lastOutput;
     return result;
 }
 
