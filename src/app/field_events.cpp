@@ -154,6 +154,13 @@ void onClick(QWidget *w, std::function<void()> handler)
     (new Hook(w, Hook::Click))->run = std::move(handler);
 }
 
+void dropAll(QObject *window)
+{
+    for (QObject *o : window->findChildren<QObject *>())
+        if (dynamic_cast<Hook *>(o))
+            delete o;
+}
+
 void typingIsNoChoice(QComboBox *combo)
 {
     QLineEdit *edit = combo->lineEdit();

@@ -38,6 +38,12 @@ void onKeyPress(QWidget *w, std::function<void(int &)> handler);
 void onDoubleClick(QWidget *w, std::function<void()> handler);
 void onClick(QWidget *w, std::function<void()> handler);
 
+// Takes away every handler above from the controls below `window`; its
+// destructor calls it, so that no event a control still receives while it
+// is taken down (the focus leaving it, for one) runs a handler of a window
+// whose members are gone.
+void dropAll(QObject *window);
+
 // What the user types into an editable combo is text, not a choice: once
 // it differs from the chosen item, no item stays chosen (nothing runs), so
 // that choosing that item again runs the combo's handler again.

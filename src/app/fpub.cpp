@@ -18,7 +18,13 @@ FPub::FPub(QWidget *parent) : QMainWindow(parent)
     wireEvents();
 }
 
-FPub::~FPub() = default;
+FPub::~FPub()
+{
+    // Qt destroys the controls only after this body, when the members of the
+    // window are gone and it is no FPub any more; the events and signals the
+    // controls still send on their way out must reach none of its handlers.
+    unwireEvents();
+}
 
 QString FPub::ElapsedText(const QDateTime &start) const
 {

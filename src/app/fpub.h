@@ -344,6 +344,8 @@ public:
     // The focus, double-click and mouse-up events of the lists and the
     // right click on CmdAudio; called from the wiring.
     void installMediaListEvents();
+    // Takes those events away again (the window is being destroyed).
+    void removeMediaListEvents();
 
     // ------------------------------------------------------------------
     // Section: job-mode switch, option rules, fields (src/app/options*.cpp)
@@ -874,4 +876,5 @@ private:
                      const ToolRunEnd *run);
     void createForm();  // src/app/form.cpp
     void wireEvents();  // src/app/wiring.cpp
+    void unwireEvents(); // src/app/wiring.cpp
 };

@@ -150,6 +150,16 @@ void FPub::installMediaListEvents()
     CmdAudio->installEventFilter(new AudioButtonFilter(this));
 }
 
+void FPub::removeMediaListEvents()
+{
+    // Deleting a filter takes it off every object it watches (and out of
+    // children(), hence the copy).
+    const QObjectList kids = children();
+    for (QObject *o : kids)
+        if (dynamic_cast<ListEventFilter *>(o) || dynamic_cast<AudioButtonFilter *>(o))
+            delete o;
+}
+
 void FPub::MSFF_GotFocus()
 {
     ActiveList = 1;

@@ -32,6 +32,12 @@ bool ownVisible(const QWidget *w)
     return w && !w->isHidden();
 }
 
+void disconnectControls(QObject *window)
+{
+    for (QObject *o : window->findChildren<QObject *>())
+        QObject::disconnect(o, nullptr, window, nullptr);
+}
+
 // ---------------------------------------------------------------- FlexGrid
 
 FlexGrid::FlexGrid(int cols, QWidget *parent) : QTableWidget(0, cols, parent)

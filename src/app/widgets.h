@@ -22,6 +22,12 @@ void setTag(QObject *o, const QString &tag);
 bool ownEnabled(const QWidget *w);
 bool ownVisible(const QWidget *w);
 
+// Cuts every connection from an object below `window` to `window` itself.
+// A window's destructor calls it first: Qt takes the controls down only
+// after the destructor's body, and the signals they still send on their way
+// out must not reach the handlers of a window whose members are gone.
+void disconnectControls(QObject *window);
+
 // A grid whose rows are numbered as in the lists the window shows: row 0 is
 // the header row, data rows are 1 .. rows()-1. A grid whose only row is row
 // 0 is empty.

@@ -192,6 +192,15 @@ void FPub::wireEvents()
     connect(CmdUpdate, &QPushButton::clicked, this, &FPub::CmdUpdate_Click);
 }
 
+// Undoes all of the above: the event hooks of the fields and the lists, and
+// every connection from a control to the window.
+void FPub::unwireEvents()
+{
+    removeMediaListEvents();
+    fieldevents::dropAll(this);
+    disconnectControls(this);
+}
+
 // The download window: its buttons and watchdog, and the events of the
 // downloader it creates for each download.
 void frmDnLoad::wireEvents()

@@ -96,6 +96,9 @@ frmDnLoad::frmDnLoad(FPub *main) : QWidget(nullptr, Qt::Window | Qt::WindowStays
 
 frmDnLoad::~frmDnLoad()
 {
+    // The buttons, the watchdog and the downloader go after this body; what
+    // they still send then must not reach this window's handlers.
+    disconnectControls(this);
     // A download that completed is never taken back here.
     const DownloadState &state = downloadState();
     if (percentDone() < 98 && state.Percent <= 99 && !state.SavePath.isEmpty())

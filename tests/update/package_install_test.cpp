@@ -125,7 +125,7 @@ TEST(PackageInstall, RefusedPackagesLeaveTheFolderAsItWas)
         {"entry named like the backup", rar::stored(backupName), nullptr, false},
         {"no program file", rar::stored(noProgram), nullptr, false},
         {"empty archive", rar::stored({}), nullptr, false},
-        {"not an archive", QByteArray("PK\x03\x04 this is no rar at all", 28), nullptr, false},
+        {"not an archive", QByteArray("PK\x03\x04 this is no rar at all"), nullptr, false},
         {"cut archive", good.left(good.size() - 20), nullptr, false},
         {"folder named like an entry", good, "a.txt", true},
         {"folder named like the program", good, "Tandemix.d/../Tandemix", true},
