@@ -114,6 +114,14 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
 bool pairPathsRefused(const QString &outPath, const QStringList &inputPaths,
                       const QSet<QString> &listedPaths);
 
+// Whether an output path lies directly in the output folder, or with
+// `ownFolder` in a folder of its own directly below it (the several
+// outputs of one foreground): no name piece of a list leads an output
+// anywhere else. Judged on the cleaned paths, without following links.
+bool outputInFolder(const QString &outDir, const QString &outPath, bool ownFolder = false);
+// The reason given when it does not.
+inline const QString kOutputOutsideFolder = QStringLiteral("输出路径不在输出目录中");
+
 // The folder to show after a batch: the output folder without a trailing "/".
 QString folderToOpen(const QString &outputDir);
 

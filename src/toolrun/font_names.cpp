@@ -1,6 +1,7 @@
 #include "toolrun/font_names.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -126,6 +127,9 @@ QString familyOfFace(const Bytes &b, qint64 face)
 
 QString GetFontFamilyName(const QString &path)
 {
+    // A pipe or a device is no font and would hold the open for ever.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
