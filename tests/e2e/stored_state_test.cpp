@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <memory>
 
@@ -86,12 +87,14 @@ protected:
             QFile::remove(folders::tempDir() + u'/' + name);
     }
 
-    // The state a restarted copy finds: job mode 0 into `out`, the given
+    // The state a restarted copy finds: job mode 0 (unless one was stored)
+    // into `out`, the given
     // option values, and the lists as they stand.
     void resumeWith(const QString &out, const QMap<QString, QString> &options, const QStringList &foreRows,
                     const QStringList &backRows)
     {
-        settings::set(QStringLiteral("CmbMatch"), QStringLiteral("0"));
+        if (!settings::contains(QStringLiteral("CmbMatch")))
+            settings::set(QStringLiteral("CmbMatch"), QStringLiteral("0"));
         settings::set(QStringLiteral("LOutDir"), out);
         settings::set(QStringLiteral("DoFi"), QStringLiteral("1"));
         settings::set(QStringLiteral("DoBi"), QStringLiteral("1"));
@@ -236,4 +239,49 @@ TEST_F(StoredState, DamagedResumeRowsFailWithAReasonAndNothingOutsideTheOutputFo
     EXPECT_EQ(filesIn(base), QStringList());
     expectFinished();
     EXPECT_EQ(w->BatchOutputCount, 1);
+}
+
+TEST_F(StoredState, AResumedPictureRowNamingAnotherFolderWritesNothingThere)
+{
+    // Job mode 4 names each output after its foreground picture: a name
+    // cell "../victim" would write over the user's "victim.jpg" beside the
+    // output folder.
+    const QString base = fixtures::freshDir(QStringLiteral("stored-pictures"));
+    const QString out = base + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString usersFile = base + QStringLiteral("/victim.jpg");
+    const QByteArray usersBytes = "a picture of the user's";
+    writeBytes(usersFile, usersBytes);
+    const auto picture = [&](const QString &path, int w, int h, Qt::GlobalColor colour) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(path));
+    };
+    const QString pics = base + QStringLiteral("/pics");
+    ASSERT_TRUE(QDir().mkpath(pics));
+    picture(pics + QStringLiteral("/front.png"), 200, 150, Qt::red);
+    picture(pics + QStringLiteral("/backdrop.png"), 640, 360, Qt::blue);
+    // With its folder cell in the output folder, "../victim" names a real
+    // picture: base/victim.png.
+    picture(base + QStringLiteral("/victim.png"), 200, 150, Qt::green);
+
+    settings::set(QStringLiteral("CmbMatch"), QStringLiteral("4"));
+    const QStringList foreRows = {winsetup::mediaRow(pics + QStringLiteral("/front.png"), 200, 150, "0"),
+                                  QStringLiteral("../victim\tpng\t") + out + QStringLiteral("/\t200\t150\t0")};
+    const QStringList backRows = {winsetup::mediaRow(pics + QStringLiteral("/backdrop.png"), 640, 360, "0")};
+    resumeWith(out, {}, foreRows, backRows);
+    ASSERT_EQ(w->CmbMatch->currentIndex(), 4);
+
+    EXPECT_FALSE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败"))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")));
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).endsWith(QStringLiteral("；列表行无效：文件名含有路径或控制字符")))
+        << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("front.jpg")});
+    EXPECT_EQ(QImage(out + QStringLiteral("/front.jpg")).size(), QSize(640, 360));
+    EXPECT_EQ(fileBytes(usersFile), usersBytes);
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("out"), QStringLiteral("pics"), QStringLiteral("victim.jpg"),
+                           QStringLiteral("victim.png")}));
+    expectFinished();
 }
