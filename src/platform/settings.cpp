@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/folders.h"
+
 namespace settings {
 namespace {
 QString fullKey(const QString &section, const QString &key)
@@ -20,10 +22,10 @@ constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
 
 bool usable(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    return info.isFile() && info.size() <= kMaxStoreBytes;
+    const auto size = folders::regularFileSize(path);
+    return size && *size <= kMaxStoreBytes;
 }
 } // namespace
 

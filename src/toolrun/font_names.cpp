@@ -1,9 +1,10 @@
 #include "toolrun/font_names.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
+
+#include "platform/folders.h"
 
 void SwapLong(quint32 &value)
 {
@@ -128,7 +129,7 @@ QString familyOfFace(const Bytes &b, qint64 face)
 QString GetFontFamilyName(const QString &path)
 {
     // A pipe or a device is no font and would hold the open for ever.
-    if (!QFileInfo(path).isFile())
+    if (!folders::regularFileSize(path))
         return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "platform/folders.h"
+
 namespace {
 
 enum class Set { Gb, Utf16Le, Utf16Be, Utf8, Other, Unknown };
@@ -101,7 +103,7 @@ textfiles::Decoded decodeWith(QStringDecoder dec, QByteArrayView bytes, const ch
 quint8 DetectBom(const QString &path)
 {
     // A pipe or a device would hold the open (or the read) for ever.
-    if (!QFileInfo(path).isFile())
+    if (!folders::regularFileSize(path))
         return 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -165,7 +167,8 @@ Status readBytes(const QString &path, QByteArray &bytes)
         return Status::Missing;
     // Only plain files: a pipe or a device would never end (or never
     // start) its reading.
-    if (!info.isFile() || info.size() > kMaxTextFileBytes)
+    const auto size = folders::regularFileSize(path);
+    if (!size || *size > kMaxTextFileBytes)
         return Status::Unreadable;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
