@@ -237,6 +237,11 @@ void FPub::CmdDo_Click()
         break;
     }
 
+    // A resumed start whose loop never took the saved rows (a job mode
+    // without the hourly restart, an empty list) is resumed no longer:
+    // closing the window later asks as usual and saves no lists.
+    RebootMe = false;
+
     // Finish.
     StopRequested = false;
     if (shownAtStart && !isVisible())

@@ -85,7 +85,7 @@ const QList<Box> &boxes()
         {QStringLiteral("TSpeedV"), K::Digits, 5, {}},
         // The custom position takes any four characters and has no leaving
         // check: its limits are the numbers four characters can hold, so a
-        // typed position is never moved.
+        // typed number is never moved.
         {QStringLiteral("TPX"), K::Any, 4, {{B, -999, -999}, {A, 9999, 9999}}, QStringLiteral("0")},
         {QStringLiteral("TPy"), K::Any, 4, {{B, -999, -999}, {A, 9999, 9999}}, QStringLiteral("0")},
         // The colour-balance tones are set with their spinners, -10 to 10.

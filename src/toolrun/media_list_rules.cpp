@@ -86,10 +86,13 @@ bool holdsControlCharacter(const QString &text)
     return false;
 }
 
+// Far above any picture the tools read; it keeps the sizes inside an int.
+constexpr double kMaxSide = 1000000;
+
 bool wholeSize(const QString &cell)
 {
     const auto v = num::strictNumber(cell);
-    return v && *v >= 1 && *v <= 65535 && *v == std::floor(*v);
+    return v && *v >= 1 && *v <= kMaxSide && *v == std::floor(*v);
 }
 
 } // namespace

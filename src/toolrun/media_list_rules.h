@@ -77,7 +77,7 @@ bool isUsablePath(const QString &path);
 // output's name is made of it) never holds a folder ("/", ".", "..") or a
 // control character, the extension neither; the folder cell is a full
 // folder path a command can carry; width and height are whole numbers
-// from 1 to 65535; the duration a number from 0 on (`withDuration`; the
+// from 1 on; the duration a number from 0 on (`withDuration`; the
 // blend pictures' rows have no duration cell). `cells` are the row's
 // cells from the name on.
 QString rowProblem(const QStringList &cells, bool withDuration);

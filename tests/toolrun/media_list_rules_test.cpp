@@ -227,7 +227,7 @@ TEST(MediaListRules, RowsThatCannotBeTriedSayWhy)
         {2, "v/", folder},        {2, "/v", folder},         {2, "", folder},
         {2, "/v\"/", folder},
         {3, "abc", size},         {3, "", size},             {3, "0", size},
-        {3, "-320", size},        {3, "320.5", size},        {4, "99999", size},
+        {3, "-320", size},        {3, "320.5", size},        {4, "1e7", size},
         {4, "240x", size},
         {5, "abc", duration},     {5, "", duration},         {5, "-1", duration},
     };
