@@ -297,13 +297,12 @@ TEST(StartupDeathTest, ListsAndSettingsThatAreNoPlainFilesAreNotRead)
                     named = named || (m.text.contains(c.path) && m.icon == MsgIcon::Critical);
                 const bool good = w.MSFF->rows() == 1 && w.MSFB->rows() == 1 && (named || !isList)
                                   && w.TFSize->text() == QStringLiteral("85");
+                // What went wrong, for the failure report.
                 if (!good) {
                     std::fprintf(stderr, "rows %d %d named %d size %s\n", w.MSFF->rows(), w.MSFB->rows(), int(named),
                                  qPrintable(w.TFSize->text()));
                     for (const auto &m : ui.ui.messages)
                         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-                    std::fprintf(stderr, "path %s regular %d row1 %s\n", qPrintable(c.path),
-                                 int(bool(folders::regularFileSize(c.path))), qPrintable(w.MSFF->rowCells(1).join('|')));
                 }
                 std::_Exit(good ? 0 : 1);
             },
