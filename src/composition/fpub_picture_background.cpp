@@ -25,6 +25,7 @@
 #include "platform/random_source.h"
 #include "platform/ui_services.h"
 #include "toolrun/command_finish.h"
+#include "toolrun/media_list_rules.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
@@ -139,6 +140,17 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         // would overwrite the user's file.
         if (batch::pairPathsRefused(outPath, {fore, backPath, work}, ListedFiles()))
             return fail();
+        // A background row whose cells were damaged (a resume list is a
+        // file like any other) cannot be tried: the output fails and says so.
+        const QString backProblem =
+            pictureBack ? medialist::rowProblem(MSFB->rowCells(backRow), true) : QString();
+        if (!backProblem.isEmpty()) {
+            fail();
+            if (row >= 1 && row < MSFF->rows())
+                MSFF->setTextMatrix(row, 6, medialist::rowProblemText(MSFF->textMatrix(row, 6),
+                                                                      QStringLiteral("背景") + backProblem));
+            return false;
+        }
         // "-t 0" would loop the canvas without end.
         if (mode == 2 && !(num::leadingNumber(MSFF->textMatrix(row, 5)) > 0))
             return fail();

@@ -285,3 +285,37 @@ TEST_F(StoredState, AResumedPictureRowNamingAnotherFolderWritesNothingThere)
                            QStringLiteral("victim.png")}));
     expectFinished();
 }
+
+TEST_F(StoredState, AResumedBackgroundRowWithDamagedCellsFailsItsOutputWithAReason)
+{
+    // Job mode 5 lays foreground picture n on background picture n.
+    const QString base = fixtures::freshDir(QStringLiteral("stored-backs"));
+    const QString out = base + QStringLiteral("/out");
+    const QString pics = base + QStringLiteral("/pics");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QDir().mkpath(pics));
+    const auto picture = [&](const QString &name, int w, int h, Qt::GlobalColor colour) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(pics + u'/' + name));
+        return pics + u'/' + name;
+    };
+    const QString f1 = picture(QStringLiteral("one.png"), 200, 150, Qt::red);
+    const QString f2 = picture(QStringLiteral("two.png"), 200, 150, Qt::green);
+    const QString b1 = picture(QStringLiteral("b1.png"), 640, 360, Qt::blue);
+    const QString b2 = picture(QStringLiteral("b2.png"), 640, 360, Qt::white);
+
+    settings::set(QStringLiteral("CmbMatch"), QStringLiteral("5"));
+    QString damaged = winsetup::mediaRow(b2, 640, 360, "0");
+    damaged.replace(QStringLiteral("\t640\t"), QStringLiteral("\tabc\t"));
+    resumeWith(out, {}, {winsetup::mediaRow(f1, 200, 150, "0"), winsetup::mediaRow(f2, 200, 150, "0")},
+               {winsetup::mediaRow(b1, 640, 360, "0"), damaged});
+    ASSERT_EQ(w->CmbMatch->currentIndex(), 5);
+
+    EXPECT_FALSE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败"))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).startsWith(QStringLiteral("失败；")));
+    EXPECT_TRUE(w->MSFF->textMatrix(2, 6).endsWith(QStringLiteral("；背景列表行无效：宽高不是数字")))
+        << w->MSFF->textMatrix(2, 6).toStdString();
+    EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("one.jpg")});
+    expectFinished();
+}
