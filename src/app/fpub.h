@@ -296,6 +296,10 @@ public:
     void LoadSaveParam(bool load);
     // Keys of the option snapshot in restore order.
     static QStringList OptionKeys();
+    // Puts every numeric box of the snapshot through its own rule (a number
+    // clamped to the box's limits, anything else its reset value), as the
+    // restore does: run before a batch, a resumed one included, uses them.
+    void CheckStoredBoxes();
     // The one way to set the output folder: sets LOutDir's text and runs
     // LOutDir_Change when the text changed.
     void setOutDir(const QString &text);

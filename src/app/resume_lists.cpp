@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "app/widgets.h"
+#include "toolrun/text_files.h"
 
 namespace resume {
 
@@ -50,12 +51,8 @@ QStringList lines(const QByteArray &text)
 QList<QStringList> gridRows(const FlexGrid *grid)
 {
     QList<QStringList> rows;
-    for (int r = 1; r < grid->rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid->cols(); ++c)
-            cells << grid->textMatrix(r, c);
-        rows << cells;
-    }
+    for (int r = 1; r < grid->rows(); ++r)
+        rows << grid->rowCells(r);
     return rows;
 }
 
@@ -68,14 +65,36 @@ bool save(const FlexGrid *grid, const QString &path)
     return f.commit();
 }
 
-bool load(FlexGrid *grid, const QString &path)
+namespace {
+
+Read readList(const QString &path, QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    for (const QString &line : lines(f.readAll()))
-        grid->addItem(line);
-    return true;
+    static_assert(kMaxListBytes == textfiles::kMaxTextFileBytes);
+    switch (textfiles::readBytes(path, bytes)) {
+    case textfiles::Status::Ok:
+        return Read::Ok;
+    case textfiles::Status::Missing:
+        return Read::Missing;
+    default:
+        return Read::Refused;
+    }
+}
+
+} // namespace
+
+Read load(FlexGrid *grid, const QString &path)
+{
+    QByteArray bytes;
+    const Read r = readList(path, bytes);
+    if (r == Read::Ok)
+        for (const QString &line : lines(bytes))
+            grid->addItem(line);
+    return r;
+}
+
+QString refusedMessage(const QString &path)
+{
+    return QStringLiteral("续传列表文件不是普通文件、过大（超过64MB）或无法读取，已忽略：\r\n") + path;
 }
 
 bool saveLines(const QStringList &lines, const QString &path)
@@ -94,12 +113,15 @@ bool saveLines(const QStringList &lines, const QString &path)
     return f.commit();
 }
 
-QStringList loadLines(const QString &path)
+QStringList loadLines(const QString &path, Read *result)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const Read r = readList(path, bytes);
+    if (result)
+        *result = r;
+    if (r != Read::Ok)
         return {};
-    QStringList out = lines(f.readAll());
+    QStringList out = lines(bytes);
     out.removeAll(QString());
     return out;
 }

@@ -32,11 +32,20 @@ QStringList lines(const QByteArray &text);
 QList<QStringList> gridRows(const FlexGrid *grid);
 // Writes a grid's data rows into `path` (replacing it); false on failure.
 bool save(const FlexGrid *grid, const QString &path);
-// Appends the lines of `path` to a grid; false when the file cannot be read.
-bool load(FlexGrid *grid, const QString &path);
+// How reading a list file went: read, not there (no list to resume), or
+// refused without being read (not a regular file, larger than
+// kMaxListBytes, or unreadable).
+enum class Read { Ok, Missing, Refused };
+// A list file is read only when it is a regular file of at most this size:
+// a link to a device or a pipe would never end (or never start) its reading.
+constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+// Appends the lines of `path` to a grid.
+Read load(FlexGrid *grid, const QString &path);
+// The message that names a list file refused by load().
+QString refusedMessage(const QString &path);
 // Plain lines (paths) into `path`, CR LF after each; and back, without
 // empty lines (none when the file cannot be read).
 bool saveLines(const QStringList &lines, const QString &path);
-QStringList loadLines(const QString &path);
+QStringList loadLines(const QString &path, Read *result = nullptr);
 
 } // namespace resume

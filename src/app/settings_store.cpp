@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "toolrun/field_rules.h"
 #include "toolrun/media_list_rules.h"
 
 namespace {
@@ -181,13 +182,32 @@ void FPub::LoadSaveParam(bool load)
                              : *state == 1 ? Qt::Checked
                                            : Qt::PartiallyChecked);
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            e->setText(stored);
+            // The store is a file a crash, a hand edit or another machine
+            // may have changed: its text is taken as a typed one would be,
+            // a number within the box's limits or else the box's reset value.
+            e->setText(fields::checkStored(key, stored).text);
         } else if (w == LOutDir) {
             // No folder at all would put outputs at the file-system root, a
-            // relative one wherever the program was started from.
+            // relative one wherever the program was started from, and one
+            // whose name cannot travel in a command text would fail every
+            // output.
             const QString folder = withoutTrailingSlashes(stored);
-            setOutDir(folder.isEmpty() || QDir::isRelativePath(folder) ? fallback : stored);
+            setOutDir(folder.isEmpty() || QDir::isRelativePath(folder) || !medialist::isUsablePath(folder)
+                          ? fallback
+                          : stored);
         }
+    }
+}
+
+void FPub::CheckStoredBoxes()
+{
+    for (const OptionKey &k : optionTable()) {
+        auto *e = qobject_cast<QLineEdit *>(k.control(*this));
+        if (!e)
+            continue;
+        const QString checked = fields::checkStored(QString::fromLatin1(k.key), e->text()).text;
+        if (checked != e->text())
+            e->setText(checked);
     }
 }
 

@@ -407,8 +407,16 @@ void FPub::Form_Load()
 void FPub::LoadResumeLists()
 {
     const QString temp = folders::tempDir();
-    resume::load(MSFF, temp + u'/' + resume::kForeFile);
+    // A list that is a link to a device, a pipe or a huge file is not read
+    // (it would never end, or never start, the start-up): it is named and
+    // its list stays empty.
+    const auto load = [&](FlexGrid *grid, const QString &name) {
+        const QString path = temp + u'/' + name;
+        if (resume::load(grid, path) == resume::Read::Refused)
+            msgBox(resume::refusedMessage(path), MsgButtons::Ok, MsgIcon::Critical);
+    };
+    load(MSFF, resume::kForeFile);
     LFor->setText(tagOf(LFor) + QString::number(MSFF->rows() - 1));
-    resume::load(MSFB, temp + u'/' + resume::kBackFile);
+    load(MSFB, resume::kBackFile);
     LBack->setText(tagOf(LBack) + QString::number(MSFB->rows() - 1));
 }

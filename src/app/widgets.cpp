@@ -204,6 +204,14 @@ QString FlexGrid::rowPath(int row) const
     return textMatrix(row, 2) + textMatrix(row, 0) + u'.' + textMatrix(row, 1);
 }
 
+QStringList FlexGrid::rowCells(int row) const
+{
+    QStringList cells;
+    for (int c = 0; c < cols(); ++c)
+        cells << textMatrix(row, c);
+    return cells;
+}
+
 void FlexGrid::showRow(int row, int above)
 {
     if (row < 1 || row >= rows())

@@ -71,6 +71,8 @@ public:
 
     // A row's file: folder, base name, "." and extension.
     QString rowPath(int row) const;
+    // Every cell of a data row, from the name on.
+    QStringList rowCells(int row) const;
     // Makes a data row current, selected to the last column, and scrolls it
     // to `above` rows below the top, or shows the list from its first row
     // when there are fewer rows above it. A row that does not exist is left

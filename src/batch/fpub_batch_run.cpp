@@ -64,6 +64,9 @@ void FPub::CmdDo_Click()
     // start pressed by its shortcut or from code): it gets it first, so
     // that no unchecked value reaches a command.
     fieldevents::leaveNow(QApplication::focusWidget());
+    // The boxes restored from the settings store (a resumed batch has no
+    // other source) pass their rules once more before any value is used.
+    CheckStoredBoxes();
 
     QStringList resumedOutputs;
     if (RebootMe) {
@@ -73,7 +76,11 @@ void FPub::CmdDo_Click()
         CurForeRow = storedRow(QStringLiteral("DoFi"), MSFF->row());
         CurBackRow = storedRow(QStringLiteral("DoBi"), MSFB->row());
         ChReboot->setChecked(settings::get(QStringLiteral("DoReboot")).trimmed() == QStringLiteral("1"));
-        resumedOutputs = resume::loadLines(folders::tempDir() + u'/' + resume::kOutputsFile);
+        const QString outputsList = folders::tempDir() + u'/' + resume::kOutputsFile;
+        resume::Read read = resume::Read::Ok;
+        resumedOutputs = resume::loadLines(outputsList, &read);
+        if (read == resume::Read::Refused)
+            msgBox(resume::refusedMessage(outputsList), MsgButtons::Ok, MsgIcon::Critical);
     } else {
         if (ownEnabled(CmdUpdate)) {
             msgBox(QStringLiteral("请先更新再行使用！"), MsgButtons::Ok, MsgIcon::Critical);
@@ -229,6 +236,11 @@ void FPub::CmdDo_Click()
         // their own composers.
         break;
     }
+
+    // A resumed start whose loop never took the saved rows (a job mode
+    // without the hourly restart, an empty list) is resumed no longer:
+    // closing the window later asks as usual and saves no lists.
+    RebootMe = false;
 
     // Finish.
     StopRequested = false;

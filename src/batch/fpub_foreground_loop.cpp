@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
+#include "toolrun/media_list_rules.h"
 
 using namespace batch;
 
@@ -42,6 +43,18 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
         const QString foreName = MSFF->textMatrix(f, 0);
         const QString tnumText = TNum->text();
         const int perForeground = outputsPerForeground(tnumText);
+        // A row whose cells were damaged (a resume list is a file like any
+        // other) is not tried, and no folder is made for it: it fails and
+        // says why.
+        const QString rowFault = medialist::rowProblem(MSFF->rowCells(f), true);
+        if (!rowFault.isEmpty()) {
+            MSFF->setTextMatrix(f, 6, medialist::rowProblemText(pairFailedText(ElapsedText(QDateTime::currentDateTime())),
+                                                               rowFault));
+            pumpEvents();
+            if (StopRequested || !batchRunning() || !ChBat->isChecked())
+                break;
+            continue;
+        }
         if (perForeground > 1)
             folders::makePath(foregroundOutputFolder(outDir, foreName, perForeground));
         // The outputs of this row so far: a restarted copy makes them again.
@@ -71,7 +84,10 @@ bool FPub::PerForegroundLoop(int jobMode, const QString &outDir, const QDateTime
                 FreeOutputPath(foregroundOutputPath(outDir, foreName, perForeground, n, video));
             bool firstOutput = n == 1;
             QVariant result;
-            if (PicBackMix(false, true, MSFF->rowPath(f), outPath, firstOutput, fgW, fgH, f, prefix, result))
+            if (!outputInFolder(outDir, outPath, perForeground > 1)) {
+                MSFF->setTextMatrix(f, 6, medialist::rowProblemText(pairFailedText(ElapsedText(QDateTime::currentDateTime())),
+                                                                   kOutputOutsideFolder));
+            } else if (PicBackMix(false, true, MSFF->rowPath(f), outPath, firstOutput, fgW, fgH, f, prefix, result))
                 NoteOutputMade(outPath);
             KeepRowFailuresShown();
             rowOutputs << outPath;

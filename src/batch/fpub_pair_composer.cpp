@@ -17,6 +17,7 @@
 #include "imaging/picture_library.h"
 #include "platform/numbers.h"
 #include "toolrun/failure_reason.h"
+#include "toolrun/field_rules.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
@@ -56,19 +57,24 @@ bool replaceFile(const QString &source, const QString &target)
 
 void FPub::ReadColourOptions(batch::ColourOptions &co) const
 {
+    // Only a number within the box's limits goes into the filter graph,
+    // whatever text the box holds.
+    const auto checked = [](const QLineEdit *box) {
+        return fields::checkStored(box->objectName(), box->text()).text;
+    };
     co.adjust = ChAdjust->isChecked();
     co.sharpen = ChSharpen->isChecked();
     co.contrast = ChContrast->isChecked();
-    co.contrastText = TContrast->text();
+    co.contrastText = checked(TContrast);
     co.saturation = ChSaturation->isChecked();
-    co.saturationText = TSaturation->text();
+    co.saturationText = checked(TSaturation);
     co.balance = ChColorBalance->isChecked();
     co.dark = ChDark->isChecked();
-    co.darkValue = qBound(-10.0, num::leadingNumber(TDark->text()), 10.0);
+    co.darkValue = num::leadingNumber(checked(TDark));
     co.mean = ChMean->isChecked();
-    co.meanValue = qBound(-10.0, num::leadingNumber(TMean->text()), 10.0);
+    co.meanValue = num::leadingNumber(checked(TMean));
     co.bright = ChBrigh->isChecked();
-    co.brightValue = qBound(-10.0, num::leadingNumber(TBright->text()), 10.0);
+    co.brightValue = num::leadingNumber(checked(TBright));
 }
 
 bool FPub::MakePipPair(const QString &backPath, const QString &forePath, const QString &outPath,
@@ -142,7 +148,8 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         blur = blurFilter(CmbBlurs->currentText(), randomMode, r1, r2);
     }
     // Where the upper bound is not in use the size set is the size made.
-    const double share = pairSizeShare(num::leadingNumber(TFSize->text()), ownEnabled(TSize2),
+    const double foreShare = num::leadingNumber(fields::checkStored(TFSize->objectName(), TFSize->text()).text);
+    const double share = pairSizeShare(foreShare, ownEnabled(TSize2),
                                        num::leadingNumber(TSize2->text()), rnd());
 
     const QString work = WorkDir;

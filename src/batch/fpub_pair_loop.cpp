@@ -12,6 +12,7 @@
 #include "batch/pair_loop.h"
 #include "imaging/picture_library.h"
 #include "platform/numbers.h"
+#include "toolrun/media_list_rules.h"
 
 using namespace batch;
 
@@ -23,13 +24,21 @@ void selectRow(FlexGrid *g, int row)
     g->setColSel(g->cols() - 1);
 }
 
-// A width or height cell that is not a whole number keeps the pair from
-// being made.
-bool wholeNumber(const QString &text, int &value)
+// Why a pair's rows cannot be tried as their cells stand (a resume list is
+// a file like any other), or empty: the pair then fails and says so.
+QString pairRowsProblem(const FlexGrid *fores, int foreRow, const FlexGrid *backs, int backRow)
 {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    return ok;
+    const QString fore = medialist::rowProblem(fores->rowCells(foreRow), true);
+    if (!fore.isEmpty())
+        return fore;
+    const QString back = medialist::rowProblem(backs->rowCells(backRow), true);
+    return back.isEmpty() ? back : QStringLiteral("背景") + back;
+}
+
+// A width or height cell, a whole number once the row passed its checks.
+int sizeCell(const QString &text)
+{
+    return int(num::strictNumber(text).value_or(0));
 }
 
 } // namespace
@@ -99,15 +108,17 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         pairOk = false;
         const QDateTime pairStart = QDateTime::currentDateTime();
         bool blurFailed = false;
-        // An input that is gone, empty, unreadable or no regular file (a
-        // named pipe would hold the tool in its open() for ever) fails the
-        // pair before anything reads it.
+        // A row that cannot be tried (damaged cells of a resume list) is
+        // not read at all. An input that is gone, empty, unreadable or no
+        // regular file (a named pipe would hold the tool in its open() for
+        // ever) fails the pair before anything reads it.
+        const QString rowsProblem = pairRowsProblem(MSFF, BatchForeRow, MSFB, BatchBackRow);
         const QList<failreason::Input> pairInputs{RowInput(MSFF, BatchForeRow), RowInput(MSFB, BatchBackRow)};
-        const QString unusable = failreason::firstUnusable(pairInputs);
+        const QString unusable = rowsProblem.isEmpty() ? failreason::firstUnusable(pairInputs) : QString();
         // 7. A still background is blurred here, once per pair. The old
         // picture goes first, so that a failed blur can never hand on the
         // picture of an earlier pair.
-        if (ChBlur->isChecked() && unusable.isEmpty()) {
+        if (ChBlur->isChecked() && rowsProblem.isEmpty() && unusable.isEmpty()) {
             BlurBack = true;
             bool isNumber = false;
             const double d = MSFB->textMatrix(BatchBackRow, 5).trimmed().toDouble(&isNumber);
@@ -132,27 +143,29 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         // free name.
         const QString outPath = FreeOutputPath(pairOutputPath(outDir, MSFF->textMatrix(BatchForeRow, 0),
                                                               MSFB->textMatrix(BatchBackRow, 0)));
-        // 9.
-        int bw = 0, bh = 0, fw = 0, fh = 0;
-        const bool sizesOk = wholeNumber(MSFB->textMatrix(BatchBackRow, 3), bw) &&
-                             wholeNumber(MSFB->textMatrix(BatchBackRow, 4), bh) &&
-                             wholeNumber(MSFF->textMatrix(BatchForeRow, 3), fw) &&
-                             wholeNumber(MSFF->textMatrix(BatchForeRow, 4), fh);
+        // 9. A row that cannot be tried, or an output that would leave the
+        // output folder, fails the pair with its reason.
+        const QString problem = !rowsProblem.isEmpty()               ? rowsProblem
+                                : !outputInFolder(outDir, outPath) ? kOutputOutsideFolder
+                                                                   : QString();
+        const int bw = sizeCell(MSFB->textMatrix(BatchBackRow, 3));
+        const int bh = sizeCell(MSFB->textMatrix(BatchBackRow, 4));
+        const int fw = sizeCell(MSFF->textMatrix(BatchForeRow, 3));
+        const int fh = sizeCell(MSFF->textMatrix(BatchForeRow, 4));
         const bool refused = pairPathsRefused(outPath, {forePath, backPath, WorkDir}, ListedFiles());
-        if (!unusable.isEmpty()) {
+        if (!problem.isEmpty()) {
+            MSFF->setTextMatrix(BatchForeRow, 6,
+                                medialist::rowProblemText(pairFailedText(ElapsedText(pairStart)), problem));
+        } else if (!unusable.isEmpty()) {
             MSFF->setTextMatrix(BatchForeRow, 6,
                                 failreason::withReason(pairFailedText(ElapsedText(pairStart)), unusable));
         } else if (blurFailed || refused) {
             MSFF->setTextMatrix(BatchForeRow, 6,
                                 failreason::withReason(pairFailedText(ElapsedText(pairStart)),
                                                        FailureReason(pairInputs, outPath)));
-        } else if (sizesOk) {
+        } else {
             pairOk = MakePipPair(backPath, forePath, outPath, prefix, stageStart, bw, bh, fw, fh,
                                  BatchForeRow, BatchBackRow, ChRnd->isChecked(), BlurBack);
-        } else {
-            // A row whose width or height is no number cannot be tried.
-            MSFF->setTextMatrix(BatchForeRow, 6,
-                                failreason::withReason(pairFailedText(ElapsedText(pairStart)), kSizeCellsUnusable));
         }
         if (pairOk)
             NoteOutputMade(outPath);

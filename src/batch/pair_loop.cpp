@@ -264,6 +264,17 @@ bool pairPathsRefused(const QString &outPath, const QStringList &inputPaths,
     return false;
 }
 
+bool outputInFolder(const QString &outDir, const QString &outPath, bool ownFolder)
+{
+    if (outDir.isEmpty() || outPath.isEmpty())
+        return false;
+    const QString dir = QDir::cleanPath(QDir(outDir).absolutePath());
+    const QString parent = QFileInfo(QDir::cleanPath(QDir(outDir).absoluteFilePath(outPath))).path();
+    if (parent == dir)
+        return true;
+    return ownFolder && parent != QStringLiteral("/") && QFileInfo(parent).path() == dir;
+}
+
 QString folderToOpen(const QString &outputDir)
 {
     QString d = outputDir;

@@ -73,8 +73,6 @@ QString pairPanelText(const QString &foreName, const QString &backName);
 QString pairOkText(const QString &megabytes, const QString &elapsed);
 QString pairFailedText(const QString &elapsed);
 inline const QString kPrePassFailed = QStringLiteral("失败！");
-// The reason of a row whose width or height cell holds no whole number.
-inline const QString kSizeCellsUnusable = QStringLiteral("宽高不是数字");
 inline const QString kTrimDone = QStringLiteral("背景预处理OK！");
 inline const QString kCoverStage = QStringLiteral("更换封面中...");
 QString coverProgressText(const QString &megabytes, const QString &elapsed);
@@ -122,6 +120,14 @@ QStringList sweepWorkFolder(const QString &workDir, const QString &outputDir,
 // (the lists' own files) would overwrite a user's input.
 bool pairPathsRefused(const QString &outPath, const QStringList &inputPaths,
                       const QSet<QString> &listedPaths);
+
+// Whether an output path lies directly in the output folder, or with
+// `ownFolder` in a folder of its own directly below it (the several
+// outputs of one foreground): no name piece of a list leads an output
+// anywhere else. Judged on the cleaned paths, without following links.
+bool outputInFolder(const QString &outDir, const QString &outPath, bool ownFolder = false);
+// The reason given when it does not.
+inline const QString kOutputOutsideFolder = QStringLiteral("输出路径不在输出目录中");
 
 // The folder to show after a batch: the output folder without a trailing "/".
 QString folderToOpen(const QString &outputDir);

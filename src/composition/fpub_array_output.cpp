@@ -217,7 +217,10 @@ bool FPub::BuildArrayOutput(const QDateTime &jobStart, qint64 k, const QString &
         QStringList inputs{WorkDir};
         for (const tiling::Source &s : o.sources)
             inputs << s.path;
-        if (batch::pairPathsRefused(o.outPath, inputs, ListedFiles()))
+        // The name box is free text: whatever it holds, the output stays
+        // in the output folder.
+        if (batch::pairPathsRefused(o.outPath, inputs, ListedFiles())
+            || !batch::outputInFolder(LOutDir->text(), o.outPath))
             return JudgeTilingOutput(o, 1, false, pictures && !toVideo);
     }
 

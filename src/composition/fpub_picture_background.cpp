@@ -27,6 +27,7 @@
 #include "toolrun/command_finish.h"
 #include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
+#include "toolrun/media_list_rules.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/short_step.h"
@@ -160,6 +161,17 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         // would overwrite the user's file.
         if (batch::pairPathsRefused(outPath, {fore, backPath, work}, ListedFiles()))
             return fail();
+        // A background row whose cells were damaged (a resume list is a
+        // file like any other) cannot be tried: the output fails and says so.
+        const QString backProblem =
+            pictureBack ? medialist::rowProblem(MSFB->rowCells(backRow), true) : QString();
+        if (!backProblem.isEmpty()) {
+            fail();
+            if (row >= 1 && row < MSFF->rows())
+                MSFF->setTextMatrix(row, 6, medialist::rowProblemText(MSFF->textMatrix(row, 6),
+                                                                      QStringLiteral("背景") + backProblem));
+            return false;
+        }
         // An input that is gone, empty, unreadable or no regular file (a
         // named pipe would hold every reader of it) fails at once.
         if (!failreason::firstUnusable({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}).isEmpty())

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace folders {
 
@@ -75,6 +78,14 @@ bool makePath(const QString &path)
     if (path.isEmpty())
         return false;
     return QDir().mkpath(path) && QFileInfo(path).isDir();
+}
+
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return qint64(st.st_size);
 }
 
 } // namespace folders

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 // Where the program keeps its files. These stand in for the Windows folders
 // of the original design ("programdata", "temp", the program folder).
 namespace folders {
@@ -26,5 +28,10 @@ QString videoToolPath();
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool makePath(const QString &path);
+
+// The size of a regular file (a link to one included), nothing for anything
+// else. QFileInfo::isFile() also holds for a device such as /dev/zero,
+// whose reading never ends: files the program reads whole ask here first.
+std::optional<qint64> regularFileSize(const QString &path);
 
 } // namespace folders

@@ -2,13 +2,30 @@
 
 #include <QSettings>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/folders.h"
 
 namespace settings {
 namespace {
 QString fullKey(const QString &section, const QString &key)
 {
     return section + u'/' + key;
+}
+
+// The store is read only when it is a regular file of a sane size (or not
+// there yet): a pipe in its place would hold every read for ever, a link to
+// a device would be read until memory runs out. Such a store is treated as
+// empty and never written through.
+constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
+
+bool usable(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const auto size = folders::regularFileSize(path);
+    return size && *size <= kMaxStoreBytes;
 }
 } // namespace
 
@@ -23,6 +40,8 @@ QString filePath(const QString &app)
 QString get(const QString &key, const QString &defaultValue, const QString &app,
             const QString &section)
 {
+    if (!usable(filePath(app)))
+        return defaultValue;
     QSettings s(filePath(app), QSettings::IniFormat);
     const QVariant v = s.value(fullKey(section, key));
     return v.isValid() ? v.toString() : defaultValue;
@@ -30,6 +49,8 @@ QString get(const QString &key, const QString &defaultValue, const QString &app,
 
 void set(const QString &key, const QString &value, const QString &app, const QString &section)
 {
+    if (!usable(filePath(app)))
+        return;
     QSettings s(filePath(app), QSettings::IniFormat);
     s.setValue(fullKey(section, key), value);
     s.sync();
@@ -37,12 +58,16 @@ void set(const QString &key, const QString &value, const QString &app, const QSt
 
 bool contains(const QString &key, const QString &app, const QString &section)
 {
+    if (!usable(filePath(app)))
+        return false;
     QSettings s(filePath(app), QSettings::IniFormat);
     return s.contains(fullKey(section, key));
 }
 
 void remove(const QString &key, const QString &app, const QString &section)
 {
+    if (!usable(filePath(app)))
+        return;
     QSettings s(filePath(app), QSettings::IniFormat);
     s.remove(fullKey(section, key));
     s.sync();

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/folders.h"
+
 namespace fonts {
 
 namespace {
@@ -59,7 +61,8 @@ FontMatch matchUncached(const QString &name, bool preferChinese)
 // file is no font. The caller destroys it.
 FcPattern *queryFace(const QString &file)
 {
-    if (file.isEmpty() || !FcInit())
+    // A pipe or a device in a font's place would hold the reading for ever.
+    if (!folders::regularFileSize(file) || !FcInit())
         return nullptr;
     const QByteArray path = QFile::encodeName(file);
     int count = 0;

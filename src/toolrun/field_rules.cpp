@@ -64,10 +64,12 @@ constexpr auto A = Step::Above;
 const QList<Box> &boxes()
 {
     static const QList<Box> list = {
-        {QStringLiteral("TFSize"), K::Digits, 3, {{B, 10, 10}, {A, 100, 100}}},
+        {QStringLiteral("TFSize"), K::Digits, 3, {{B, 10, 10}, {A, 100, 100}}, QStringLiteral("85")},
         {QStringLiteral("TSize2"), K::Digits, 3, {}},
-        {QStringLiteral("TContrast"), K::DigitsPointMinus, 4, {{A, 2, 2}, {B, -2, -2}}},
-        {QStringLiteral("TSaturation"), K::DigitsPointMinus, 4, {{A, 3, 3}, {B, 0, 0}}},
+        {QStringLiteral("TContrast"), K::DigitsPointMinus, 4, {{A, 2, 2}, {B, -2, -2}},
+         QStringLiteral("1.5")},
+        {QStringLiteral("TSaturation"), K::DigitsPointMinus, 4, {{A, 3, 3}, {B, 0, 0}},
+         QStringLiteral("2")},
         {QStringLiteral("TTouM"), K::Digits, 3, {{B, 0, 0}, {A, 255, 255}}},
         {QStringLiteral("TMixTouM"), K::Digits, 0, {{A, 100, 50}, {B, 5, 5}}},
         {QStringLiteral("TMixTouM2"), K::Digits, 0, {{A, 100, 50}, {B, 5, 5}}},
@@ -81,8 +83,15 @@ const QList<Box> &boxes()
         {QStringLiteral("TPlay"), K::DigitsPointMinus, 4, {{B, 0, 0}, {A, 9999, 0}}},
         {QStringLiteral("TBits"), K::DigitsPoint, 5, {}},
         {QStringLiteral("TSpeedV"), K::Digits, 5, {}},
-        {QStringLiteral("TPX"), K::Any, 4, {}},
-        {QStringLiteral("TPy"), K::Any, 4, {}},
+        // The custom position takes any four characters and has no leaving
+        // check: its limits are the numbers four characters can hold, so a
+        // typed number is never moved.
+        {QStringLiteral("TPX"), K::Any, 4, {{B, -999, -999}, {A, 9999, 9999}}, QStringLiteral("0")},
+        {QStringLiteral("TPy"), K::Any, 4, {{B, -999, -999}, {A, 9999, 9999}}, QStringLiteral("0")},
+        // The colour-balance tones are set with their spinners, -10 to 10.
+        {QStringLiteral("TDark"), K::Any, 0, {{B, -10, -10}, {A, 10, 10}}, QStringLiteral("6")},
+        {QStringLiteral("TMean"), K::Any, 0, {{B, -10, -10}, {A, 10, 10}}, QStringLiteral("5")},
+        {QStringLiteral("TBright"), K::Any, 0, {{B, -10, -10}, {A, 10, 10}}, QStringLiteral("6")},
         {QStringLiteral("TCoupleName"), K::Any, 30, {}},
     };
     return list;
@@ -96,6 +105,24 @@ const Box *box(const QString &name)
         if (b.name == name)
             return &b;
     return nullptr;
+}
+
+StoredChecked checkStored(const Box &b, const QString &text)
+{
+    if (b.steps.isEmpty() && b.reset.isEmpty())
+        return {StoredChecked::Kept, text};
+    const auto v = num::strictNumber(text);
+    if (!v)
+        return {b.reset.isEmpty() ? StoredChecked::Kept : StoredChecked::Reset,
+                b.reset.isEmpty() ? text : b.reset};
+    const Checked c = applySteps(*v, b.steps);
+    return {c.value == *v ? StoredChecked::Kept : StoredChecked::Clamped, textOf(c.value)};
+}
+
+StoredChecked checkStored(const QString &boxName, const QString &text)
+{
+    const Box *b = box(boxName);
+    return b ? checkStored(*b, text) : StoredChecked{StoredChecked::Kept, text};
 }
 
 Checked checkSize2(double value, double foregroundShare)

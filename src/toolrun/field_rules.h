@@ -40,16 +40,34 @@ double valueOf(const QString &text);
 // The text a checked value is written back as ("007" -> "7").
 QString textOf(double value);
 
-// A box of the option pages: its keys, its length limit and its checks.
+// A box of the option pages: its keys, its length limit, its checks and
+// the value it is reset to.
 struct Box
 {
     QString name;
     KeySet keys = KeySet::Any;
     int maxLen = 0; // 0 = no limit
     QList<Step> steps;
+    QString reset; // empty: the box has no value of its own to fall back on
 };
 // The box of that name, nullptr for boxes without a rule of their own.
 const Box *box(const QString &name);
+
+// A value a box takes from a file (the settings store) rather than from
+// the keyboard, and the value it holds when a batch starts: a text that is
+// a number as a whole gets the box's own limits (its leaving check) and is
+// written back as the shortest number; any other text (letters, a filter
+// piece, nothing) is no value of the box and becomes its reset value. So
+// only a number in range ever leaves the box for a command.
+struct StoredChecked
+{
+    enum Kind { Kept, Clamped, Reset } kind = Kept;
+    QString text;
+};
+StoredChecked checkStored(const Box &box, const QString &text);
+// The same for the box of that name; a box without limits or reset value
+// keeps its text.
+StoredChecked checkStored(const QString &boxName, const QString &text);
 
 // The boxes whose checks need more than their own value.
 // TSize2: not below the foreground share, not above 100.

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include "platform/folders.h"
+
 void SwapLong(quint32 &value)
 {
     value = qbswap(value);
@@ -126,6 +128,9 @@ QString familyOfFace(const Bytes &b, qint64 face)
 
 QString GetFontFamilyName(const QString &path)
 {
+    // A pipe or a device is no font and would hold the open for ever.
+    if (!folders::regularFileSize(path))
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

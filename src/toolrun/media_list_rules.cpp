@@ -1,5 +1,7 @@
 #include "toolrun/media_list_rules.h"
 
+#include <cmath>
+
 #include "platform/numbers.h"
 
 namespace medialist {
@@ -72,6 +74,51 @@ bool isUsablePath(const QString &path)
         if (c == u'"' || c == u'\t' || c == u'\r' || c == u'\n')
             return false;
     return true;
+}
+
+namespace {
+
+bool holdsControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// Far above any picture the tools read; it keeps the sizes inside an int.
+constexpr double kMaxSide = 1000000;
+
+bool wholeSize(const QString &cell)
+{
+    const auto v = num::strictNumber(cell);
+    return v && *v >= 1 && *v <= kMaxSide && *v == std::floor(*v);
+}
+
+} // namespace
+
+QString rowProblem(const QStringList &cells, bool withDuration)
+{
+    const QString name = cells.value(0), ext = cells.value(1), folder = cells.value(2);
+    if (name == u"." || name == u".." || name.contains(u'/') || holdsControlCharacter(name))
+        return QStringLiteral("列表行无效：文件名含有路径或控制字符");
+    if (ext.contains(u'/') || holdsControlCharacter(ext))
+        return QStringLiteral("列表行无效：扩展名含有路径或控制字符");
+    if (!folder.startsWith(u'/') || !folder.endsWith(u'/') || !isUsablePath(folder))
+        return QStringLiteral("列表行无效：文件夹不是完整路径");
+    if (!wholeSize(cells.value(3)) || !wholeSize(cells.value(4)))
+        return QStringLiteral("列表行无效：宽高不是数字");
+    if (withDuration) {
+        const auto d = num::strictNumber(cells.value(5));
+        if (!d || *d < 0)
+            return QStringLiteral("列表行无效：时长不是数字");
+    }
+    return {};
+}
+
+QString rowProblemText(const QString &failureText, const QString &problem)
+{
+    return failureText + QStringLiteral("；") + problem;
 }
 
 QString refusedNamesMessage(const QStringList &paths, int shown)

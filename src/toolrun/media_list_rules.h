@@ -69,6 +69,21 @@ QString rowText(const QString &name, const QString &ext, const QString &folder, 
 // Whether a path can pass through the tool's command texts and the resume
 // lists: a double quote, a tab, CR or LF cannot.
 bool isUsablePath(const QString &path);
+
+// Why a list row cannot be tried at all, as its cells stand, or empty when
+// it can. The lists write their rows themselves, but a resume list is a
+// file that a crash, a hand edit or a copy from another machine may have
+// changed, and its rows are checked like typed input: the name cell (an
+// output's name is made of it) never holds a folder ("/", ".", "..") or a
+// control character, the extension neither; the folder cell is a full
+// folder path a command can carry; width and height are whole numbers
+// from 1 on; the duration a number from 0 on (`withDuration`; the
+// blend pictures' rows have no duration cell). `cells` are the row's
+// cells from the name on.
+QString rowProblem(const QStringList &cells, bool withDuration);
+// The failure text of a row that could not be tried: the failure text,
+// then what is wrong with the row.
+QString rowProblemText(const QString &failureText, const QString &problem);
 // The message that names the refused files (at most `shown` of them by
 // name, then their number).
 QString refusedNamesMessage(const QStringList &paths, int shown = 20);

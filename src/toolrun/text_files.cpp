@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "platform/folders.h"
+
 namespace {
 
 enum class Set { Gb, Utf16Le, Utf16Be, Utf8, Other, Unknown };
@@ -100,6 +102,9 @@ textfiles::Decoded decodeWith(QStringDecoder dec, QByteArrayView bytes, const ch
 
 quint8 DetectBom(const QString &path)
 {
+    // A pipe or a device would hold the open (or the read) for ever.
+    if (!folders::regularFileSize(path))
+        return 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -154,26 +159,38 @@ Decoded decode(const QByteArray &bytes)
     return decodeWith(gbDecoder(stateless), bytes, "GB18030");
 }
 
-Decoded read(const QString &path)
+Status readBytes(const QString &path, QByteArray &bytes)
 {
-    Decoded d;
+    bytes.clear();
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        d.status = Status::Missing;
-        return d;
-    }
-    d.status = Status::Unreadable;
+    if (path.isEmpty() || !info.exists())
+        return Status::Missing;
     // Only plain files: a pipe or a device would never end (or never
     // start) its reading.
-    if (!info.isFile() || info.size() > kMaxTextFileBytes)
-        return d;
+    const auto size = folders::regularFileSize(path);
+    if (!size || *size > kMaxTextFileBytes)
+        return Status::Unreadable;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return d;
+        return Status::Unreadable;
     // Bounded, in case the file grows while it is read.
-    const QByteArray bytes = f.read(kMaxTextFileBytes + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > kMaxTextFileBytes)
+    bytes = f.read(kMaxTextFileBytes + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > kMaxTextFileBytes) {
+        bytes.clear();
+        return Status::Unreadable;
+    }
+    return Status::Ok;
+}
+
+Decoded read(const QString &path)
+{
+    QByteArray bytes;
+    const Status s = readBytes(path, bytes);
+    if (s != Status::Ok) {
+        Decoded d;
+        d.status = s;
         return d;
+    }
     return decode(bytes);
 }
 

@@ -39,6 +39,10 @@ Decoded decode(const QByteArray &bytes);
 // kMaxTextFileBytes is Unreadable without being read.
 constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 Decoded read(const QString &path);
+// The bytes of a file read by the same rule: only a regular file (a link
+// to one included) of at most kMaxTextFileBytes is opened, so a pipe or a
+// device never holds the caller. Ok, Missing or Unreadable.
+Status readBytes(const QString &path, QByteArray &bytes);
 
 } // namespace textfiles
 

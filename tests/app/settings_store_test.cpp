@@ -90,7 +90,7 @@ QMap<QString, QString> sampleValues(const QString &outDir)
     return {
         {"CmbMatch", "3"},      {"TFSize", "70"},      {"ChBlur", "1"},
         {"ChForBase", "1"},     {"CmbPos", "4"},       {"CmbTouM", "2"},
-        {"CmbThreads", "5"},    {"TPX", ""},           {"TPy", "33"},
+        {"CmbThreads", "5"},    {"TPX", "150"},        {"TPy", "33"},
         {"ChSpeed", "1"},       {"CmbSpeed", QString::number(kProbedKind)},
         {"ChRnd", "2"},         {"ChRndCover", "1"},   {"ChSaveParam", "0"},
         {"ChAdjust", "1"},      {"ChContrast", "1"},   {"ChSaturation", "1"},
@@ -215,6 +215,57 @@ TEST_F(SettingsStore, ABadStoredValueSkipsThatKeyOnly)
             if (it.key() != QLatin1String(key))
                 EXPECT_EQ(valueOf(*w, it.key()), it.value())
                     << "after bad " << key << ": " << it.key().toStdString();
+    }
+}
+
+TEST_F(SettingsStore, StoredBoxesPassTheirRulesOnRestoreAndBeforeABatch)
+{
+    // The store is a file: a value it holds is taken as typed input is, a
+    // number clamped to the box's limits or, when it is no number, the
+    // box's reset value. The same check runs again before a batch.
+    settings::set("ChAdjust", "1");
+    settings::set("ChContrast", "1");
+    settings::set("ChColorBalance", "1");
+    struct Case
+    {
+        const char *key, *stored, *restored;
+    };
+    const Case cases[] = {
+        {"TFSize", "99999999999", "100"},
+        {"TFSize", "-3", "10"},
+        {"TContrast", "abc", "1.5"},
+        {"TContrast", "1,metadata=mode=print:file=/tmp/m.txt", "1.5"},
+        {"TContrast", "-1.25", "-1.25"},
+        {"TSaturation", "7", "3"},
+        {"TSaturation", "", "2"},
+        {"TDark", "-99", "-10"},
+        {"TMean", "5:x", "5"},
+        {"TBright", "1e9", "10"},
+        {"TPX", "123456", "9999"},
+        {"TPy", "x", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        settings::set(c.key, QString::fromUtf8(c.stored));
+        auto w = freshWindow(work);
+        w->LoadSaveParam(true);
+        auto *box = w->findChild<QLineEdit *>(c.key);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.restored));
+        // A text put there from code, bypassing the restore, is checked
+        // before the batch uses it.
+        box->setText(QString::fromUtf8(c.stored));
+        w->CheckStoredBoxes();
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.restored));
+        settings::remove(c.key);
+    }
+    // An output folder whose name a command text cannot carry is replaced
+    // by the default one.
+    for (const QString &stored : {QStringLiteral("/data/say \"hi\""), QStringLiteral("/data/a\tb")}) {
+        settings::set("LOutDir", stored);
+        auto w = freshWindow(work);
+        w->LoadSaveParam(true);
+        EXPECT_EQ(w->LOutDir->text(), work + QStringLiteral("/输出")) << stored.toStdString();
     }
 }
 

@@ -5,12 +5,18 @@
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/utf8_text.h"
 #include "app/font_table.h"
 #include "app/fpub.h"
 #include "app/resume_lists.h"
 #include "platform/folders.h"
+#include "platform/settings.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -214,4 +220,94 @@ TEST(Startup, ResumeArgumentReloadsTheLists)
     EXPECT_TRUE(w.isVisible());
     QFile::remove(temp + "/ListF.txt");
     QFile::remove(temp + "/ListB.txt");
+}
+
+namespace {
+
+// What start-up finds in place of a file it reads: a link to an endless
+// device, a named pipe nobody writes to, or a file far larger than any the
+// program writes.
+enum class Fault { DeviceLink, Pipe, Huge };
+
+bool putFault(const QString &path, Fault fault)
+{
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray p = QFile::encodeName(path);
+    switch (fault) {
+    case Fault::DeviceLink:
+        return ::symlink("/dev/zero", p.constData()) == 0;
+    case Fault::Pipe:
+        return ::mkfifo(p.constData(), 0600) == 0;
+    case Fault::Huge: {
+        QFile f(path);
+        // Sparse: no disk is used for it.
+        return f.open(QIODevice::WriteOnly) && f.write("a\tmp4\t/v/\t320\t240\t2\t\r\n") > 0
+               && f.resize(resume::kMaxListBytes + 1);
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(StartupDeathTest, ListsAndSettingsThatAreNoPlainFilesAreNotRead)
+{
+    // Each start runs in a process of its own, with a settings store of its
+    // own: on a start that reads the device until memory runs out, or waits
+    // on the pipe for ever, only that process is lost (the alarm ends a
+    // wait that never would).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString temp = folders::tempDir();
+    const QString config = temp + "/fault-config";
+    const QString ini = config + "/Tandemix/Tandemix.ini";
+    struct Case
+    {
+        const char *what;
+        QString path;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"foreground list linked to /dev/zero", temp + "/ListF.txt", Fault::DeviceLink},
+        {"background list is a named pipe", temp + "/ListB.txt", Fault::Pipe},
+        {"foreground list above 64 MB", temp + "/ListF.txt", Fault::Huge},
+        {"made-outputs list is a named pipe", temp + "/ListO.txt", Fault::Pipe},
+        {"settings store is a named pipe", ini, Fault::Pipe},
+        {"settings store linked to /dev/zero", ini, Fault::DeviceLink},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *name : {"/ListF.txt", "/ListB.txt", "/ListO.txt"})
+            QFile::remove(temp + name);
+        QDir(config).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(config));
+        ASSERT_TRUE(putFault(c.path, c.fault));
+        const bool isList = c.path != ini;
+        EXPECT_EXIT(
+            {
+                ::alarm(120);
+                qputenv("XDG_CONFIG_HOME", config.toUtf8());
+                ScopedScriptedUi ui;
+                FPub w;
+                // A resumed start reads the three lists.
+                w.StartArgument = QStringLiteral("1");
+                w.Form_Load();
+                bool named = false;
+                for (const auto &m : ui.ui.messages)
+                    named = named || (m.text.contains(c.path) && m.icon == MsgIcon::Critical);
+                const bool good = w.MSFF->rows() == 1 && w.MSFB->rows() == 1 && (named || !isList)
+                                  && w.TFSize->text() == QStringLiteral("85");
+                // What went wrong, for the failure report.
+                if (!good) {
+                    std::fprintf(stderr, "rows %d %d named %d size %s\n", w.MSFF->rows(), w.MSFB->rows(), int(named),
+                                 qPrintable(w.TFSize->text()));
+                    for (const auto &m : ui.ui.messages)
+                        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+                }
+                std::_Exit(good ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        QFile::remove(c.path);
+    }
+    QDir(config).removeRecursively();
 }

@@ -195,3 +195,30 @@ TEST(Sweep, RefusesEmptyOrMissingFolders)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/letter.txt")));
     qputenv("HOME", oldHome);
 }
+
+TEST(PairLoop, OutputsStayInTheOutputFolder)
+{
+    struct Case
+    {
+        const char *path;
+        bool ownFolder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/data/out/a_b.mp4", false, true},
+        {"/data/out//a_b.mp4", false, true},
+        {"/data/out/../victim/x_b.mp4", false, false},
+        {"/data/out/../out/a_b.mp4", false, true},
+        {"/data/out/sub/a-1.mp4", false, false},
+        {"/data/out/sub/a-1.mp4", true, true},
+        {"/data/out/../victim/a-1.mp4", true, false},
+        {"/data/out/x/../../victim/a-1.mp4", true, false},
+        {"/data/a_b.mp4", true, false},
+        {"/elsewhere/a_b.mp4", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(batch::outputInFolder(QStringLiteral("/data/out/"), QString::fromUtf8(c.path), c.ownFolder),
+                  c.inside)
+            << c.path << " " << c.ownFolder;
+}

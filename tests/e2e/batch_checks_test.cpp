@@ -220,3 +220,26 @@ TEST_F(BatchChecks, TheBoxHoldingTheFocusIsCheckedBeforeTheStart)
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.checked));
     }
 }
+
+TEST_F(BatchChecks, AResumedBatchThatNeverTookItsRowsIsNoLongerResumed)
+{
+    // A resumed start whose stored job mode has no hourly restart (or whose
+    // list came back empty): after its batch, closing the window asks as
+    // usual instead of saving resume lists.
+    for (int m : {9, 4, 8}) {
+        SCOPED_TRACE(m);
+        mode(m);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        if (m == 9) {
+            addRow(w->MSFF);
+            addRow(w->MSFB);
+        }
+        sui.ui.clear();
+        w->RebootMe = true;
+        w->CmdDo_Click();
+        EXPECT_FALSE(w->RebootMe);
+        ASSERT_FALSE(sui.ui.messages.isEmpty());
+        EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
+    }
+}

@@ -705,7 +705,7 @@ TEST_F(FailuresStay, ARowWhoseSizeIsNoNumberSaysSo)
     w->CmdDo_Click();
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")));
     const QString cell = w->MSFF->textMatrix(2, 6);
-    EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(QStringLiteral("；宽高不是数字")))
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("失败；")) && cell.endsWith(QStringLiteral("；列表行无效：宽高不是数字")))
         << cell.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("f1_b1.mp4")});
 }

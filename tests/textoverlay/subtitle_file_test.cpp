@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/media_fixtures.h"
 #include "textoverlay/font_match.h"
@@ -50,6 +51,15 @@ TEST(SubtitleFile, ReadingNeverChangesTheFile)
     EXPECT_EQ(readSubtitleFile(broken).status, textfiles::Status::NotText);
     EXPECT_TRUE(readSubtitleFile(broken).lines.isEmpty());
     EXPECT_EQ(asLines(kText), QString::fromUtf8("第一行字幕\n第二行 subtitle\n第三行"));
+}
+
+TEST(FontMatch, APipeInAFontsPlaceIsNoFont)
+{
+    // Asking about it must not wait for a writer that never comes.
+    const QString pipe = fixtures::freshDir(QStringLiteral("match-pipe")) + QStringLiteral("/pipe.ttc");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(fonts::hasChineseGlyphs(pipe));
+    EXPECT_EQ(fonts::familyOfFile(pipe), QString());
 }
 
 TEST(FontMatch, NamesResolveToInstalledFontsThatShowChinese)

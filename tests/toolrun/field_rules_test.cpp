@@ -160,3 +160,50 @@ TEST(FieldRules, ValuesTheVideoToolRefusesAreClamped)
     EXPECT_EQ(fields::opacityPercent("-5"), 0);
     EXPECT_EQ(fields::opacityPercent("12.5"), 12);
 }
+
+TEST(FieldRules, StoredValuesPassTheBoxsOwnRule)
+{
+    // A value from the settings store (a crash, a hand edit, another
+    // machine) is clamped to the box's limits when it is a number and reset
+    // to the box's own value when it is not: only a number in range reaches
+    // a command.
+    using K = fields::StoredChecked;
+    struct Case
+    {
+        const char *box;
+        const char *stored;
+        const char *after;
+        K::Kind kind;
+    };
+    const Case cases[] = {
+        {"TFSize", "99999999999", "100", K::Clamped},
+        {"TFSize", "70", "70", K::Kept},
+        {"TFSize", "3", "10", K::Clamped},
+        {"TFSize", "", "85", K::Reset},
+        {"TFSize", "85%", "85", K::Reset},
+        {"TContrast", "abc", "1.5", K::Reset},
+        {"TContrast", "1,metadata=mode=print:file=/tmp/x", "1.5", K::Reset},
+        {"TContrast", "1.25", "1.25", K::Kept},
+        {"TContrast", " 1.25 ", "1.25", K::Kept},
+        {"TContrast", "-7", "-2", K::Clamped},
+        {"TContrast", "1e400", "1.5", K::Reset},
+        {"TContrast", "nan", "1.5", K::Reset},
+        {"TSaturation", "9", "3", K::Clamped},
+        {"TSaturation", "2:x=1", "2", K::Reset},
+        {"TDark", "-40", "-10", K::Clamped},
+        {"TMean", "x", "5", K::Reset},
+        {"TBright", "10", "10", K::Kept},
+        {"TBright", "inf", "6", K::Reset},
+        {"TPX", "99999", "9999", K::Clamped},
+        {"TPX", "-50", "-50", K::Kept},
+        {"TPy", "12ab", "0", K::Reset},
+        {"TPy", "", "0", K::Reset},
+    };
+    for (const Case &c : cases) {
+        const auto r = fields::checkStored(QString::fromLatin1(c.box), QString::fromUtf8(c.stored));
+        EXPECT_EQ(r.text.toStdString(), c.after) << c.box << " " << c.stored;
+        EXPECT_EQ(r.kind, c.kind) << c.box << " " << c.stored;
+    }
+    // A box without a rule of its own keeps its text.
+    EXPECT_EQ(fields::checkStored(QStringLiteral("TCoupleName"), QStringLiteral("a b")).text, "a b");
+}

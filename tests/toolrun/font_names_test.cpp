@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include "support/media_fixtures.h"
 #include "toolrun/font_names.h"
@@ -191,6 +192,12 @@ TEST(FontNames, DamagedFilesGiveNothing)
     // A collection header that points outside the file.
     QByteArray ttc("ttcf\0\1\0\0\0\0\0\1\x7F\xFF\xFF\xFF", 16);
     EXPECT_EQ(GetFontFamilyName(writeFont(QStringLiteral("bad.ttc"), ttc)), QString());
+    // A pipe or a device in a font's place is no font, and is never opened
+    // (its reading would never end or never start).
+    const QString pipe = fixtures::freshDir(QStringLiteral("font-pipe")) + QStringLiteral("/pipe.ttf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(GetFontFamilyName(pipe), QString());
+    EXPECT_EQ(GetFontFamilyName(QStringLiteral("/dev/zero")), QString());
 }
 
 TEST(FontNames, Swaps)

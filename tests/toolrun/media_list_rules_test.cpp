@@ -199,3 +199,42 @@ TEST(MediaListRules, LoadCaptionAndNaturalOrder)
     EXPECT_EQ(names, (QStringList{"A.mp4", "b.mp4", "clip1.mp4", "Clip2.mp4", "clip02.mp4",
                                   "clip10.mp4"}));
 }
+
+TEST(MediaListRules, RowsThatCannotBeTriedSayWhy)
+{
+    // A resume list is a file like any other: its rows are checked like
+    // typed input before a batch tries them.
+    const QStringList good = {"clip", "mp4", "/v/", "320", "240", "2.5", ""};
+    EXPECT_EQ(rowProblem(good, true), QString());
+    EXPECT_EQ(rowProblem({"p", "jpg", "/", "320", "240", "0"}, true), QString());
+    EXPECT_EQ(rowProblem({"p", "jpg", "/v/", "320", "240", ""}, false), QString());
+    EXPECT_EQ(rowProblem({"clip", "mp4", "/v/", "1e3", "240", "2"}, true), QString());
+    const QString name = u8("列表行无效：文件名含有路径或控制字符");
+    const QString ext = u8("列表行无效：扩展名含有路径或控制字符");
+    const QString folder = u8("列表行无效：文件夹不是完整路径");
+    const QString size = u8("列表行无效：宽高不是数字");
+    const QString duration = u8("列表行无效：时长不是数字");
+    struct Case
+    {
+        int cell;
+        QString text;
+        QString problem;
+    };
+    const Case cases[] = {
+        {0, "../victim/x", name}, {0, "a/b", name},          {0, ".", name},
+        {0, "..", name},          {0, QString("a\x01" "b"), name}, {0, QString(u8("a\u0085b")), name},
+        {1, "mp4/..", ext},       {1, QString("mp\x7f"), ext},
+        {2, "v/", folder},        {2, "/v", folder},         {2, "", folder},
+        {2, "/v\"/", folder},
+        {3, "abc", size},         {3, "", size},             {3, "0", size},
+        {3, "-320", size},        {3, "320.5", size},        {4, "1e7", size},
+        {4, "240x", size},
+        {5, "abc", duration},     {5, "", duration},         {5, "-1", duration},
+    };
+    for (const Case &c : cases) {
+        QStringList cells = good;
+        cells[c.cell] = c.text;
+        EXPECT_EQ(rowProblem(cells, true), c.problem) << c.cell << " " << c.text.toStdString();
+    }
+    EXPECT_EQ(rowProblemText(u8("失败；00:00:01"), size), u8("失败；00:00:01；列表行无效：宽高不是数字"));
+}

@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/media_fixtures.h"
 #include "toolrun/text_files.h"
@@ -203,6 +204,14 @@ TEST(TextFiles, HugeFilesAndPipesAreRefusedUnread)
     const QString pipe = dir + QStringLiteral("/管道.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(textfiles::read(pipe).status, textfiles::Status::Unreadable);
+    EXPECT_EQ(DetectBom(pipe), 0);
+    // A link to a device passes QFileInfo::isFile() but never ends.
+    const QString device = dir + QStringLiteral("/zero.txt");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(device).constData()), 0);
+    QByteArray bytes = "old";
+    EXPECT_EQ(textfiles::readBytes(device, bytes), textfiles::Status::Unreadable);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(textfiles::read(device).status, textfiles::Status::Unreadable);
     // Cut back to its text, the same file reads as ever.
     ASSERT_TRUE(QFile::resize(path, 5));
     EXPECT_EQ(ReadTextFile(path), QStringLiteral("line\n"));
