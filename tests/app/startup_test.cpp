@@ -6,6 +6,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -235,8 +236,17 @@ bool putFault(const QString &path, Fault fault)
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray p = QFile::encodeName(path);
     switch (fault) {
-    case Fault::DeviceLink:
-        return ::symlink("/dev/zero", p.constData()) == 0;
+    case Fault::DeviceLink: {
+        // A zero device of the test's own beside the file: should the
+        // program ever write through the link (a settings writer replaces
+        // the link's target), the machine's /dev/zero is not what it
+        // replaces. As root the node is made; else the real device is
+        // linked, which nobody but root could replace.
+        const QByteArray node = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/zero-device"));
+        ::unlink(node.constData());
+        const bool own = ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+        return ::symlink(own ? node.constData() : "/dev/zero", p.constData()) == 0;
+    }
     case Fault::Pipe:
         return ::mkfifo(p.constData(), 0600) == 0;
     case Fault::Huge: {
