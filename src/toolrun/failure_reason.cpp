@@ -154,13 +154,6 @@ QString toolErrorLine(const QString &toolOutput)
     return {};
 }
 
-void keepTail(QString &tail, const QString &chunk, int maxChars)
-{
-    tail += chunk;
-    if (tail.size() > maxChars)
-        tail.remove(0, tail.size() - maxChars);
-}
-
 QString firstUnusable(const QList<Input> &inputs)
 {
     for (const Input &in : inputs) {

@@ -184,14 +184,8 @@ TEST(FailureReason, TheToolsLastErrorLine)
     EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("输入文件不存在：none.mp4"));
 }
 
-TEST(FailureReason, TheTailKeepsTheLastCharactersAndTheReasonIsAddedOnce)
+TEST(FailureReason, TheReasonIsAddedOnce)
 {
-    QString tail;
-    failreason::keepTail(tail, QStringLiteral("abcdef"), 4);
-    EXPECT_EQ(tail, QStringLiteral("cdef"));
-    failreason::keepTail(tail, QStringLiteral("gh"), 4);
-    EXPECT_EQ(tail, QStringLiteral("efgh"));
-
     EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒"), QString()), QStringLiteral("失败；1秒"));
     EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒"), QStringLiteral("输出目录只读")),
               QStringLiteral("失败；1秒；输出目录只读"));
