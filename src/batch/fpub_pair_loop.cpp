@@ -111,10 +111,12 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         // A row that cannot be tried (damaged cells of a resume list) is
         // not read at all. An input that is gone, empty, unreadable or no
         // regular file (a named pipe would hold the tool in its open() for
-        // ever) fails the pair before anything reads it.
+        // ever) fails the pair before anything reads it; so does one changed
+        // since it was listed, whose row's size and length are no longer its
+        // own (its picture would be laid squeezed to the old shape).
         const QString rowsProblem = pairRowsProblem(MSFF, BatchForeRow, MSFB, BatchBackRow);
         const QList<failreason::Input> pairInputs{RowInput(MSFF, BatchForeRow), RowInput(MSFB, BatchBackRow)};
-        const QString unusable = rowsProblem.isEmpty() ? failreason::firstUnusable(pairInputs) : QString();
+        const QString unusable = rowsProblem.isEmpty() ? failreason::firstChangedOrUnusable(pairInputs) : QString();
         // 7. A still background is blurred here, once per pair. The old
         // picture goes first, so that a failed blur can never hand on the
         // picture of an earlier pair.

@@ -173,8 +173,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             return false;
         }
         // An input that is gone, empty, unreadable or no regular file (a
-        // named pipe would hold every reader of it) fails at once.
-        if (!failreason::firstUnusable({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}).isEmpty())
+        // named pipe would hold every reader of it) fails at once. So does a
+        // video of job mode 2 changed since it was listed: its canvas is
+        // made for the size its row holds.
+        if (!failreason::firstUnusable({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}).isEmpty() ||
+            (mode == 2 && !failreason::firstChangedOrUnusable({RowInput(MSFF, foreRow)}).isEmpty()))
             return fail();
         // "-t 0" would loop the canvas without end.
         if (mode == 2 && !(num::leadingNumber(MSFF->textMatrix(row, 5)) > 0))

@@ -164,6 +164,16 @@ QString firstUnusable(const QList<Input> &inputs)
     return {};
 }
 
+QString firstChangedOrUnusable(const QList<Input> &inputs)
+{
+    for (const Input &in : inputs) {
+        const QString r = inputReason(in.path, in.listed);
+        if (!r.isEmpty())
+            return r;
+    }
+    return {};
+}
+
 QString reasonFor(const Facts &facts)
 {
     for (const Input &in : facts.inputs) {

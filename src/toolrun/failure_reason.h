@@ -79,6 +79,10 @@ QString reasonFor(const Facts &facts);
 // The first unusable input of `inputs` (inputUnusable), empty when all can
 // be used.
 QString firstUnusable(const QList<Input> &inputs);
+// The first input of `inputs` that is unusable or changed since it was
+// listed (inputReason), empty when none is: for the steps that take a
+// file's size and length from its row, which a changed file no longer has.
+QString firstChangedOrUnusable(const QList<Input> &inputs);
 
 // `failureText` with "；" and `reason` appended; unchanged when the reason
 // is empty or the text already ends with it.

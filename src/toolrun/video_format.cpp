@@ -9,7 +9,7 @@ int evenSide(int side)
 
 QString encodeFilter()
 {
-    return QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2");
+    return QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1");
 }
 
 bool mp4CarriesAudio(const QString &format)

@@ -15,8 +15,12 @@ int evenSide(int side);
 
 // The last filters before an encoder: planar 4:2:0 at limited range first
 // (so that anything ahead of it, an overlay above all, works on that
-// format), then an odd side scaled up by one pixel. A frame that already
-// fits passes unchanged.
+// format), then an odd side scaled up by one pixel, then square pixels
+// stated. The scale would otherwise keep the odd frame's shape by giving
+// the grown one pixels a hair wider or taller than square (853x479 shown
+// as 854x480 with 27369:27344), and a picture without a stated shape (a
+// BMP canvas) would give an output that states none. A frame that already
+// fits, with square pixels, passes unchanged.
 QString encodeFilter();
 
 // Whether an MP4 file can carry a sound track of this format as it is (the

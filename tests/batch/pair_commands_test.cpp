@@ -8,7 +8,7 @@ using namespace batch;
 namespace {
 const QString W = QStringLiteral("/w");
 // The encoder's picture format that ends every graph of an encode.
-const QString kEnc = QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2");
+const QString kEnc = QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1");
 } // namespace
 
 TEST(PairHardware, PathToolAndEncoder)

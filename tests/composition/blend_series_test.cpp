@@ -91,7 +91,7 @@ TEST(BlendSeriesEncode, RateAndAcceptance)
 
 TEST(BlendSeriesEncode, BothCommandsWithAndWithoutThreads)
 {
-    const QString filter = QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2");
+    const QString filter = QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1");
     struct Case
     {
         QString threads, audio, want;

@@ -59,9 +59,9 @@ TEST(PictureVideo, Commands)
 
     EXPECT_EQ(overlayGraph(1, QString(), QString()), QString());
     EXPECT_EQ(overlayGraph(1, QStringLiteral("vflip"), QStringLiteral("drawtext=text='a'")),
-              QStringLiteral("[1:v]vflip,drawtext=text='a',format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2[v]"));
+              QStringLiteral("[1:v]vflip,drawtext=text='a',format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1[v]"));
     EXPECT_EQ(overlayGraph(0, QString(), QStringLiteral("drawtext=text='a'")),
-              QStringLiteral("[0:v]drawtext=text='a',format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2[v]"));
+              QStringLiteral("[0:v]drawtext=text='a',format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1[v]"));
 
     // Without a graph the clips are copied; WAV or WMA music becomes AAC.
     EXPECT_EQ(finalCommand(QStringLiteral("/w/M.wav"), QStringLiteral("/w/MList.txt"), true, QString(), QString(),

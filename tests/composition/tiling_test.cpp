@@ -194,7 +194,7 @@ TEST(TilingMosaic, CommandLimitsEveryInputAndMapsTheLabelledPicture)
                             QStringLiteral("/o/x(00001).mp4")),
               QStringLiteral("-ss 0 -t 2 -i \"/a b/1.mp4\" -ss 0 -t 2 -i \"/v/2.mp4\" -filter_complex "
                              "\"[0:v]pad=2:2[0];[0][1:v]overlay=1:0,format=yuv420p,"
-                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2[v]\" -y -map [v] -map 0:a? "
+                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1[v]\" -y -map [v] -map 0:a? "
                              "-q:v 0 -q:a 0  -crf 23  \"/o/x(00001).mp4\""));
 }
 
@@ -256,7 +256,7 @@ TEST(TilingJoin, PiecesAndJoin)
     const QString tail = QStringLiteral(" -y -q:v 0 -q:a 0 -r 25 -b:v 2000k -b:a 192k -ar 44100 -ac 2 -sample_fmt s32p "
                                         "-vcodec libx264 -acodec alac  \"/w/0.mp4\"");
     const QString vf = QStringLiteral(" -vf pad=720:1280:40:460,format=yuv420p,"
-                                      "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,tpad=stop=-1:stop_mode=clone -s 720:1280");
+                                      "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1,tpad=stop=-1:stop_mode=clone -s 720:1280");
     const QString af = QStringLiteral(" -af aresample=async=1:first_pts=0,apad");
     EXPECT_EQ(joinPieceCommand(QStringLiteral("-ss 0 -t 5 "), QStringLiteral("/v/a.mp4"), true,
                                QStringLiteral("pad=720:1280:40:460"), 720, 1280, 4.96, QString(),
@@ -272,7 +272,7 @@ TEST(TilingJoin, PiecesAndJoin)
     EXPECT_EQ(joinPieceCommand(QString(), QStringLiteral("/v/a.mp4"), true, QStringLiteral("pad=720:1280:40:460"),
                                720, 1280, 0, QString(), QStringLiteral("/w/0.mp4")),
               QStringLiteral("-i \"/v/a.mp4\" -vf pad=720:1280:40:460,format=yuv420p,"
-                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2 -s 720:1280") +
+                             "scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1 -s 720:1280") +
                   af + QStringLiteral(" -shortest") + tail);
     EXPECT_EQ(joinCommand(QStringLiteral("/w/List.txt"), true, QStringLiteral("/o/j.mp4")),
               QStringLiteral("-safe 0 -f concat -i \"/w/List.txt\" -c:v copy -c:a aac -b:a 192k -y \"/o/j.mp4\""));

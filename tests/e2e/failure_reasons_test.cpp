@@ -3,7 +3,9 @@
 // meets - an output or work folder that fills up, an output folder
 // renamed or made read-only during the batch or read-only before it, an
 // input deleted, emptied, cut or overwritten after it was listed, a
-// background deleted, a listed foreground that became a named pipe. The
+// background deleted, a listed foreground that became a named pipe - and
+// job modes 0 to 3 meeting a foreground replaced by another whole clip
+// after it was listed. The
 // failed row shows its failure text and the reason, no output of its name
 // is left, and the good rows are made.
 //
@@ -56,6 +58,8 @@ enum class Fault {
     InputEmptied,
     InputCut,
     InputRandom,
+    // Replaced by another whole clip of another shape and length.
+    InputReplaced,
     // Overwritten with random bytes, on a row restored from a saved list
     // (no identity): the tool's own last error line says why.
     InputRandomRestoredRow,
@@ -269,11 +273,61 @@ protected:
         return s;
     }
 
-    // Job mode 5: pictures f1 and f2 into backgrounds b1 and b2 in order.
-    Scene modeFive(Fault fault)
+    // Job modes 1 and 3: f1 and f2 over b1 and b2 in order, or over
+    // backgrounds drawn from the list (b1 alone).
+    Scene modeOneOrThree(int mode)
     {
-        w->CmbMatch->setCurrentIndex(5);
+        w->CmbMatch->setCurrentIndex(mode);
         w->CmbMatch_Click();
+        w->TFSize->setText(QStringLiteral("50"));
+        w->TSize2->setText(QStringLiteral("50"));
+        winsetup::fillIfEmpty(w->CmbPos, {}, 0);
+        Scene s;
+        s.failedList = w->MSFF;
+        s.failedRow = 2;
+        const QString b1 = ownCopy(solidClip(QStringLiteral("b1.mp4"), 640, 360, 2, QStringLiteral("blue")), media,
+                                   QStringLiteral("b1.mp4"));
+        const QString f1 = ownCopy(solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red")), media,
+                                   QStringLiteral("f1.mp4"));
+        s.target = ownCopy(f1, media, QStringLiteral("f2.mp4"));
+        list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+        list(w->MSFF, s.target, 320, 240, QStringLiteral("2"));
+        list(w->MSFB, b1, 640, 360, QStringLiteral("2"));
+        if (mode == 1)
+            list(w->MSFB, ownCopy(b1, media, QStringLiteral("b2.mp4")), 640, 360, QStringLiteral("2"));
+        s.good << QStringLiteral("f1_b1.mp4");
+        s.failed = mode == 1 ? QStringLiteral("f2_b2.mp4") : QStringLiteral("f2_b1.mp4");
+        s.due = [this] { return w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("Ok！")); };
+        return s;
+    }
+
+    // Job mode 2: videos f1 and f2, each over a picture background between
+    // caption bands.
+    Scene modeTwo()
+    {
+        w->CmbMatch->setCurrentIndex(2);
+        w->CmbMatch_Click();
+        fillFonts();
+        w->ChPicBack->setChecked(true);
+        w->TNum->setText(QStringLiteral("1"));
+        Scene s;
+        s.failedList = w->MSFF;
+        s.failedRow = 2;
+        const QString f1 = ownCopy(solidClip(QStringLiteral("f1.mp4"), 320, 240, 2, QStringLiteral("red")), media,
+                                   QStringLiteral("f1.mp4"));
+        s.target = ownCopy(f1, media, QStringLiteral("f2.mp4"));
+        const QString b1 = ownCopy(solidPicture(QStringLiteral("b1.jpg"), 160, 120, Qt::blue), media, QStringLiteral("b1.jpg"));
+        list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+        list(w->MSFF, s.target, 320, 240, QStringLiteral("2"));
+        list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
+        s.good << QStringLiteral("f1.mp4");
+        s.failed = QStringLiteral("f2.mp4");
+        s.due = [this] { return QFileInfo::exists(out + QStringLiteral("/f1.mp4")); };
+        return s;
+    }
+    // The font lists start-up fills, which the caption modes read.
+    void fillFonts()
+    {
         const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
             const QSignalBlocker block(c);
             c->clear();
@@ -284,6 +338,14 @@ protected:
         fill(w->CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
         fill(w->CmbFontsizeTop, winsetup::numbers(12, 200), QStringLiteral("28"));
         fill(w->CmbFontsizeBtm, winsetup::numbers(12, 200), QStringLiteral("16"));
+    }
+
+    // Job mode 5: pictures f1 and f2 into backgrounds b1 and b2 in order.
+    Scene modeFive(Fault fault)
+    {
+        w->CmbMatch->setCurrentIndex(5);
+        w->CmbMatch_Click();
+        fillFonts();
         Scene s;
         s.failedList = w->MSFF;
         s.failedRow = 2;
@@ -448,7 +510,8 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::BackgroundDeleted: return QStringLiteral("输入文件不存在：") + name;
     case Fault::InputEmptied: return QStringLiteral("输入文件为空：") + name;
     case Fault::InputCut:
-    case Fault::InputRandom: return QStringLiteral("输入文件已改变：") + name;
+    case Fault::InputRandom:
+    case Fault::InputReplaced: return QStringLiteral("输入文件已改变：") + name;
     case Fault::InputRandomRestoredRow: return name + QStringLiteral(": Invalid data found when processing input");
     case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
     }
@@ -477,6 +540,9 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     Scene s;
     switch (c.mode) {
     case 0: s = modeZero(c.fault); break;
+    case 1:
+    case 3: s = modeOneOrThree(c.mode); break;
+    case 2: s = modeTwo(); break;
     case 5: s = modeFive(c.fault); break;
     case 7: s = modeSeven(c.fault); break;
     default: s = modeEight(c.fault, c.slotCount); break;
@@ -504,6 +570,15 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
         QFile f(s.target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(randomBytes(n)), n);
+        break;
+    }
+    case Fault::InputReplaced: {
+        // Another whole clip, wider and longer, under the listed name: laid
+        // by the row's old size it would come out squeezed.
+        const QString other = media + QStringLiteral("/other.mp4");
+        ASSERT_TRUE(fixtures::makeClip(other, 640, 180, 3, QStringLiteral("green"), 700));
+        ASSERT_TRUE(QFile::remove(s.target));
+        ASSERT_TRUE(QFile::rename(other, s.target));
         break;
     }
     case Fault::ForegroundPipe:
@@ -542,6 +617,9 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     sui.ui.clear();
     // A full disk's question: cancel; the finish: do not open the folder.
     sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel, MsgResult::Cancel};
+    // Job mode 2 first asks whether the output disk has room.
+    if (c.mode == 2)
+        sui.ui.answers.push_front(MsgResult::Yes);
     w->CmdDo_Click();
 
     if (rescue)
@@ -601,6 +679,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode0InputRandomRestoredRow", 0, 1, Fault::InputRandomRestoredRow},
         Case{"Mode0BackgroundDeleted", 0, 1, Fault::BackgroundDeleted},
         Case{"Mode0ForegroundPipe", 0, 1, Fault::ForegroundPipe},
+        Case{"Mode0InputReplaced", 0, 1, Fault::InputReplaced},
+        Case{"Mode1InputReplaced", 1, 1, Fault::InputReplaced},
+        Case{"Mode2InputReplaced", 2, 1, Fault::InputReplaced},
+        Case{"Mode3InputReplaced", 3, 1, Fault::InputReplaced},
 
         Case{"Mode5OutputFull", 5, 1, Fault::OutputFull}, Case{"Mode5WorkFull", 5, 1, Fault::WorkFull},
         Case{"Mode5OutputRenamed", 5, 1, Fault::OutputRenamedDuring},

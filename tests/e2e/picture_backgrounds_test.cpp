@@ -264,9 +264,8 @@ TEST_F(PictureBackgrounds, JobMode2LaysAVideoWithNonSquarePixelsAtItsShownShape)
     ASSERT_TRUE(QFileInfo::exists(o)) << cell(1).toStdString();
     EXPECT_TRUE(isVideoOk(cell(1))) << cell(1).toStdString();
     EXPECT_EQ(fixtures::probeWidth(o), 640);
-    const QString sar = fixtures::probeSampleAspect(o);
-    EXPECT_TRUE(sar == QStringLiteral("1:1") || sar == QStringLiteral("0:1") || sar == QStringLiteral("N/A"))
-        << sar.toStdString();
+    // The canvas states no pixel shape of its own; the output states square.
+    EXPECT_EQ(fixtures::probeSampleAspect(o), QStringLiteral("1:1"));
     const QImage frame = fixtures::frameImage(o, 1.0);
     ASSERT_FALSE(frame.isNull());
     // The video fills the canvas's width: white to its right edge, below

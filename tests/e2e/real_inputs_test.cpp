@@ -236,6 +236,9 @@ TEST_F(RealInputs, OddSizedBackgroundsGiveTheNextEvenSize)
         const QString o = output(redFore(), b);
         EXPECT_EQ(fixtures::probeWidth(o), 854);
         EXPECT_EQ(fixtures::probeHeight(o), 480);
+        // Square pixels: the pixel that makes the sides even does not
+        // turn into pixels a hair off square.
+        EXPECT_EQ(fixtures::probeSampleAspect(o), QStringLiteral("1:1"));
         EXPECT_NEAR(fixtures::probeDuration(o), 2.0, 0.3);
         EXPECT_TRUE(fixtures::nearColor(fixtures::framePixel(o, 1, 100, 100), kRed, 30));
     }

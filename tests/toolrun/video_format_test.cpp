@@ -9,7 +9,7 @@ TEST(VideoFormat, EvenSides)
     for (const auto &c : cases)
         EXPECT_EQ(vformat::evenSide(c[0]), c[1]) << c[0];
     EXPECT_EQ(vformat::encodeFilter(),
-              QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2"));
+              QStringLiteral("format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1"));
 }
 
 TEST(VideoFormat, SoundTracksMp4CannotCarryAreEncoded)
