@@ -101,6 +101,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     int backRow = 0;
     // The output's write met a full disk.
     bool noSpace = false;
+    // A listed picture no reader can take (damaged, cut short, no picture
+    // at all): named when nothing else explains the failure.
+    QString unreadablePicture;
     ToolOutputTail.clear();
     // The row says why, found before the output's hidden file goes (a disk
     // it filled is full only until then); a stopped output needs no
@@ -108,10 +111,13 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     const auto fail = [&] {
         if (batchMode) {
             QString text = batch::pairFailedText(ElapsedText(start));
-            if (!stopped() || noSpace)
-                text = failreason::withReason(
-                    text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
-                                        ToolOutputTail, noSpace));
+            if (!stopped() || noSpace) {
+                QString reason = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
+                                               ToolOutputTail, noSpace);
+                if (reason.isEmpty() && !unreadablePicture.isEmpty())
+                    reason = QStringLiteral("无法读取图片：") + QFileInfo(unreadablePicture).fileName();
+                text = failreason::withReason(text, reason);
+            }
             partialout::drop(partPath);
             if (row >= 1 && row < MSFF->rows())
                 MSFF->setTextMatrix(row, 6, text);
@@ -226,8 +232,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             forePicture = file(kForBmp);
             ZoomPic(fore, forePicture, box.width(), box.height());
         }
-        if (!verdict::pictureOutputGood(forePicture, box.width(), box.height()))
+        if (!verdict::pictureOutputGood(forePicture, box.width(), box.height())) {
+            if (pictureio::readPicture(fore).isNull())
+                unreadablePicture = fore;
             return fail();
+        }
         int Px = 0, Py = 0;
         GetPosXY(Px, Py, CmbPos->currentIndex(), W, H, box.width(), box.height(),
                  num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
@@ -239,8 +248,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         else
             BlendPictureFile(backPath, forePicture, Px, Py, backBmp, mix.blendMode, false, 90, 300,
                              mix.opacity, true, true, true);
-        if (!verdict::pictureOutputGood(backBmp, W, H))
+        if (!verdict::pictureOutputGood(backBmp, W, H)) {
+            if (pictureio::readPicture(backPath).isNull())
+                unreadablePicture = backPath;
             return fail();
+        }
         if (!batchMode) {
             QFile::remove(pre2Jpg);
             BmpToJpg(backBmp, pre2Jpg, 88, 0);

@@ -27,6 +27,7 @@
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
+#include "support/partial_checks.h"
 #include "support/process_checks.h"
 #include "support/window_setup.h"
 #include "toolrun/partial_output.h"
@@ -1080,6 +1081,81 @@ TEST_F(PictureBackgrounds, PhonePhotosOfEveryOrientationAreLaidUpright)
             EXPECT_TRUE(near(frame.pixelColor(middles[q]), fixtures::kQuarterColours[q]))
                 << q << " " << fixtures::colorText(frame.pixelColor(middles[q]));
         EXPECT_TRUE(near(frame.pixelColor(160, 264), Qt::red));
+        expectInputsUntouched();
+    }
+}
+
+TEST_F(PictureBackgrounds, APictureCutShortOrNoPictureFailsItsRowAndSaysWhich)
+{
+    // A photo whose copy was cut short was laid as a grey block and its row
+    // said "Ok！"; a picture no reader takes failed without a word of why.
+    // Job mode 4 takes each foreground into the one background; job mode 5
+    // takes the backgrounds in order, the second one cut short.
+    const QString dir = fixtures::freshDir(QStringLiteral("pb-cut")) + QStringLiteral("/照片 cut");
+    QDir().mkpath(dir);
+    const QString good = dir + QStringLiteral("/good 1.jpg");
+    ASSERT_TRUE(fixtures::makePicture(good, 320, 240, Qt::red));
+    const QByteArray whole = bytesOf(good);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString p = dir + u'/' + name;
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return p;
+    };
+    const QString cut = write(QStringLiteral("半张.jpg"), whole.left(whole.size() / 2));
+    const QString notes = write(QStringLiteral("notes.png"), "these are notes, not a picture\n");
+    const QString blue = picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue);
+    const QString cutBack = write(QStringLiteral("cut back.jpg"), bytesOf(blue).left(bytesOf(blue).size() / 2));
+
+    struct Case
+    {
+        int mode;
+        QStringList fores, backs;
+        QStringList want; // per foreground: "" made, else the reason named
+    };
+    const Case cases[] = {
+        {4, {good, cut, notes, good}, {blue}, {QString(), QStringLiteral("半张.jpg"), QStringLiteral("notes.png"), QString()}},
+        {5, {good, good, good}, {blue, cutBack, blue}, {QString(), QStringLiteral("cut back.jpg"), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        listed.clear();
+        setJobMode(c.mode);
+        captions(false, false);
+        w->TNum->setText(QStringLiteral("1"));
+        w->ChRnd->setChecked(false);
+        for (const QString &f : c.fores)
+            add(w->MSFF, f, 320, 240, QStringLiteral("0"));
+        for (const QString &b : c.backs)
+            add(w->MSFB, b, 640, 360, QStringLiteral("0"));
+        run();
+        int made = 0;
+        for (int r = 1; r <= int(c.fores.size()); ++r) {
+            SCOPED_TRACE(r);
+            const QString &want = c.want[r - 1];
+            if (want.isEmpty()) {
+                EXPECT_TRUE(isOk(cell(r))) << cell(r).toStdString();
+                ++made;
+            } else {
+                EXPECT_TRUE(isFailed(cell(r))) << cell(r).toStdString();
+                EXPECT_TRUE(cell(r).endsWith(QStringLiteral("；无法读取图片：") + want)) << cell(r).toStdString();
+            }
+        }
+        // Every picture made is whole: the red foreground in the blue.
+        const QStringList files = filesBelow(out);
+        EXPECT_EQ(files.size(), made) << files.join(u' ').toStdString();
+        for (const QString &f : files) {
+            SCOPED_TRACE(f.toStdString());
+            const QImage img = pictureio::readPicture(out + u'/' + f);
+            ASSERT_EQ(img.size(), QSize(640, 360));
+            EXPECT_TRUE(near(img.pixelColor(320, 180), Qt::red)) << fixtures::colorText(img.pixelColor(320, 180));
+            EXPECT_TRUE(near(img.pixelColor(20, 180), Qt::blue)) << fixtures::colorText(img.pixelColor(20, 180));
+        }
+        EXPECT_TRUE(partialcheck::oursBelow(out).isEmpty());
         expectInputsUntouched();
     }
 }
