@@ -6,6 +6,7 @@
 #include "app/fpub.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -104,6 +105,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // A listed picture no reader can take (damaged, cut short, no picture
     // at all): named when nothing else explains the failure.
     QString unreadablePicture;
+    // A picture written to the work folder on the way (the scaled
+    // foreground, the blended background) fails only as "not written": a
+    // full disk shows in the writes that met one meanwhile.
+    const quint64 fullWritesBefore = pictureio::diskFullWritesSoFar().count;
     ToolOutputTail.clear();
     // The row says why, found before the output's hidden file goes (a disk
     // it filled is full only until then); a stopped output needs no
@@ -112,8 +117,13 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         if (batchMode) {
             QString text = batch::pairFailedText(ElapsedText(start));
             if (!stopped() || noSpace) {
+                const pictureio::DiskFullWrites full = pictureio::diskFullWritesSoFar();
+                const bool workFull = full.count != fullWritesBefore &&
+                                      full.lastFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath());
                 QString reason = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
-                                               ToolOutputTail, noSpace);
+                                               ToolOutputTail, noSpace || full.count != fullWritesBefore);
+                if (reason.isEmpty() && workFull)
+                    reason = QStringLiteral("工作目录空间已满");
                 if (reason.isEmpty() && !unreadablePicture.isEmpty())
                     reason = QStringLiteral("无法读取图片：") + QFileInfo(unreadablePicture).fileName();
                 text = failreason::withReason(text, reason);

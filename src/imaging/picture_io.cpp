@@ -446,7 +446,21 @@ void failNextWritesForTesting(int count, bool diskFull, const QString &onlyInFol
                     onlyInFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(onlyInFolder).absoluteFilePath())};
 }
 
-WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+QMutex &diskFullMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+DiskFullWrites &diskFullWrites()
+{
+    static DiskFullWrites d;
+    return d;
+}
+
+WriteResult writeFileOnce(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return WriteResult::Failed;
@@ -483,6 +497,25 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
         return fromErrno(error);
     }
     return WriteResult::Ok;
+}
+
+} // namespace
+
+WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const WriteResult result = writeFileOnce(path, bytes);
+    if (result == WriteResult::DiskFull) {
+        QMutexLocker lock(&diskFullMutex());
+        ++diskFullWrites().count;
+        diskFullWrites().lastFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    }
+    return result;
+}
+
+DiskFullWrites diskFullWritesSoFar()
+{
+    QMutexLocker lock(&diskFullMutex());
+    return diskFullWrites();
 }
 
 QImage toBgr888(const QImage &picture)

@@ -29,6 +29,7 @@
 #include "support/pair_batch_fixture.h"
 #include "support/partial_checks.h"
 #include "support/process_checks.h"
+#include "support/small_disk.h"
 #include "support/window_setup.h"
 #include "toolrun/partial_output.h"
 
@@ -1156,6 +1157,38 @@ TEST_F(PictureBackgrounds, APictureCutShortOrNoPictureFailsItsRowAndSaysWhich)
             EXPECT_TRUE(near(img.pixelColor(20, 180), Qt::blue)) << fixtures::colorText(img.pixelColor(20, 180));
         }
         EXPECT_TRUE(partialcheck::oursBelow(out).isEmpty());
+        expectInputsUntouched();
+    }
+}
+
+TEST_F(PictureBackgrounds, AWorkFolderTooSmallForAPictureIsNamedFull)
+{
+    // The work folder keeps more than a few megabytes free, but not enough
+    // for the 3000 x 2000 background blended there (18 MB as a bitmap):
+    // the write fails and gives its room back, so the folder no longer
+    // looked full, and the rows failed without a word of why.
+    SmallDisk disk(work, 64 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
+    ASSERT_TRUE(disk.fillLeaving(17 * 1024 * 1024));
+    const QString back = picture(QStringLiteral("large back.jpg"), 3000, 2000, Qt::blue);
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        listed.clear();
+        setJobMode(mode);
+        captions(false, false);
+        w->TNum->setText(QStringLiteral("1"));
+        add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+        add(w->MSFF, picture(QStringLiteral("f2.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+        add(w->MSFB, back, 3000, 2000, QStringLiteral("0"));
+        run();
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_TRUE(isFailed(cell(r)) && cell(r).endsWith(QStringLiteral("；工作目录空间已满")))
+                << cell(r).toStdString();
+        EXPECT_TRUE(filesBelow(out).isEmpty()) << filesBelow(out).join(u' ').toStdString();
         expectInputsUntouched();
     }
 }
