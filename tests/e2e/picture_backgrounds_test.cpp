@@ -1115,7 +1115,10 @@ TEST_F(PictureBackgrounds, APictureCutShortOrNoPictureFailsItsRowAndSaysWhich)
         QStringList want; // per foreground: "" made, else the reason named
     };
     const Case cases[] = {
-        {4, {good, cut, notes, good}, {blue}, {QString(), QStringLiteral("半张.jpg"), QStringLiteral("notes.png"), QString()}},
+        {4,
+         {good, cut, notes, good},
+         {blue},
+         {QString(), QStringLiteral("半张.jpg"), QStringLiteral("notes.png"), QString()}},
         {5, {good, good, good}, {blue, cutBack, blue}, {QString(), QStringLiteral("cut back.jpg"), QString()}},
     };
     for (const Case &c : cases) {
