@@ -6,6 +6,7 @@
 #include "app/fpub.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -101,6 +102,13 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     int backRow = 0;
     // The output's write met a full disk.
     bool noSpace = false;
+    // A listed picture no reader can take (damaged, cut short, no picture
+    // at all): named when nothing else explains the failure.
+    QString unreadablePicture;
+    // A picture written to the work folder on the way (the scaled
+    // foreground, the blended background) fails only as "not written": a
+    // full disk shows in the writes that met one meanwhile.
+    const quint64 fullWritesBefore = pictureio::diskFullWritesSoFar().count;
     ToolOutputTail.clear();
     // The row says why, found before the output's hidden file goes (a disk
     // it filled is full only until then); a stopped output needs no
@@ -108,10 +116,18 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     const auto fail = [&] {
         if (batchMode) {
             QString text = batch::pairFailedText(ElapsedText(start));
-            if (!stopped() || noSpace)
-                text = failreason::withReason(
-                    text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
-                                        ToolOutputTail, noSpace));
+            if (!stopped() || noSpace) {
+                const pictureio::DiskFullWrites full = pictureio::diskFullWritesSoFar();
+                const bool workFull = full.count != fullWritesBefore &&
+                                      full.lastFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath());
+                QString reason = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
+                                               ToolOutputTail, noSpace || full.count != fullWritesBefore);
+                if (reason.isEmpty() && workFull)
+                    reason = QStringLiteral("工作目录空间已满");
+                if (reason.isEmpty() && !unreadablePicture.isEmpty())
+                    reason = QStringLiteral("无法读取图片：") + QFileInfo(unreadablePicture).fileName();
+                text = failreason::withReason(text, reason);
+            }
             partialout::drop(partPath);
             if (row >= 1 && row < MSFF->rows())
                 MSFF->setTextMatrix(row, 6, text);
@@ -229,8 +245,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             forePicture = file(kForBmp);
             ZoomPic(fore, forePicture, box.width(), box.height());
         }
-        if (!verdict::pictureOutputGood(forePicture, box.width(), box.height()))
+        if (!verdict::pictureOutputGood(forePicture, box.width(), box.height())) {
+            if (pictureio::readPicture(fore).isNull())
+                unreadablePicture = fore;
             return fail();
+        }
         int Px = 0, Py = 0;
         GetPosXY(Px, Py, CmbPos->currentIndex(), W, H, box.width(), box.height(),
                  num::leadingNumber(TPX->text()), num::leadingNumber(TPy->text()));
@@ -242,8 +261,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         else
             BlendPictureFile(backPath, forePicture, Px, Py, backBmp, mix.blendMode, false, 90, 300,
                              mix.opacity, true, true, true);
-        if (!verdict::pictureOutputGood(backBmp, W, H))
+        if (!verdict::pictureOutputGood(backBmp, W, H)) {
+            if (pictureio::readPicture(backPath).isNull())
+                unreadablePicture = backPath;
             return fail();
+        }
         if (!batchMode) {
             QFile::remove(pre2Jpg);
             BmpToJpg(backBmp, pre2Jpg, 88, 0);

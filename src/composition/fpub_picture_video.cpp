@@ -293,7 +293,7 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
         if (graphOption.isEmpty())
             return failed();
     }
-    QString cmd = picturevideo::finalCommand(music, mlist, safe0, graphOption, CrfArg, o.writePath);
+    QString cmd = picturevideo::finalCommand(music, mlist, safe0, graphOption, total, CrfArg, o.writePath);
     FinishCmdLine(cmd, false, !ChZimu->isChecked() && CmbEff->currentIndex() == 0);
     const QString caption =
         o.prefix + QStringLiteral(" 图片转视频中...") + QString::number(n + 1) + u'/' + QString::number(n);

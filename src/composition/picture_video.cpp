@@ -97,7 +97,7 @@ QString overlayGraph(int clipsInput, const QString &effect, const QString &drawt
 }
 
 QString finalCommand(const QString &musicFile, const QString &clipList, bool safe0,
-                     const QString &graphOption, const QString &crfArg, const QString &outPath)
+                     const QString &graphOption, double seconds, const QString &crfArg, const QString &outPath)
 {
     const bool music = !musicFile.isEmpty();
     QString cmd;
@@ -110,7 +110,8 @@ QString finalCommand(const QString &musicFile, const QString &clipList, bool saf
     else
         cmd += u' ' + graphOption + QStringLiteral(" -map [v]");
     if (music)
-        cmd += QStringLiteral(" -map 0:a -c:a aac");
+        cmd += QStringLiteral(" -map 0:a -af asetpts=N/SR/TB,apad -t ") + num::shortest(seconds) +
+               QStringLiteral(" -c:a aac");
     cmd += graphOption.isEmpty() ? QStringLiteral(" -y ") : QStringLiteral(" -y -q:v 0 -q:a 0 ");
     return cmd + crfArg + QStringLiteral(" \"") + outPath + u'"';
 }

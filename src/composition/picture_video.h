@@ -48,8 +48,13 @@ QString overlayGraph(int clipsInput, const QString &effect, const QString &drawt
 // picture) or, without one, the clips copied as they are; the sound is
 // encoded as AAC (an MP4 cannot carry a WAV's or WMA's sound as it is).
 // The picture and the music are mapped by name, so that nothing else a
-// file holds (a cover picture) can take their place.
+// file holds (a cover picture) can take their place. The music was cut
+// and looped by whole packets, so it ends up to a packet before or after
+// the clips' `seconds`, and its times may overlap or restart where a loop
+// begins (a FLAC's do): its samples are timed one after another, padded
+// with silence and cut with the pictures, so that the sound ends with the
+// last picture.
 QString finalCommand(const QString &musicFile, const QString &clipList, bool safe0,
-                     const QString &graphOption, const QString &crfArg, const QString &outPath);
+                     const QString &graphOption, double seconds, const QString &crfArg, const QString &outPath);
 
 } // namespace picturevideo

@@ -80,6 +80,61 @@ QImage decodeBmp24(const QByteArray &bytes)
     return img;
 }
 
+// Whether the bytes are a JPEG or an uncompressed BMP that ends before its
+// picture does (a copy or a download cut short). The readers take such a
+// file and fill what is missing with grey or black, so a cut photo would be
+// laid as if it were whole. Anything these few checks cannot follow is left
+// to the reader.
+bool cutShort(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        // The segments before the first scan, each with its length; after
+        // it the end marker must follow somewhere (a marker cannot occur
+        // inside the scan's data, and a thumbnail's own end marker lies in
+        // a segment before the scan).
+        qint64 i = 2;
+        while (i + 4 <= size) {
+            if (p[i] != 0xFF)
+                return false;
+            const uchar m = p[i + 1];
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (m == 0xD9)
+                return false;
+            if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            const qint64 length = (qint64(p[i + 2]) << 8) | p[i + 3];
+            if (length < 2)
+                return false;
+            if (m == 0xDA)
+                return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2 + length) < 0;
+            i += 2 + length;
+        }
+        return true;
+    }
+    if (size >= 54 && p[0] == 'B' && p[1] == 'M') {
+        const quint32 offset = le32(p + 10);
+        const quint32 header = le32(p + 14);
+        const qint32 width = qint32(le32(p + 18));
+        const qint32 height = qint32(le32(p + 22));
+        const int bits = le16(p + 28);
+        // Uncompressed only: the rows' size follows from the header.
+        if (header < 40 || width < 1 || width > 1000000 || height == 0 || height == INT32_MIN ||
+            le32(p + 30) != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return false;
+        const qint64 rows = height < 0 ? -qint64(height) : qint64(height);
+        const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
+        return rows <= 1000000 && qint64(offset) + stride * rows > size;
+    }
+    return false;
+}
+
 // Recently decoded pictures with their file bytes: a PNG laid on every
 // frame of a series is decoded once.
 struct CacheEntry
@@ -259,6 +314,8 @@ QImage decodePicture(const QByteArray &bytes)
     QImage fast = decodeBmp24(bytes);
     if (!fast.isNull())
         return fast;
+    if (cutShort(bytes))
+        return {};
     {
         QMutexLocker lock(&cacheMutex());
         for (const CacheEntry &e : cache())
@@ -389,7 +446,21 @@ void failNextWritesForTesting(int count, bool diskFull, const QString &onlyInFol
                     onlyInFolder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(onlyInFolder).absoluteFilePath())};
 }
 
-WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+QMutex &diskFullMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+DiskFullWrites &diskFullWrites()
+{
+    static DiskFullWrites d;
+    return d;
+}
+
+WriteResult writeFileOnce(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return WriteResult::Failed;
@@ -426,6 +497,25 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
         return fromErrno(error);
     }
     return WriteResult::Ok;
+}
+
+} // namespace
+
+WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const WriteResult result = writeFileOnce(path, bytes);
+    if (result == WriteResult::DiskFull) {
+        QMutexLocker lock(&diskFullMutex());
+        ++diskFullWrites().count;
+        diskFullWrites().lastFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    }
+    return result;
+}
+
+DiskFullWrites diskFullWritesSoFar()
+{
+    QMutexLocker lock(&diskFullMutex());
+    return diskFullWrites();
 }
 
 QImage toBgr888(const QImage &picture)

@@ -62,6 +62,18 @@ enum class WriteResult { Ok, DiskFull, Failed };
 // one keeps its own.
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
+// The writes above that met a full disk so far, and the folder of the last
+// one: a caller whose own result is only "failed" (a picture written to
+// the work folder on the way to an output) can tell a full disk by the
+// count growing, and which folder it was, though the failed write has
+// given its room back.
+struct DiskFullWrites
+{
+    quint64 count = 0;
+    QString lastFolder;
+};
+DiskFullWrites diskFullWritesSoFar();
+
 // A new file beside `path` for writing it under a temporary name: its file
 // descriptor (-1 with errno set on failure), with the temporary name and
 // the final name (a link's target) in the file system's encoding. The file

@@ -64,17 +64,17 @@ TEST(PictureVideo, Commands)
               QStringLiteral("[0:v]drawtext=text='a',format=yuv420p,scale=trunc((iw+1)/2)*2:trunc((ih+1)/2)*2,setsar=1[v]"));
 
     // Without a graph the clips are copied; WAV or WMA music becomes AAC.
-    EXPECT_EQ(finalCommand(QStringLiteral("/w/M.wav"), QStringLiteral("/w/MList.txt"), true, QString(), QString(),
+    EXPECT_EQ(finalCommand(QStringLiteral("/w/M.wav"), QStringLiteral("/w/MList.txt"), true, QString(), 10, QString(),
                            QStringLiteral("/o/p(00001).mp4")),
-              QStringLiteral("-i \"/w/M.wav\" -safe 0 -f concat -i \"/w/MList.txt\" -map 1:v -c:v copy -map 0:a -c:a aac "
-                             "-y  \"/o/p(00001).mp4\""));
-    EXPECT_EQ(finalCommand(QString(), QStringLiteral("/w/MList.txt"), true, QString(), QString(),
+              QStringLiteral("-i \"/w/M.wav\" -safe 0 -f concat -i \"/w/MList.txt\" -map 1:v -c:v copy -map 0:a "
+                             "-af asetpts=N/SR/TB,apad -t 10 -c:a aac -y  \"/o/p(00001).mp4\""));
+    EXPECT_EQ(finalCommand(QString(), QStringLiteral("/w/MList.txt"), true, QString(), 10, QString(),
                            QStringLiteral("/o/p.mp4")),
               QStringLiteral("-safe 0 -f concat -i \"/w/MList.txt\" -map 0:v -c:v copy -y  \"/o/p.mp4\""));
     EXPECT_EQ(finalCommand(QStringLiteral("/w/M.mp3"), QStringLiteral("/w/MList.txt"), false,
-                           QStringLiteral("-filter_complex \"[1:v]vflip[v]\""), QString(), QStringLiteral("/o/p.mp4")),
+                           QStringLiteral("-filter_complex \"[1:v]vflip[v]\""), 16, QString(), QStringLiteral("/o/p.mp4")),
               QStringLiteral("-i \"/w/M.mp3\" -f concat -i \"/w/MList.txt\" -filter_complex \"[1:v]vflip[v]\" -map [v] "
-                             "-map 0:a -c:a aac -y -q:v 0 -q:a 0  \"/o/p.mp4\""));
+                             "-map 0:a -af asetpts=N/SR/TB,apad -t 16 -c:a aac -y -q:v 0 -q:a 0  \"/o/p.mp4\""));
 }
 
 TEST(ConcatList, LinesQuoteAndLineEnds)

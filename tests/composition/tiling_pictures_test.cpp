@@ -579,3 +579,56 @@ TEST_F(TilingPictures, SeeThroughPicturesShowTheCanvasWhateverTheirName)
     }
     w->ChPicsToV->setChecked(false);
 }
+
+TEST_F(TilingPictures, LoopedMusicOfEveryKindEndsWithTheLastPicture)
+{
+    // Music shorter than the video is looped and cut by whole packets: an
+    // MP3 came out short, an M4A long (each loop brings its encoder's lead-
+    // in), and a FLAC, whose times start again at every loop, went on for
+    // seconds after the pictures. The sound now ends with the last
+    // picture, whatever the music's kind.
+    struct Case
+    {
+        const char *file;
+        QStringList codec;
+        bool wipe;
+    };
+    const Case cases[] = {
+        {"loop.mp3", {}, false},
+        {"loop.flac", {}, false},
+        {"loop.m4a", {QStringLiteral("-c:a"), QStringLiteral("aac")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString m = mediaDir() + u'/' + QString::fromLatin1(c.file);
+        ASSERT_TRUE(fixtures::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")} +
+                                        c.codec + QStringList{QStringLiteral("-y"), m}));
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        add(twoColourPicture(), 200, 150, 0);
+        add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
+        useMusic(m, 3);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->ChPicsToV->setChecked(true);
+        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
+        w->TLeng->setText(QStringLiteral("2"));
+        pick(w->CmbEff, c.wipe ? w->CmbEff->count() - 1 : 0);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+
+        const QString o = output(1, QStringLiteral("mp4"));
+        ASSERT_TRUE(QFileInfo::exists(o)) << w->MSFF->textMatrix(1, 6).toStdString();
+        QString errors;
+        EXPECT_TRUE(fixtures::runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), o,
+                                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                        &errors));
+        EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+        const double pictures = fixtures::probeVideoDuration(o);
+        EXPECT_NEAR(pictures, c.wipe ? 8 : 4, 0.05);
+        const QByteArray sound = fixtures::sequentialSound(o);
+        EXPECT_NEAR(fixtures::sampleSeconds(sound), pictures, 0.04);
+        EXPECT_NEAR(fixtures::sampleToneHz(sound, pictures - 0.9, 0.8), 440, 25);
+    }
+}

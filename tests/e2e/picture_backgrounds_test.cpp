@@ -27,7 +27,9 @@
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
+#include "support/partial_checks.h"
 #include "support/process_checks.h"
+#include "support/small_disk.h"
 #include "support/window_setup.h"
 #include "toolrun/partial_output.h"
 
@@ -1079,6 +1081,116 @@ TEST_F(PictureBackgrounds, PhonePhotosOfEveryOrientationAreLaidUpright)
             EXPECT_TRUE(near(frame.pixelColor(middles[q]), fixtures::kQuarterColours[q]))
                 << q << " " << fixtures::colorText(frame.pixelColor(middles[q]));
         EXPECT_TRUE(near(frame.pixelColor(160, 264), Qt::red));
+        expectInputsUntouched();
+    }
+}
+
+TEST_F(PictureBackgrounds, APictureCutShortOrNoPictureFailsItsRowAndSaysWhich)
+{
+    // A photo whose copy was cut short was laid as a grey block and its row
+    // said "Ok！"; a picture no reader takes failed without a word of why.
+    // Job mode 4 takes each foreground into the one background; job mode 5
+    // takes the backgrounds in order, the second one cut short.
+    const QString dir = fixtures::freshDir(QStringLiteral("pb-cut")) + QStringLiteral("/照片 cut");
+    QDir().mkpath(dir);
+    const QString good = dir + QStringLiteral("/good 1.jpg");
+    ASSERT_TRUE(fixtures::makePicture(good, 320, 240, Qt::red));
+    const QByteArray whole = bytesOf(good);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString p = dir + u'/' + name;
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return p;
+    };
+    const QString cut = write(QStringLiteral("半张.jpg"), whole.left(whole.size() / 2));
+    const QString notes = write(QStringLiteral("notes.png"), "these are notes, not a picture\n");
+    const QString blue = picture(QStringLiteral("blue.jpg"), 640, 360, Qt::blue);
+    const QString cutBack = write(QStringLiteral("cut back.jpg"), bytesOf(blue).left(bytesOf(blue).size() / 2));
+
+    struct Case
+    {
+        int mode;
+        QStringList fores, backs;
+        QStringList want; // per foreground: "" made, else the reason named
+    };
+    const Case cases[] = {
+        {4,
+         {good, cut, notes, good},
+         {blue},
+         {QString(), QStringLiteral("半张.jpg"), QStringLiteral("notes.png"), QString()}},
+        {5, {good, good, good}, {blue, cutBack, blue}, {QString(), QStringLiteral("cut back.jpg"), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        listed.clear();
+        setJobMode(c.mode);
+        captions(false, false);
+        w->TNum->setText(QStringLiteral("1"));
+        w->ChRnd->setChecked(false);
+        for (const QString &f : c.fores)
+            add(w->MSFF, f, 320, 240, QStringLiteral("0"));
+        for (const QString &b : c.backs)
+            add(w->MSFB, b, 640, 360, QStringLiteral("0"));
+        run();
+        int made = 0;
+        for (int r = 1; r <= int(c.fores.size()); ++r) {
+            SCOPED_TRACE(r);
+            const QString &want = c.want[r - 1];
+            if (want.isEmpty()) {
+                EXPECT_TRUE(isOk(cell(r))) << cell(r).toStdString();
+                ++made;
+            } else {
+                EXPECT_TRUE(isFailed(cell(r))) << cell(r).toStdString();
+                EXPECT_TRUE(cell(r).endsWith(QStringLiteral("；无法读取图片：") + want)) << cell(r).toStdString();
+            }
+        }
+        // Every picture made is whole: the red foreground in the blue.
+        const QStringList files = filesBelow(out);
+        EXPECT_EQ(files.size(), made) << files.join(u' ').toStdString();
+        for (const QString &f : files) {
+            SCOPED_TRACE(f.toStdString());
+            const QImage img = pictureio::readPicture(out + u'/' + f);
+            ASSERT_EQ(img.size(), QSize(640, 360));
+            EXPECT_TRUE(near(img.pixelColor(320, 180), Qt::red)) << fixtures::colorText(img.pixelColor(320, 180));
+            EXPECT_TRUE(near(img.pixelColor(20, 180), Qt::blue)) << fixtures::colorText(img.pixelColor(20, 180));
+        }
+        EXPECT_TRUE(partialcheck::oursBelow(out).isEmpty());
+        expectInputsUntouched();
+    }
+}
+
+TEST_F(PictureBackgrounds, AWorkFolderTooSmallForAPictureIsNamedFull)
+{
+    // The work folder keeps more than a few megabytes free, but not enough
+    // for the 3000 x 2000 background blended there (18 MB as a bitmap):
+    // the write fails and gives its room back, so the folder no longer
+    // looked full, and the rows failed without a word of why.
+    SmallDisk disk(work, 64 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
+    ASSERT_TRUE(disk.fillLeaving(17 * 1024 * 1024));
+    const QString back = picture(QStringLiteral("large back.jpg"), 3000, 2000, Qt::blue);
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        listed.clear();
+        setJobMode(mode);
+        captions(false, false);
+        w->TNum->setText(QStringLiteral("1"));
+        add(w->MSFF, picture(QStringLiteral("f1.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+        add(w->MSFF, picture(QStringLiteral("f2.jpg"), 200, 100, Qt::red), 200, 100, QStringLiteral("0"));
+        add(w->MSFB, back, 3000, 2000, QStringLiteral("0"));
+        run();
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_TRUE(isFailed(cell(r)) && cell(r).endsWith(QStringLiteral("；工作目录空间已满")))
+                << cell(r).toStdString();
+        EXPECT_TRUE(filesBelow(out).isEmpty()) << filesBelow(out).join(u' ').toStdString();
         expectInputsUntouched();
     }
 }

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <sys/stat.h>
 
@@ -307,4 +309,74 @@ TEST_F(PictureSaving, NameDecidesTheCodeNotTheFolders)
                           Case{"/w/a.webp", Png}, Case{"/w/noext", Png}, Case{"/w/x.jpg.d/For.png", Png},
                           Case{"/w/scans.tiff/For.png", Png}, Case{"/w/pic.jp2.png", Jpeg}})
         EXPECT_EQ(pictureCodeForName(QString::fromUtf8(c.path)), c.code) << c.path;
+}
+
+TEST(PictureReading, APictureCutShortIsNoPicture)
+{
+    // A copy or a download cut short: the JPEG and BMP readers fill the
+    // missing part with grey or black and call the picture read, so a cut
+    // photo was laid into outputs as if it were whole. Whole pictures of
+    // the same kinds, a JPEG carrying a whole thumbnail before its own
+    // picture, and one followed by other bytes, stay readable.
+    QImage picture(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            picture.setPixelColor(x, y, QColor(x % 256, y, (x * y) % 256));
+    const auto encoded = [&](const char *format, bool progressive, QImage::Format pixels) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        QImageWriter writer(&b, format);
+        writer.setProgressiveScanWrite(progressive);
+        writer.write(picture.convertToFormat(pixels));
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("jpg", false, QImage::Format_RGB32);
+    const QByteArray progressive = encoded("jpg", true, QImage::Format_RGB32);
+    const QByteArray bmp24 = encoded("bmp", false, QImage::Format_RGB888);
+    const QByteArray bmp8 = encoded("bmp", false, QImage::Format_Indexed8);
+    // A thumbnail (a whole JPEG, end marker and all) in an application
+    // segment right after the start marker.
+    QByteArray thumb;
+    {
+        QImage t(16, 12, QImage::Format_RGB32);
+        t.fill(Qt::red);
+        QBuffer b(&thumb);
+        b.open(QIODevice::WriteOnly);
+        t.save(&b, "JPG");
+    }
+    QByteArray withThumb = jpeg.left(2);
+    withThumb += char(0xFF);
+    withThumb += char(0xEF);
+    withThumb += char((thumb.size() + 2) >> 8);
+    withThumb += char((thumb.size() + 2) & 0xFF);
+    withThumb += thumb + jpeg.mid(2);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"whole JPEG", jpeg, true},
+        {"whole progressive JPEG", progressive, true},
+        {"JPEG with a thumbnail", withThumb, true},
+        {"JPEG followed by other bytes", jpeg + QByteArray(100, 'x'), true},
+        {"whole 24-bit BMP", bmp24, true},
+        {"whole 8-bit BMP", bmp8, true},
+        {"JPEG cut at two thirds", jpeg.left(jpeg.size() * 2 / 3), false},
+        {"JPEG without its end marker", jpeg.left(jpeg.size() - 2), false},
+        {"progressive JPEG cut in half", progressive.left(progressive.size() / 2), false},
+        {"JPEG with a thumbnail cut in half", withThumb.left(withThumb.size() / 2), false},
+        {"24-bit BMP cut in half", bmp24.left(bmp24.size() / 2), false},
+        {"8-bit BMP cut in half", bmp8.left(bmp8.size() / 2), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = decodePicture(c.bytes);
+        EXPECT_EQ(!img.isNull(), c.readable);
+        if (c.readable)
+            EXPECT_EQ(img.size(), QSize(320, 240));
+    }
 }
