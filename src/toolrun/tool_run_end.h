@@ -6,6 +6,8 @@
 // killed or cut short is no result, however whole it looks.
 #include <QString>
 
+#include "toolrun/failure_reason.h"
+
 struct ToolRunEnd
 {
     bool started = false;  // the program could be started
@@ -16,8 +18,8 @@ struct ToolRunEnd
     bool timedOut = false; // a limit (time or silence) came first and it was ended
     bool aborted = false;  // it reported a fatal failure and was ended
     // The end of what it printed (standard output and error merged), at
-    // most kOutputTail characters, for telling why a run failed; empty for
-    // runs whose output is discarded.
+    // most kOutputTail characters from a line's start, for telling why a
+    // run failed; empty for runs whose output is discarded.
     QString lastOutput;
 
     static constexpr int kOutputTail = 4096;
@@ -37,10 +39,5 @@ struct ToolRunEnd
     }
     // Keeps the end of `more` after what was kept so far, within the tail's
     // length.
-    void keepOutput(const QString &more)
-    {
-        lastOutput += more;
-        if (lastOutput.size() > kOutputTail)
-            lastOutput = lastOutput.right(kOutputTail);
-    }
+    void keepOutput(const QString &more) { failreason::keepTail(lastOutput, more, kOutputTail); }
 };
