@@ -365,7 +365,12 @@ void SeriesRun::refresh(int n)
     const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end);
     // A failure's reason is found while the job's files still take their
     // room.
-    const QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
+    // A worker that was ended in the middle of a step last reported that
+    // step, not a verdict: its own end is the reason when nothing else is.
+    const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
+    QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
+    if (why.isEmpty() && !ok && !w.StopRequested && !verdictText)
+        why = end.endReason();
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
@@ -374,9 +379,7 @@ void SeriesRun::refresh(int n)
         w.MSFF->setTextMatrix(s.row, 6, text);
     } else {
         partialout::drop(part);
-        // A worker that was ended in the middle of a step last reported
-        // that step: its row says it failed instead.
-        const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
+        // Such a worker's row says it failed instead of naming the step.
         w.MSFF->setTextMatrix(s.row, 6,
                               w.StopRequested ? kStopped
                                               : failreason::withReason(verdictText ? text : kFailed,

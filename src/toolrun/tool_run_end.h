@@ -37,6 +37,19 @@ struct ToolRunEnd
         exitCode = normalExit ? code : -1;
         killed = !normalExit;
     }
+    // Why a run that nobody stopped ended without success, for a row that
+    // has nothing better to say: it died of a signal (a kill from outside,
+    // a crash) or left with an error exit. Empty for any other end.
+    QString endReason() const
+    {
+        if (!started || stopped)
+            return {};
+        if (killed)
+            return QStringLiteral("进程被意外终止");
+        if (finished && exitCode != 0)
+            return QStringLiteral("进程异常退出，退出码") + QString::number(exitCode);
+        return {};
+    }
     // Keeps the end of `more` after what was kept so far, within the tail's
     // length.
     void keepOutput(const QString &more) { failreason::keepTail(lastOutput, more, kOutputTail); }

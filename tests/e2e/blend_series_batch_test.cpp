@@ -806,8 +806,8 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
         break;
     case SlotEnd::KillOneWorker:
         EXPECT_EQ(made, 5);
-        EXPECT_TRUE(w->MSFF->textMatrix(killedRow, 6).startsWith(QStringLiteral("失败")))
-            << killedRow << " " << w->MSFF->textMatrix(killedRow, 6).toStdString();
+        // Nothing else went wrong: the row names the worker's end.
+        EXPECT_EQ(w->MSFF->textMatrix(killedRow, 6), QStringLiteral("失败；进程被意外终止")) << killedRow;
         break;
     case SlotEnd::OneJobFails:
         EXPECT_EQ(made, 5);
