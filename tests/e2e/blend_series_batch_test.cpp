@@ -509,7 +509,8 @@ TEST_F(BlendSeriesBatch, UnreadableFirstPictureLeavesTheOthersWhole)
     addPicture(picYellow());
     addPicture(picWhite());
     w->CmdDo_Click();
-    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kFailed);
+    // Nothing else is wrong: the row says the picture does not read.
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kFailed + QStringLiteral("；无法读取图片：broken.png"));
     EXPECT_FALSE(QFileInfo::exists(output(1, 1)));
     for (int i = 2; i <= 3; ++i) {
         EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
