@@ -30,6 +30,7 @@
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "toolrun/failure_reason.h"
+#include "toolrun/media_list_rules.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/partial_output.h"
@@ -266,9 +267,12 @@ bool SeriesRun::picture(int i)
         noteFailure();
         return true;
     }
-    // A picture that is gone, empty, unreadable or no regular file (a
-    // named pipe would hold its reader for ever) fails at once.
-    const QString unusable = failreason::inputUnusable(w.MSFF->rowPath(i));
+    // A picture whose row is damaged, or that is gone, empty, unreadable or
+    // no regular file (a named pipe would hold its reader for ever), fails
+    // at once.
+    QString unusable = medialist::rowProblem(w.MSFF->rowCells(i), false);
+    if (unusable.isEmpty())
+        unusable = failreason::inputUnusable(w.MSFF->rowPath(i));
     if (!unusable.isEmpty()) {
         w.MSFF->setTextMatrix(i, 6, failreason::withReason(kFailed, unusable));
         noteFailure();
@@ -288,7 +292,11 @@ bool SeriesRun::picture(int i)
         return false;
     }
     if (semi.isEmpty()) {
-        const QString text = reasoned(kFailed, i, outPath);
+        // Nothing else to blame: the picture itself does not decode.
+        QString text = reasoned(kFailed, i, outPath);
+        if (text == kFailed && pictureio::readPicture(w.MSFF->rowPath(i)).isNull())
+            text = failreason::withReason(
+                text, QStringLiteral("无法读取图片：") + QFileInfo(w.MSFF->rowPath(i)).fileName());
         dropJobFiles(n, semi, ownPrepared);
         w.MSFF->setTextMatrix(i, 6, text);
         noteFailure();
@@ -357,7 +365,12 @@ void SeriesRun::refresh(int n)
     const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end);
     // A failure's reason is found while the job's files still take their
     // room.
-    const QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
+    // A worker that was ended in the middle of a step last reported that
+    // step, not a verdict: its own end is the reason when nothing else is.
+    const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
+    QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
+    if (why.isEmpty() && !ok && !w.StopRequested && !verdictText)
+        why = end.endReason();
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
@@ -366,9 +379,7 @@ void SeriesRun::refresh(int n)
         w.MSFF->setTextMatrix(s.row, 6, text);
     } else {
         partialout::drop(part);
-        // A worker that was ended in the middle of a step last reported
-        // that step: its row says it failed instead.
-        const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
+        // Such a worker's row says it failed instead of naming the step.
         w.MSFF->setTextMatrix(s.row, 6,
                               w.StopRequested ? kStopped
                                               : failreason::withReason(verdictText ? text : kFailed,
@@ -453,10 +464,19 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         MSFB->setTextMatrix(j, 6, QStringLiteral("初始化中..."));
         run.mainPath = MSFB->rowPath(j);
         // A main video that is gone, empty, unreadable or no regular file
-        // (a named pipe would hold the probe and the tool for ever) fails
-        // at once; the next one can still be made.
-        const QString mainUnusable = failreason::inputUnusable(run.mainPath);
+        // (a named pipe would hold the probe and the tool for ever), or
+        // whose row a damaged saved list left unusable (a name carrying a
+        // folder, a folder that is no full path, a length that is no
+        // number), fails at once and its outputs count as failed; the next
+        // one can still be made. Its size cells keep their own check below.
+        QStringList mainCells = MSFB->rowCells(j);
+        if (mainCells.size() > 4)
+            mainCells[3] = mainCells[4] = QStringLiteral("1");
+        const QString mainProblem = medialist::rowProblem(mainCells, true);
+        const QString mainUnusable =
+            mainProblem.isEmpty() ? failreason::inputUnusable(run.mainPath) : mainProblem;
         if (!mainUnusable.isEmpty()) {
+            run.failedInBatch += pictures;
             MSFB->setTextMatrix(j, 6, failreason::withReason(kFailed, mainUnusable));
             if (MSFF->textMatrix(1, 6) == kCleaning)
                 MSFF->setTextMatrix(1, 6, row1Before);

@@ -154,6 +154,26 @@ QString toolErrorLine(const QString &toolOutput)
     return {};
 }
 
+void keepTail(QString &tail, const QString &chunk, int maxChars)
+{
+    tail += chunk;
+    if (tail.size() <= maxChars)
+        return;
+    const qsizetype cut = tail.size() - maxChars;
+    const bool atLineStart = tail.at(cut - 1) == u'\n' || tail.at(cut - 1) == u'\r';
+    tail.remove(0, cut);
+    if (atLineStart)
+        return;
+    // The cut fell inside a line: the rest of it (the end of the tool's
+    // long configuration line, say) would read as the tool's last word on
+    // a run that printed nothing else. The tail starts at a whole line.
+    for (qsizetype i = 0; i < tail.size(); ++i)
+        if (tail.at(i) == u'\n' || tail.at(i) == u'\r') {
+            tail.remove(0, i + 1);
+            return;
+        }
+}
+
 QString firstUnusable(const QList<Input> &inputs)
 {
     for (const Input &in : inputs) {

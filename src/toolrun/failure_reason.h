@@ -58,6 +58,11 @@ bool saysNoSpace(const QString &toolOutput);
 // "[name @ 0x...]" tag and with the folders of the paths in it left out,
 // cut to kToolLineChars. Empty when there is none.
 QString toolErrorLine(const QString &toolOutput);
+// Appends `chunk` to `tail`, keeping only the last `maxChars` characters,
+// from the start of a whole line: enough of a run's output to find its
+// last lines in.
+void keepTail(QString &tail, const QString &chunk, int maxChars = 8192);
+
 struct Input
 {
     QString path;

@@ -6,6 +6,8 @@
 // killed or cut short is no result, however whole it looks.
 #include <QString>
 
+#include "toolrun/failure_reason.h"
+
 struct ToolRunEnd
 {
     bool started = false;  // the program could be started
@@ -16,8 +18,8 @@ struct ToolRunEnd
     bool timedOut = false; // a limit (time or silence) came first and it was ended
     bool aborted = false;  // it reported a fatal failure and was ended
     // The end of what it printed (standard output and error merged), at
-    // most kOutputTail characters, for telling why a run failed; empty for
-    // runs whose output is discarded.
+    // most kOutputTail characters from a line's start, for telling why a
+    // run failed; empty for runs whose output is discarded.
     QString lastOutput;
 
     static constexpr int kOutputTail = 4096;
@@ -35,12 +37,20 @@ struct ToolRunEnd
         exitCode = normalExit ? code : -1;
         killed = !normalExit;
     }
+    // Why a run that nobody stopped ended without success, for a row that
+    // has nothing better to say: it died of a signal (a kill from outside,
+    // a crash) or left with an error exit. Empty for any other end.
+    QString endReason() const
+    {
+        if (!started || stopped)
+            return {};
+        if (killed)
+            return QStringLiteral("进程被意外终止");
+        if (finished && exitCode != 0)
+            return QStringLiteral("进程异常退出，退出码") + QString::number(exitCode);
+        return {};
+    }
     // Keeps the end of `more` after what was kept so far, within the tail's
     // length.
-    void keepOutput(const QString &more)
-    {
-        lastOutput += more;
-        if (lastOutput.size() > kOutputTail)
-            lastOutput = lastOutput.right(kOutputTail);
-    }
+    void keepOutput(const QString &more) { failreason::keepTail(lastOutput, more, kOutputTail); }
 };

@@ -509,7 +509,8 @@ TEST_F(BlendSeriesBatch, UnreadableFirstPictureLeavesTheOthersWhole)
     addPicture(picYellow());
     addPicture(picWhite());
     w->CmdDo_Click();
-    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kFailed);
+    // Nothing else is wrong: the row says the picture does not read.
+    EXPECT_EQ(w->MSFF->textMatrix(1, 6), blendseries::kFailed + QStringLiteral("；无法读取图片：broken.png"));
     EXPECT_FALSE(QFileInfo::exists(output(1, 1)));
     for (int i = 2; i <= 3; ++i) {
         EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
@@ -806,8 +807,8 @@ TEST_P(SlotCleanup, NoAviOrJobPictureIsLeftBehindAndNothingRuns)
         break;
     case SlotEnd::KillOneWorker:
         EXPECT_EQ(made, 5);
-        EXPECT_TRUE(w->MSFF->textMatrix(killedRow, 6).startsWith(QStringLiteral("失败")))
-            << killedRow << " " << w->MSFF->textMatrix(killedRow, 6).toStdString();
+        // Nothing else went wrong: the row names the worker's end.
+        EXPECT_EQ(w->MSFF->textMatrix(killedRow, 6), QStringLiteral("失败；进程被意外终止")) << killedRow;
         break;
     case SlotEnd::OneJobFails:
         EXPECT_EQ(made, 5);

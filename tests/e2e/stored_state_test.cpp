@@ -319,3 +319,97 @@ TEST_F(StoredState, AResumedBackgroundRowWithDamagedCellsFailsItsOutputWithAReas
     EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("one.jpg")});
     expectFinished();
 }
+
+TEST_F(StoredState, AResumedBlendSeriesFailsItsDamagedRowsWithAReasonAndMakesTheGoodPair)
+{
+    // Job mode 8 blends every listed picture into every listed main video.
+    // Beside the output folder, a folder of the user's whose clip and
+    // picture a name cell "../victim/..." would reach.
+    const QString base = fixtures::freshDir(QStringLiteral("stored-series"));
+    const QString out = base + QStringLiteral("/out"), victim = base + QStringLiteral("/victim"),
+                  media = base + QStringLiteral("/media");
+    for (const QString &d : {out, victim, media})
+        ASSERT_TRUE(QDir().mkpath(d));
+    const QString main = media + QStringLiteral("/main.mp4"), red = media + QStringLiteral("/red.png");
+    ASSERT_TRUE(fixtures::makeClip(main, 320, 240, 4, QStringLiteral("blue"), 440));
+    ASSERT_TRUE(fixtures::makePicture(red, 120, 90, QColor(255, 0, 0)));
+    ASSERT_TRUE(fixtures::makeClip(victim + QStringLiteral("/x.mp4"), 320, 240, 4, QStringLiteral("green"), 660));
+    ASSERT_TRUE(fixtures::makePicture(victim + QStringLiteral("/v.png"), 120, 90, QColor(0, 255, 0)));
+    // A picture file whose bytes are no picture.
+    writeBytes(media + QStringLiteral("/junk.png"), QByteArray(3000, 'z'));
+    QMap<QString, QByteArray> victimBefore;
+    for (const QString &f : filesIn(victim))
+        victimBefore.insert(f, fileBytes(victim + u'/' + f));
+
+    const auto cells = [](const QString &name, const QString &ext, const QString &folder, const QString &w,
+                          const QString &h, const QString &d) {
+        return QStringList{name, ext, folder, w, h, d}.join(u'\t');
+    };
+    const QString dir = media + u'/';
+    struct Bad
+    {
+        QString row;
+        const char *reason;
+    };
+    const Bad badPictures[] = {
+        {cells("../victim/v", "png", dir, "120", "90", ""), "列表行无效：文件名含有路径或控制字符"},
+        {cells("red", "png", dir, "abc", "90", ""), "列表行无效：宽高不是数字"},
+        {cells("red", "png", "media/", "120", "90", ""), "列表行无效：文件夹不是完整路径"},
+        {cells("junk", "png", dir, "120", "90", ""), "无法读取图片：junk.png"},
+    };
+    const Bad badMains[] = {
+        {cells("../victim/x", "mp4", dir, "320", "240", "4"), "列表行无效：文件名含有路径或控制字符"},
+        {cells("main", "mp4", dir, "320", "240", "x"), "列表行无效：时长不是数字"},
+        {cells("gone", "mp4", dir, "320", "240", "4"), "输入文件不存在：gone.mp4"},
+    };
+    QStringList pictureRows = {cells("red", "png", dir, "120", "90", "")};
+    for (const Bad &b : badPictures)
+        pictureRows << b.row;
+    QStringList mainRows = {cells("main", "mp4", dir, "320", "240", "4")};
+    for (const Bad &b : badMains)
+        mainRows << b.row;
+    settings::set(QStringLiteral("CmbMatch"), QStringLiteral("8"));
+    resumeWith(out, {}, pictureRows, mainRows);
+    ASSERT_EQ(w->CmbMatch->currentIndex(), 8);
+
+    // The good pair is made, whole, with the picture inside the blend
+    // window (from 3 s, as a fresh start sets it) in its top-left corner.
+    const QString o = out + QStringLiteral("/1-1.mp4");
+    EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("1-1.mp4")});
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    EXPECT_NEAR(fixtures::probeDuration(o), 4, 0.3);
+    EXPECT_NEAR(fixtures::toneHz(o), 440, 40);
+    QString decodeErrors;
+    EXPECT_TRUE(fixtures::runFfmpeg({"-v", "error", "-i", o, "-f", "null", "-"}, &decodeErrors));
+    EXPECT_EQ(decodeErrors.trimmed(), QString());
+    EXPECT_TRUE(fixtures::nearColor(fixtures::framePixel(o, 1.0, 10, 10), QColor(0, 0, 255), 60));
+    // A fresh start multiplies at part opacity: red over blue darkens the
+    // blue.
+    const QColor blended = fixtures::framePixel(o, 3.5, 10, 10);
+    EXPECT_TRUE(blended.red() < 40 && blended.green() < 40 && blended.blue() < 180) << fixtures::colorText(blended);
+    EXPECT_TRUE(fixtures::nearColor(fixtures::framePixel(o, 3.5, 200, 150), QColor(0, 0, 255), 60));
+
+    // Every bad row failed and says why; the good main video names its
+    // failed outputs; nothing outside the output folder changed.
+    for (int i = 0; i < int(std::size(badPictures)); ++i) {
+        const QString cell = w->MSFF->textMatrix(i + 2, 6);
+        EXPECT_EQ(cell, QStringLiteral("失败；") + QString::fromUtf8(badPictures[i].reason)) << i;
+    }
+    EXPECT_TRUE(w->MSFB->textMatrix(1, 6).endsWith(QStringLiteral("；4个视频生成失败")))
+        << w->MSFB->textMatrix(1, 6).toStdString();
+    for (int j = 0; j < int(std::size(badMains)); ++j) {
+        const QString cell = w->MSFB->textMatrix(j + 2, 6);
+        EXPECT_EQ(cell, QStringLiteral("失败；") + QString::fromUtf8(badMains[j].reason)) << j;
+    }
+    QMap<QString, QByteArray> victimAfter;
+    for (const QString &f : filesIn(victim))
+        victimAfter.insert(f, fileBytes(victim + u'/' + f));
+    EXPECT_EQ(victimAfter, victimBefore);
+    EXPECT_EQ(filesIn(base), QStringList());
+    // The closing message counts the one output made and the 4 + 3 x 5
+    // that were not.
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_EQ(sui.ui.messages.last().text,
+              QStringLiteral("处理完毕！\r\n共生成：1个视频；19个视频生成失败。\r\n要打开输出目录吗？"));
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}

@@ -13,6 +13,7 @@
 #include "support/media_fixtures.h"
 #include "support/small_disk.h"
 #include "toolrun/failure_reason.h"
+#include "toolrun/tool_run_end.h"
 
 namespace {
 
@@ -191,4 +192,29 @@ TEST(FailureReason, TheReasonIsAddedOnce)
               QStringLiteral("失败；1秒；输出目录只读"));
     EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒；输出目录只读"), QStringLiteral("输出目录只读")),
               QStringLiteral("失败；1秒；输出目录只读"));
+}
+
+TEST(FailureReason, AKeptTailStartsAtAWholeLine)
+{
+    // A clean run's output kept from inside the tool's long configuration
+    // line: what is left of that line is no error of the tool's.
+    const QString banner = QStringLiteral("ffmpeg version 5.1\n  configuration: --prefix=/usr") +
+                           QString(200, u'x') + QStringLiteral(" --enable-frei0r --enable-shared\n");
+    const QString rest = QStringLiteral("  libavutil      57. 28.100 / 57. 28.100\n"
+                                        "frame=   77 fps=0.0 q=-1.0 Lsize=      20kB time=00:00:03.08 bitrate=  53kbits/s\n");
+    for (int keep : {int(rest.size()) + 40, int(rest.size()) + 150}) {
+        SCOPED_TRACE(keep);
+        QString tail;
+        failreason::keepTail(tail, banner, keep);
+        failreason::keepTail(tail, rest, keep);
+        EXPECT_EQ(failreason::toolErrorLine(tail), QString()) << tail.toStdString();
+        ToolRunEnd end;
+        end.keepOutput(QString(ToolRunEnd::kOutputTail - 40, u'y') + banner);
+        end.keepOutput(rest);
+        EXPECT_EQ(failreason::toolErrorLine(end.lastOutput), QString());
+    }
+    // A cut that falls on a line's start keeps that whole line.
+    QString tail;
+    failreason::keepTail(tail, QStringLiteral("one\ntwo\n"), 4);
+    EXPECT_EQ(tail, QStringLiteral("two\n"));
 }
