@@ -163,9 +163,7 @@ TEST_F(TilingVideos, JoinPadsEveryPieceAndKeepsSilenceInStep)
     for (const Clip *x : {&a, &b, &c})
         addClip(*x);
     w->ChConcat->setChecked(true);
-    pick(w->CmbSize, 0);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->CmbOutSize_Validate();
+    outputSize(QStringLiteral("320x240"));
     // Every piece cut to the shortest source: 1 s each.
     pick(w->CmbLen, 2);
     w->CmdDo_Click();
@@ -201,9 +199,7 @@ TEST_F(TilingVideos, JoinKeepsEveryPiecesSoundWithItsPictures)
     addClip(full);
     add(longSound, 320, 240, 3);
     w->ChConcat->setChecked(true);
-    pick(w->CmbSize, 0);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->CmbOutSize_Validate();
+    outputSize(QStringLiteral("320x240"));
     pick(w->CmbLen, 3); // the longest: nothing is cut by the length choice
     w->CmdDo_Click();
 
@@ -257,9 +253,7 @@ TEST_F(TilingVideos, StopLeavesNoRowInProgress)
         for (const Clip *x : {&red(), &green(), &blue(), &red()})
             addClip(*x);
         w->ChConcat->setChecked(c.join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 3);
         sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel}; // stop: OK; finish: do not open
         const bool stopped = winsetup::actOnceDuring(
@@ -293,9 +287,7 @@ TEST_F(TilingVideos, UnreadableSourceFailsTheOutputAndLeavesNoFile)
         addClip(red());
         add(junk, 320, 240, 2);
         w->ChConcat->setChecked(join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 2);
         w->CmdDo_Click();
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
@@ -344,9 +336,7 @@ TEST_F(TilingVideos, JoinKeepsTheProportionsOfAnUprightPhoneClip)
     add(phone, 360, 640, 1);
     addClip(red());
     w->ChConcat->setChecked(true);
-    pick(w->CmbSize, 0);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->CmbOutSize_Validate();
+    outputSize(QStringLiteral("320x240"));
     pick(w->CmbLen, 1); // every piece as long as the first
     w->CmdDo_Click();
 
@@ -391,9 +381,7 @@ TEST_F(TilingVideos, AFailedHardwareDecodeIsMadeAgainInSoftware)
         addClip(green());
         pick(w->CmbLen, 2);
         w->ChConcat->setChecked(join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         QStringList panels;
         const auto conn = QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
             if (panel == 5)
@@ -479,9 +467,7 @@ TEST_F(TilingVideos, JoinKeepsTheSoundOfEveryKindOfPiece)
         for (const int i : order)
             add(paths[i], 320, 240, kPiece);
         w->ChConcat->setChecked(true);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 3);
         sui.ui.answers = {MsgResult::Cancel};
         w->CmdDo_Click();
@@ -553,9 +539,7 @@ TEST_F(TilingVideos, AToolRunEndingInAnErrorFailsTheMosaicAndTheJoin)
         add(damaged, 320, 240, 4);
         add(still, 320, 240, 4);
         w->ChConcat->setChecked(join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 3);
         sui.ui.answers = {MsgResult::Cancel};
         w->CmdDo_Click();
@@ -601,9 +585,7 @@ TEST_F(TilingVideos, NonSquarePixelsKeepTheirShownShape)
             add(wide, c.listed.width(), c.listed.height(), 1);
         w->ChConcat->setChecked(c.join);
         w->ChCenter->setChecked(false);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 1);
         sui.ui.answers = {MsgResult::Cancel};
         w->CmdDo_Click();
@@ -654,9 +636,7 @@ TEST_F(TilingVideos, JoinOfAnOddSizedClipHasSquarePixels)
     add(odd, 321, 241, 1);
     addClip(green());
     w->ChConcat->setChecked(true);
-    pick(w->CmbSize, 0);
-    FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-    w->CmbOutSize_Validate();
+    outputSize(QStringLiteral("320x240"));
     pick(w->CmbLen, 1);
     w->CmdDo_Click();
 

@@ -38,6 +38,13 @@ protected:
         pick(w->CmbRows, rows - 1);
         pick(w->CmbCols, cols - 1);
     }
+    // A fixed output size typed into the size box, as a user sets it.
+    void outputSize(const QString &size)
+    {
+        pick(w->CmbSize, 0);
+        FPub::SetComboText(w->CmbOutSize, size);
+        w->CmbOutSize_Validate();
+    }
     void add(const QString &path, int width, int height, double seconds)
     {
         winsetup::addMediaRow(w->MSFF, path, width, height, QString::number(seconds));

@@ -56,9 +56,7 @@ TEST_P(LateStart, ClipsStartingLateAreUsedAtTheirStreamsLength)
         sui.ui.fileAnswers.push_back({late, other.path});
         w->CmdAddFor_Click();
         w->ChConcat->setChecked(c.join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 2);
         made = output(1, QStringLiteral("mp4"));
     }

@@ -66,9 +66,7 @@ TEST_P(RunEndVerdict, AnOutputCountsOnlyWhenItsRunEndedWithoutError)
         add(first.path, first.w, first.h, first.seconds);
         add(source, 160, 120, 3);
         w->ChConcat->setChecked(c.join);
-        pick(w->CmbSize, 0);
-        FPub::SetComboText(w->CmbOutSize, QStringLiteral("320x240"));
-        w->CmbOutSize_Validate();
+        outputSize(QStringLiteral("320x240"));
         pick(w->CmbLen, 2);
         made = output(1, QStringLiteral("mp4"));
     }
