@@ -307,7 +307,7 @@ protected:
     {
         w->CmbMatch->setCurrentIndex(2);
         w->CmbMatch_Click();
-        fillFonts();
+        winsetup::fillCaptionFonts(*w);
         w->ChPicBack->setChecked(true);
         w->TNum->setText(QStringLiteral("1"));
         Scene s;
@@ -325,27 +325,13 @@ protected:
         s.due = [this] { return QFileInfo::exists(out + QStringLiteral("/f1.mp4")); };
         return s;
     }
-    // The font lists start-up fills, which the caption modes read.
-    void fillFonts()
-    {
-        const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
-            const QSignalBlocker block(c);
-            c->clear();
-            c->addItems(items);
-            c->setCurrentIndex(c->findText(chosen));
-        };
-        fill(w->CmbFontTop, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
-        fill(w->CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
-        fill(w->CmbFontsizeTop, winsetup::numbers(12, 200), QStringLiteral("28"));
-        fill(w->CmbFontsizeBtm, winsetup::numbers(12, 200), QStringLiteral("16"));
-    }
 
     // Job mode 5: pictures f1 and f2 into backgrounds b1 and b2 in order.
     Scene modeFive(Fault fault)
     {
         w->CmbMatch->setCurrentIndex(5);
         w->CmbMatch_Click();
-        fillFonts();
+        winsetup::fillCaptionFonts(*w);
         Scene s;
         s.failedList = w->MSFF;
         s.failedRow = 2;

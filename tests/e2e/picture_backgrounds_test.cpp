@@ -112,17 +112,7 @@ protected:
     void SetUp() override
     {
         PairBatchTest::SetUp();
-        // The font lists start-up fills.
-        const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
-            const QSignalBlocker block(c);
-            c->clear();
-            c->addItems(items);
-            c->setCurrentIndex(c->findText(chosen));
-        };
-        fill(w->CmbFontTop, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
-        fill(w->CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
-        fill(w->CmbFontsizeTop, winsetup::numbers(12, 200), QStringLiteral("28"));
-        fill(w->CmbFontsizeBtm, winsetup::numbers(12, 200), QStringLiteral("16"));
+        winsetup::fillCaptionFonts(*w);
     }
     void TearDown() override
     {

@@ -18,6 +18,20 @@ QStringList numbers(int from, int to, const QString &prefix)
     return l;
 }
 
+void fillCaptionFonts(FPub &w)
+{
+    const auto fill = [](QComboBox *c, const QStringList &items, const QString &chosen) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItems(items);
+        c->setCurrentIndex(c->findText(chosen));
+    };
+    fill(w.CmbFontTop, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+    fill(w.CmbFontBtm, {QStringLiteral("DejaVu Sans")}, QStringLiteral("DejaVu Sans"));
+    fill(w.CmbFontsizeTop, numbers(12, 200), QStringLiteral("28"));
+    fill(w.CmbFontsizeBtm, numbers(12, 200), QStringLiteral("16"));
+}
+
 void fillIfEmpty(QComboBox *c, const QStringList &items, int index)
 {
     const QSignalBlocker block(c);

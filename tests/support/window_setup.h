@@ -20,6 +20,9 @@ void fillIfEmpty(QComboBox *c, const QStringList &items, int index);
 // The option combos a pair batch reads (match, position, opacity, blur,
 // key tolerance, move, threads), filled and set like a fresh start.
 void fillPairCombos(FPub &w);
+// The caption font lists start-up fills, which the caption modes read:
+// DejaVu Sans at 28 (top) and 16 (bottom).
+void fillCaptionFonts(FPub &w);
 // Stages the tool under both of its image names into `work`, points the
 // window's work folder at `work` and its output folder at `out`; false
 // when the tool could not be staged.
