@@ -109,14 +109,20 @@ public:
         ++failedOfMain;
         ++failedInBatch;
     }
-    // Why picture i's output `outPath` failed, and `text` with it.
-    QString reason(int i, const QString &outPath) const
+    // Why a step of this program for output `outPath` failed: the output
+    // or work folder (missing, read-only, full, or the folder where a
+    // write of ours met a full disk), else `fallback`. The inputs were
+    // checked when their picture's turn came; the steps after that read
+    // only the work folder's copies.
+    QString reasonNow(const QString &outPath, const QString &fallback,
+                      const QString &noSpaceFolder = QString()) const
     {
-        return w.FailureReason({w.RowInput(w.MSFB, j), w.RowInput(w.MSFF, i)}, outPath);
-    }
-    QString reasoned(const QString &text, int i, const QString &outPath) const
-    {
-        return failreason::withReason(text, reason(i, outPath));
+        failreason::Facts facts;
+        facts.outputDir = QFileInfo(outPath).absolutePath();
+        facts.workDir = w.WorkDir;
+        facts.noSpaceFolder = noSpaceFolder;
+        const QString r = failreason::reasonFor(facts);
+        return r.isEmpty() ? fallback : r;
     }
     // Waits until a slot is free (several slots).
     void waitForFreeSlot();
@@ -235,7 +241,8 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     s.end = std::make_shared<ToolRunEnd>();
     s.end->started = s.open;
     if (!s.open) {
-        w.MSFF->setTextMatrix(i, 6, reasoned(kFailed, i, outPath));
+        w.MSFF->setTextMatrix(i, 6,
+                              failreason::withReason(kFailed, reasonNow(outPath, QStringLiteral("无法启动处理进程"))));
         dropJobFiles(n, s.semi, s.prepared);
         noteFailure();
         return;
@@ -263,16 +270,24 @@ bool SeriesRun::picture(int i)
     // A main video listed from the output folder may carry an output's
     // name ("1-1.mp4"): that output is given up instead of written over it.
     if (batch::pairPathsRefused(outPath, {mainPath, w.MSFF->rowPath(i), w.WorkDir}, listed)) {
-        w.MSFF->setTextMatrix(i, 6, reasoned(kFailed, i, outPath));
+        bool badPath = false;
+        for (const QString &p : {outPath, mainPath, w.MSFF->rowPath(i), w.WorkDir})
+            badPath = badPath || !medialist::isUsablePath(p);
+        w.MSFF->setTextMatrix(i, 6,
+                              failreason::withReason(kFailed, badPath ? QStringLiteral("路径含有无法使用的字符")
+                                                                      : QStringLiteral("输出文件与列表中的文件同名")));
         noteFailure();
         return true;
     }
     // A picture whose row is damaged, or that is gone, empty, unreadable or
     // no regular file (a named pipe would hold its reader for ever), fails
-    // at once.
+    // at once; so does one changed since it was listed, whose row no longer
+    // gives its shape.
     QString unusable = medialist::rowProblem(w.MSFF->rowCells(i), false);
-    if (unusable.isEmpty())
-        unusable = failreason::inputUnusable(w.MSFF->rowPath(i));
+    if (unusable.isEmpty()) {
+        const failreason::Input in = w.RowInput(w.MSFF, i);
+        unusable = failreason::inputReason(in.path, in.listed);
+    }
     if (!unusable.isEmpty()) {
         w.MSFF->setTextMatrix(i, 6, failreason::withReason(kFailed, unusable));
         noteFailure();
@@ -282,6 +297,9 @@ bool SeriesRun::picture(int i)
     // The slot is chosen once: its prepared picture, its semi-transparent
     // picture, its worker and its row all belong to this picture.
     const int n = slotCount > 1 ? firstFreeSlot() : 0;
+    // The pictures made on the way go to the work folder, and a write that
+    // met a full disk gives its room back at once: it is watched for.
+    const pictureio::FullDiskWatch full;
     const QString prepared = prepare(i, n);
     const QString ownPrepared = prepared == w.MSFF->rowPath(i) ? QString() : prepared;
     const QString semi = semiTransparent(prepared, n);
@@ -293,12 +311,13 @@ bool SeriesRun::picture(int i)
     }
     if (semi.isEmpty()) {
         // Nothing else to blame: the picture itself does not decode.
-        QString text = reasoned(kFailed, i, outPath);
-        if (text == kFailed && pictureio::readPicture(w.MSFF->rowPath(i)).isNull())
-            text = failreason::withReason(
-                text, QStringLiteral("无法读取图片：") + QFileInfo(w.MSFF->rowPath(i)).fileName());
+        QString why = reasonNow(outPath, QString(), full.folder());
+        if (why.isEmpty() && pictureio::readPicture(w.MSFF->rowPath(i)).isNull())
+            why = QStringLiteral("无法读取图片：") + QFileInfo(w.MSFF->rowPath(i)).fileName();
+        if (why.isEmpty())
+            why = QStringLiteral("无法生成融合图片");
         dropJobFiles(n, semi, ownPrepared);
-        w.MSFF->setTextMatrix(i, 6, text);
+        w.MSFF->setTextMatrix(i, 6, failreason::withReason(kFailed, why));
         noteFailure();
     } else if (slotCount == 1) {
         bool made = false;
@@ -363,30 +382,38 @@ void SeriesRun::refresh(int n)
     const ToolRunEnd end = s.end ? *s.end : ToolRunEnd();
     const QString part = partialout::partPath(s.output);
     const bool ok = text.startsWith(QStringLiteral("Ok！")) && verdict::videoOutputGood(part, end);
-    // A failure's reason is found while the job's files still take their
-    // room.
-    // A worker that was ended in the middle of a step last reported that
-    // step, not a verdict: its own end is the reason when nothing else is.
-    const bool verdictText = text.startsWith(kFailed) || text.startsWith(QStringLiteral("异常"));
-    QString why = ok || w.StopRequested ? QString() : reason(s.row, s.output);
-    if (why.isEmpty() && !ok && !w.StopRequested && !verdictText)
-        why = end.endReason();
+    // A worker's failure says why itself: its last text carries the reason
+    // its step found while the job's files still took their room. A worker
+    // ended in the middle of a step, or whose output does not pass here, is
+    // judged now, before what it left goes: the folders, else its own end.
+    const bool workerSaidWhy = !ok && failedText(text);
+    QString why;
+    if (!ok && !workerSaidWhy && !w.StopRequested) {
+        why = reasonNow(s.output, end.endReason());
+        if (why.isEmpty())
+            why = text.startsWith(QStringLiteral("Ok！")) ? kOutputInvalid : QStringLiteral("处理进程未报告结果");
+    }
     dropJobFiles(n, s.semi, s.prepared);
     w.setWindowTitle(progress::batchCaption(w.tagText(), w.BatchDoneCount, j, w.MSFB->rows() - 1, s.row,
                                             w.MSFF->rows() - 1, w.ElapsedText(w.BatchStart)));
     if (ok && partialout::commit(part, s.output)) {
         w.NoteOutputMade(s.output);
         w.MSFF->setTextMatrix(s.row, 6, text);
-    } else {
-        partialout::drop(part);
-        // Such a worker's row says it failed instead of naming the step.
-        w.MSFF->setTextMatrix(s.row, 6,
-                              w.StopRequested ? kStopped
-                                              : failreason::withReason(verdictText ? text : kFailed,
-                                                                       ok ? reason(s.row, s.output) : why));
+        return;
+    }
+    partialout::drop(part);
+    if (w.StopRequested || text == kStopped) {
+        // Such a worker's row says it was stopped instead of naming its
+        // step; only a stop of this program's own is no failure.
+        w.MSFF->setTextMatrix(s.row, 6, kStopped);
         if (!w.StopRequested)
             noteFailure();
+        return;
     }
+    if (ok) // whole, but it could not take its name
+        why = reasonNow(s.output, kOutputNotSaved);
+    w.MSFF->setTextMatrix(s.row, 6, workerSaidWhy ? text : failreason::withReason(kFailed, why));
+    noteFailure();
 }
 
 void SeriesRun::refreshAll()
@@ -473,8 +500,11 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
         if (mainCells.size() > 4)
             mainCells[3] = mainCells[4] = QStringLiteral("1");
         const QString mainProblem = medialist::rowProblem(mainCells, true);
+        // A main video changed since it was listed no longer has the size
+        // its row gives, which its pictures are fitted to.
+        const failreason::Input mainIn = RowInput(MSFB, j);
         const QString mainUnusable =
-            mainProblem.isEmpty() ? failreason::inputUnusable(run.mainPath) : mainProblem;
+            mainProblem.isEmpty() ? failreason::inputReason(mainIn.path, mainIn.listed) : mainProblem;
         if (!mainUnusable.isEmpty()) {
             run.failedInBatch += pictures;
             MSFB->setTextMatrix(j, 6, failreason::withReason(kFailed, mainUnusable));
@@ -544,8 +574,12 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
             // This main video cannot be made whole; the next one can. None
             // of its outputs is made: each counts as failed. Its frames go
             // to the work folder only: the output folder has no part in it.
-            const QString why = FailureReason({RowInput(MSFB, j)}, QString(),
-                                              frameEnd.clean() ? audioEnd->lastOutput : frameEnd.lastOutput);
+            QString why = FailureReason({RowInput(MSFB, j)}, QString(),
+                                        frameEnd.clean() ? audioEnd->lastOutput : frameEnd.lastOutput);
+            if (why.isEmpty())
+                why = frameEnd.clean() ? audioEnd->endReason() : frameEnd.endReason();
+            if (why.isEmpty() && !shortOfFrames)
+                why = QStringLiteral("视频预处理失败");
             MSFB->setTextMatrix(j, 6,
                                 failreason::withReason(shortOfFrames ? extractionShortText(found, framesNeeded(framed))
                                                                      : kFailed,

@@ -11,6 +11,7 @@
 
 #include "imaging/avi_writer.h"
 #include "imaging/blend_modes.h"
+#include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
 #include "platform/numbers.h"
 #include "toolrun/media_probe.h"
@@ -53,15 +54,42 @@ void say(const JobHooks &hooks, const QString &text)
         hooks.status(text);
 }
 
+using pictureio::FullDiskWatch;
+
+// Says `text` with the reason of the failed step, asked at once, while
+// the step's files still take their room.
+void sayFailure(const Job &job, const JobHooks &hooks, const QString &text, StepFailure failure,
+                const FullDiskWatch &full)
+{
+    failure.noSpaceFolder = full.folder();
+    const QString reason = hooks.reason ? hooks.reason(failure) : jobReason(job, failure);
+    say(hooks, failreason::withReason(text, reason.isEmpty() ? jobReason(job, failure) : reason));
+}
+
+// Why the blend of a frame failed, when no full disk explains it: which of
+// its two pictures does not read, else its own write.
+QString blendFailureDetail(const QString &frame, const QString &picture, const QString &target)
+{
+    if (pictureio::readPicture(frame).isNull())
+        return QStringLiteral("无法读取视频帧：") + QFileInfo(frame).fileName();
+    if (pictureio::readPicture(picture).isNull())
+        return QStringLiteral("无法读取融合图片");
+    return QStringLiteral("无法写入视频帧：") + QFileInfo(target).fileName();
+}
+
+const QString kFramesMissing = QStringLiteral("视频帧缺失");
+const QString kAviFailed = QStringLiteral("无法写入临时视频");
+
 // Blends the window's frames and places the untouched ones in the job's
 // folder, each under the name of its position, so the AVI step finds
 // every frame of the series whatever an earlier picture left there.
 JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
 {
+    const FullDiskWatch full;
     const QStringList frames =
         QDir(job.srcDir).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
     if (frames.isEmpty() || job.frameCount < 1) {
-        say(hooks, kFailed);
+        sayFailure(job, hooks, kFailed, {{}, {}, kFramesMissing}, full);
         return JobEnd::Failed;
     }
     QDir().mkpath(job.imagesDir);
@@ -84,7 +112,10 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
         }
         if (!made) {
             removeFile(target);
-            say(hooks, blendFailedText(i, job.frameCount));
+            const QString detail = window.contains(i)
+                                       ? blendFailureDetail(source, job.picture, target)
+                                       : QStringLiteral("无法写入视频帧：") + frameName(i);
+            sayFailure(job, hooks, blendFailedText(i, job.frameCount), {{}, {}, detail}, full);
             return JobEnd::Failed;
         }
         lastElapsed = num::elapsedSince(job.start);
@@ -95,9 +126,40 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
         }
     }
     if (count < job.frameCount) {
-        say(hooks, blendFailedText(count + 1, job.frameCount));
+        sayFailure(job, hooks, blendFailedText(count + 1, job.frameCount), {{}, {}, kFramesMissing}, full);
         return JobEnd::Failed;
     }
+    return JobEnd::Ok;
+}
+
+// The AVI step without its failure text: Failed leaves no AVI file and
+// says nothing, for the caller to say why.
+JobEnd aviSeries(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks)
+{
+    const QString first = imagesDir + u'/' + frameName(1);
+    const QString format = imagesDir + QStringLiteral("/0.bmp");
+    removeFile(format);
+    if (!placeFrame(first, format) || !AviOpen(0, format, aviFile, kFramesPerSecond))
+        return JobEnd::Failed;
+    for (qint32 v = 1; v <= frameCount; ++v) {
+        if (!AviAddFrame(v, imagesDir + u'/' + frameName(v))) {
+            AviClose();
+            removeFile(aviFile);
+            return JobEnd::Failed;
+        }
+        say(hooks, aviProgressText(v, frameCount));
+        if (stopped(hooks)) {
+            AviClose();
+            removeFile(aviFile);
+            say(hooks, kStopped);
+            return JobEnd::Stopped;
+        }
+    }
+    if (AviClose() != 0) {
+        removeFile(aviFile);
+        return JobEnd::Failed;
+    }
+    say(hooks, kAviDone);
     return JobEnd::Ok;
 }
 
@@ -235,35 +297,38 @@ QString megabytesOneDecimal(const QString &path)
 
 JobEnd writeAvi(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks)
 {
-    const QString first = imagesDir + u'/' + frameName(1);
-    const QString format = imagesDir + QStringLiteral("/0.bmp");
-    removeFile(format);
-    if (!placeFrame(first, format) || !AviOpen(0, format, aviFile, kFramesPerSecond)) {
-        say(hooks, kFailed);
-        return JobEnd::Failed;
+    const FullDiskWatch full;
+    const JobEnd end = aviSeries(imagesDir, aviFile, frameCount, hooks);
+    if (end == JobEnd::Failed) {
+        Job job;
+        job.aviFile = aviFile;
+        job.imagesDir = imagesDir;
+        job.workDir = QFileInfo(aviFile).absolutePath();
+        sayFailure(job, hooks, kFailed, {{}, {}, kAviFailed}, full);
     }
-    for (qint32 v = 1; v <= frameCount; ++v) {
-        if (!AviAddFrame(v, imagesDir + u'/' + frameName(v))) {
-            AviClose();
-            removeFile(aviFile);
-            say(hooks, kFailed);
-            return JobEnd::Failed;
-        }
-        say(hooks, aviProgressText(v, frameCount));
-        if (stopped(hooks)) {
-            AviClose();
-            removeFile(aviFile);
-            say(hooks, kStopped);
-            return JobEnd::Stopped;
-        }
-    }
-    if (AviClose() != 0) {
-        removeFile(aviFile);
-        say(hooks, kFailed);
-        return JobEnd::Failed;
-    }
-    say(hooks, kAviDone);
-    return JobEnd::Ok;
+    return end;
+}
+
+QString jobReason(const Job &job, const StepFailure &failure, const QList<failreason::Input> &inputs)
+{
+    const bool toolFailed = failure.tool.started && !failure.tool.clean();
+    failreason::Facts facts;
+    facts.inputs = inputs;
+    if (!job.output.isEmpty())
+        facts.outputDir = QFileInfo(job.output).absolutePath();
+    facts.workDir = job.workDir;
+    // A clean run's output holds no error, only its warnings.
+    if (toolFailed)
+        facts.toolOutput = failure.tool.lastOutput;
+    facts.noSpaceFolder = failure.noSpaceFolder;
+    QString r = failreason::reasonFor(facts);
+    if (r.isEmpty() && toolFailed)
+        r = failure.tool.endReason();
+    if (r.isEmpty())
+        r = failure.detail;
+    if (r.isEmpty() && toolFailed)
+        r = QStringLiteral("视频生成失败");
+    return r.isEmpty() ? QStringLiteral("原因不明") : r;
 }
 
 JobEnd makeOutput(const Job &job, const JobHooks &hooks)
@@ -278,17 +343,20 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
             removeFile(job.imagesDir + u'/' + frameName(k));
         say(hooks, blendDoneText(lastElapsed));
 
-        end = writeAvi(job.imagesDir, job.aviFile, job.frameCount, hooks);
+        const FullDiskWatch aviFull;
+        end = aviSeries(job.imagesDir, job.aviFile, job.frameCount, hooks);
+        if (end == JobEnd::Failed)
+            sayFailure(job, hooks, kFailed, {{}, {}, kAviFailed}, aviFull);
         if (end != JobEnd::Ok)
             return end;
 
         const QString command = encodeCommand(job.threadsArg, usableAudio(job.audioFile), job.aviFile,
                                               encodeRate(job.frameRate), job.quality, job.output);
         removeFile(job.output);
+        const FullDiskWatch full;
         const ToolRunEnd run = hooks.runTool ? hooks.runTool(command) : ToolRunEnd();
-        // The series is big (raw frames) and made again for every output.
-        removeFile(job.aviFile);
         if (stopped(hooks)) {
+            removeFile(job.aviFile);
             removeFile(job.output);
             say(hooks, kStopped);
             return JobEnd::Stopped;
@@ -300,10 +368,20 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
         const QString elapsed = num::elapsedSince(job.start);
         const QString mainMb = megabytesOneDecimal(job.mainVideo);
         const double got = GetMediaDuration(job.output);
-        const bool ok = verdict::videoOutputGood(job.output, run) && durationAccepted(got, job.duration);
-        say(hooks, resultText(ok, got, outMb, elapsed, mainMb));
-        if (ok)
+        const bool whole = verdict::videoOutputGood(job.output, run);
+        const bool ok = whole && durationAccepted(got, job.duration);
+        if (ok) {
+            // The series is big (raw frames) and made again for every
+            // output.
+            removeFile(job.aviFile);
+            say(hooks, resultText(ok, got, outMb, elapsed, mainMb));
             return JobEnd::Ok;
+        }
+        // The reason is taken before the output and the series go: a disk
+        // they filled is full only until then.
+        sayFailure(job, hooks, resultText(ok, got, outMb, elapsed, mainMb),
+                   {run, {}, whole ? QStringLiteral("输出时长与主视频不符") : kOutputInvalid}, full);
+        removeFile(job.aviFile);
         removeFile(job.output);
     }
     return JobEnd::Failed;
@@ -400,6 +478,7 @@ Job jobForLine(const WorkerLine &line)
     job.srcDir = line.workDir + QStringLiteral("/Src");
     job.imagesDir = slotImagesDir(line.workDir, line.slot);
     job.aviFile = slotAviFile(line.workDir, line.slot);
+    job.workDir = line.workDir;
     job.audioFile = line.workDir + QStringLiteral("/Audio.mp3");
     job.duration = num::leadingNumber(line.durationCell);
     job.frameCount = line.frameCount;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "toolrun/failure_reason.h"
 #include "toolrun/tool_run_end.h"
 
 namespace blendseries {
@@ -94,6 +95,11 @@ inline const QString kFailed = QStringLiteral("失败");
 bool failedText(const QString &text);
 inline const QString kAviDone = QStringLiteral("临时视频压制Ok!");
 inline const QString kEncodeStage = QStringLiteral("视频生成中");
+// The reason of an output that passed its checks and still could not take
+// its name, when its folder does not tell why.
+inline const QString kOutputNotSaved = QStringLiteral("无法保存输出文件");
+// The reason of an output that a clean run left and that is no whole video.
+inline const QString kOutputInvalid = QStringLiteral("输出文件无效");
 QString blendProgressText(int position, int frameCount, const QString &elapsed);
 QString blendDoneText(const QString &lastElapsed);
 QString blendFailedText(int position, int frameCount);
@@ -116,6 +122,7 @@ struct Job
     QString srcDir;       // the extracted frames
     QString imagesDir;    // this caller's folder of frames to encode
     QString aviFile;      // this caller's AVI file
+    QString workDir;      // holds the frames, the sound and the AVI file
     QString audioFile;    // the extracted sound (may be missing)
     double duration = 0;  // the main video's, seconds
     int frameCount = 0;   // frame files counted after the extraction
@@ -126,6 +133,19 @@ struct Job
     QString quality = QStringLiteral("22");
     QString threadsArg;
     QDateTime start;      // of this output, for the elapsed texts
+};
+
+// What a failed step of the job knows about its failure, taken before the
+// job gives up its files: a disk it filled is full only until then.
+struct StepFailure
+{
+    // The encode's end (not started when another step failed).
+    ToolRunEnd tool;
+    // The folder where a write of the job met a full disk, if one did.
+    QString noSpaceFolder;
+    // The step's own account, for when the folders and the tool say
+    // nothing.
+    QString detail;
 };
 
 struct JobHooks
@@ -142,13 +162,23 @@ struct JobHooks
     std::function<ToolRunEnd(const QString &command)> runTool;
     // After each encode, before its check (optional).
     std::function<void()> encoded;
+    // Why a step failed (optional; jobReason() of the job when not given).
+    // Its answer is appended to the step's failure text.
+    std::function<QString(const StepFailure &)> reason;
 };
+
+// Why the job's step failed: one of `inputs` that cannot be used or
+// changed since it was listed, a full disk that a write of the job met or
+// that the encode reported, the encode's last error line or its own end,
+// else the step's own account. Never empty.
+QString jobReason(const Job &job, const StepFailure &failure, const QList<failreason::Input> &inputs = {});
 
 enum class JobEnd { Ok, Failed, Stopped };
 
 // Makes the job's output: at most two attempts when the output's duration
 // is not accepted; a stop or a frame that cannot be made ends it at once.
-// A failed or stopped job leaves no output file.
+// A failed or stopped job leaves no output file. Every failure text it
+// says carries its reason (JobHooks::reason).
 JobEnd makeOutput(const Job &job, const JobHooks &hooks);
 
 // The AVI step alone: frames 1..frameCount of `imagesDir` into `aviFile`

@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
 #include "platform/settings.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/progress_parse.h"
 #include "toolrun/short_step.h"
 #include "toolrun/tool_start.h"
@@ -21,6 +22,9 @@ using namespace blendseries;
 // is read: the store is one file that every worker and the program share.
 constexpr int kWriteEveryMs = 500;
 constexpr int kAbortEveryMs = 250;
+// The reason of a line that is no job (a TAB inside a path shifts every
+// field).
+const QString kBadLineReason = QStringLiteral("任务参数无效");
 
 // A store name is a folder name below the configuration folder.
 QString storeName(const QString &app)
@@ -116,6 +120,10 @@ int runJob(const WorkerLine &line)
         wait.tickMs = kWriteEveryMs;
         return runShortStep(line.workDir, line.tool, command, wait);
     };
+    // A failure's last status carries its reason (a write that met a full
+    // disk and on which folder, the tool's last error line or its end),
+    // found here while the job's files still take their room: by the time
+    // the program reads it they are gone.
     const JobEnd end = makeOutput(job, hooks);
     status.flush();
     return end == JobEnd::Ok ? 0 : 1;
@@ -134,7 +142,7 @@ int run(const QStringList &arguments)
     const int slot = fields.value(0).trimmed().toInt(&ok);
     if (ok && slot >= 1) {
         const QString app = storeName(fields.size() == 23 ? fields[7] : QString());
-        settings::set(slotStatusKey(slot), kFailed, app);
+        settings::set(slotStatusKey(slot), failreason::withReason(kFailed, kBadLineReason), app);
     }
     return 2;
 }

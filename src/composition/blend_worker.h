@@ -10,8 +10,9 @@
 //   group, so ending the worker's group ends the tool too.
 // - 8 fields: the picture-opacity step (WritePictureWithOpacity).
 //
-// Any other field count (a TAB inside a path shifts every field) makes
-// nothing and reports "失败" when the slot can be read.
+// A failed job's last status text carries its reason. Any other field
+// count (a TAB inside a path shifts every field) makes nothing and reports
+// "失败" with its reason when the slot can be read.
 #include <QString>
 #include <QStringList>
 

@@ -36,6 +36,7 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     job.srcDir = WorkDir + QStringLiteral("/Src");
     job.imagesDir = slotImagesDir(WorkDir, 0);
     job.aviFile = slotAviFile(WorkDir, 0);
+    job.workDir = WorkDir;
     job.audioFile = WorkDir + QStringLiteral("/Audio.mp3");
     job.duration = duration;
     job.frameCount = frameCount;
@@ -48,19 +49,10 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     job.threadsArg = ThreadsArg;
     job.start = start;
 
-    // A failure says why, found when the job reports it: the output or
-    // work files that filled a disk are still there then.
-    ToolOutputTail.clear();
-    const auto reasoned = [&](const QString &text) {
-        if (!failedText(text))
-            return text;
-        return failreason::withReason(
-            text, FailureReason({RowInput(MSFB, CurBackRow), RowInput(MSFF, pictureRow)}, outPath, ToolOutputTail));
-    };
+    // Every failure the job says carries its reason, found by the step
+    // that failed while its files still take their room.
     JobHooks hooks;
-    hooks.status = [this, pictureRow, &reasoned](const QString &text) {
-        MSFF->setTextMatrix(pictureRow, 6, reasoned(text));
-    };
+    hooks.status = [this, pictureRow](const QString &text) { MSFF->setTextMatrix(pictureRow, 6, text); };
     hooks.stopRequested = [this] {
         pumpEvents();
         return StopRequested;
@@ -82,7 +74,9 @@ void FPub::BlendPictureIntoVideo(const QString &mainPath, const QString &picture
     result = makeOutput(job, hooks) == JobEnd::Ok;
     if (result && !partialout::commit(partPath, outPath)) {
         result = false;
-        MSFF->setTextMatrix(pictureRow, 6, reasoned(kFailed));
+        const QString why = FailureReason({}, outPath);
+        MSFF->setTextMatrix(pictureRow, 6,
+                            failreason::withReason(kFailed, why.isEmpty() ? kOutputNotSaved : why));
     }
     if (!result)
         partialout::drop(partPath);

@@ -79,12 +79,34 @@ AviWriter::~AviWriter()
     abandon();
 }
 
+bool AviWriter::kept(bool ok)
+{
+    if (!ok && m_error == 0 && errno != 0)
+        m_error = errno;
+    return ok;
+}
+
+bool AviWriter::flushed()
+{
+    errno = 0;
+    return kept(m_file.flush());
+}
+
 bool AviWriter::fail()
 {
     if (m_error == 0)
-        m_error = m_file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
+        m_error = EIO;
+    noteIfDiskFull();
     abandon();
     return false;
+}
+
+void AviWriter::noteIfDiskFull() const
+{
+    // The abandoned file gives its room back at once: whoever asks why the
+    // series failed learns it from this note.
+    if (m_error == ENOSPC || m_error == EDQUOT)
+        pictureio::noteDiskFull(m_target);
 }
 
 void AviWriter::abandon()
@@ -100,13 +122,24 @@ void AviWriter::abandon()
 
 bool AviWriter::writeRaw(const QByteArray &bytes)
 {
-    return m_file.write(bytes) == bytes.size();
+    return writeRaw(bytes.constData(), bytes.size());
+}
+
+bool AviWriter::writeRaw(const char *data, qint64 size)
+{
+    errno = 0;
+    return kept(m_file.write(data, size) == size);
 }
 
 bool AviWriter::writeAt(qint64 offset, const QByteArray &bytes)
 {
+    // A seek writes out what the file still buffers.
     const qint64 back = m_file.pos();
-    return m_file.seek(offset) && writeRaw(bytes) && m_file.seek(back);
+    errno = 0;
+    if (!kept(m_file.seek(offset)) || !writeRaw(bytes))
+        return false;
+    errno = 0;
+    return kept(m_file.seek(back));
 }
 
 bool AviWriter::open(const QString &path, const QByteArray &format, int width, int height,
@@ -130,6 +163,8 @@ bool AviWriter::open(const QString &path, const QByteArray &format, int width, i
     const int fd = pictureio::createBeside(path, temp, target);
     if (fd < 0) {
         m_error = errno;
+        m_target = path;
+        noteIfDiskFull();
         return false;
     }
     m_target = QFile::decodeName(target);
@@ -204,7 +239,7 @@ bool AviWriter::addFrame(const quint8 *bits, qint64 size)
     head.fcc("00db").u32(quint32(size));
     const qint64 dataAt = m_file.pos() + 8;
     if (!writeRaw(head.b) ||
-        m_file.write(reinterpret_cast<const char *>(bits), size) != size ||
+        !writeRaw(reinterpret_cast<const char *>(bits), size) ||
         ((size & 1) && !writeRaw(QByteArray(1, '\0'))))
         return fail();
     m_partEntries.push_back({dataAt, quint32(size)});
@@ -292,12 +327,14 @@ bool AviWriter::close()
     dmlh.u32(clampU32(m_totalFrames));
 
     if (!writeAt(m_avihAt, avih.b) || !writeAt(m_strhAt, strh.b) || !writeAt(m_indxAt, indx.b) ||
-        !writeAt(m_dmlhAt, dmlh.b) || !m_file.flush())
+        !writeAt(m_dmlhAt, dmlh.b) || !flushed())
         return fail();
+    errno = 0;
     m_file.close();
     if (m_file.error() != QFileDevice::NoError) {
         QFile::remove(m_tempName);
-        m_error = EIO;
+        m_error = errno != 0 ? errno : EIO;
+        noteIfDiskFull();
         return false;
     }
     if (std::rename(QFile::encodeName(m_tempName).constData(), QFile::encodeName(m_target).constData()) != 0) {

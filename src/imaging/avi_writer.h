@@ -68,11 +68,17 @@ private:
         quint32 frames;
     };
     bool writeRaw(const QByteArray &bytes);
+    bool writeRaw(const char *data, qint64 size);
+    // The writes keep the errno of a failed call: the file's own error
+    // does not tell a full disk from other failures.
+    bool flushed();
+    bool kept(bool ok);
     bool writeAt(qint64 offset, const QByteArray &bytes);
     bool startPart();
     bool finishPart();
     qint64 partBudgetWith(qint64 frameChunk) const;
     bool fail();
+    void noteIfDiskFull() const;
 
     QFile m_file;
     // The file is written as m_tempName and renamed to m_target.

@@ -504,12 +504,16 @@ WriteResult writeFileOnce(const QString &path, const QByteArray &bytes)
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const WriteResult result = writeFileOnce(path, bytes);
-    if (result == WriteResult::DiskFull) {
-        QMutexLocker lock(&diskFullMutex());
-        ++diskFullWrites().count;
-        diskFullWrites().lastFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
-    }
+    if (result == WriteResult::DiskFull)
+        noteDiskFull(path);
     return result;
+}
+
+void noteDiskFull(const QString &path)
+{
+    QMutexLocker lock(&diskFullMutex());
+    ++diskFullWrites().count;
+    diskFullWrites().lastFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
 }
 
 DiskFullWrites diskFullWritesSoFar()

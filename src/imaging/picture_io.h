@@ -62,17 +62,35 @@ enum class WriteResult { Ok, DiskFull, Failed };
 // one keeps its own.
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// The writes above that met a full disk so far, and the folder of the last
-// one: a caller whose own result is only "failed" (a picture written to
-// the work folder on the way to an output) can tell a full disk by the
-// count growing, and which folder it was, though the failed write has
-// given its room back.
+// The writes of this process that met a full disk so far (the writes
+// above and those of the AVI writer), and the folder of the last one: a
+// caller whose own result is only "failed" (a picture written to the work
+// folder on the way to an output) can tell a full disk by the count
+// growing, and which folder it was, though the failed write has given its
+// room back.
 struct DiskFullWrites
 {
     quint64 count = 0;
     QString lastFolder;
 };
 DiskFullWrites diskFullWritesSoFar();
+// Counts a write of the file at `path` that met a full disk.
+void noteDiskFull(const QString &path);
+// The writes that meet a full disk from its making on.
+class FullDiskWatch
+{
+public:
+    FullDiskWatch() : m_before(diskFullWritesSoFar().count) {}
+    // The folder of the last such write since, empty when there was none.
+    QString folder() const
+    {
+        const DiskFullWrites now = diskFullWritesSoFar();
+        return now.count != m_before ? now.lastFolder : QString();
+    }
+
+private:
+    quint64 m_before;
+};
 
 // A new file beside `path` for writing it under a temporary name: its file
 // descriptor (-1 with errno set on failure), with the temporary name and

@@ -21,6 +21,10 @@ public:
     MsgResult message(const QString &, MsgButtons buttons, MsgIcon, const QString &,
                       MsgDefault defaultButton) override
     {
+        // Nobody is there to make room on a full disk (the worker program):
+        // a step that asked to try again would ask again for ever.
+        if (buttons == MsgButtons::RetryCancel)
+            return MsgResult::Cancel;
         return defaultAnswer(buttons, defaultButton);
     }
     void beep() override {}

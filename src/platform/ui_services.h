@@ -36,7 +36,9 @@ public:
     // Opens a file or folder with the desktop's default application.
     virtual bool shellOpen(const QString &path) = 0;
 
-    // The services in force; a do-nothing default until one is installed.
+    // The services in force; a do-nothing default until one is installed
+    // (it answers the default button, and Cancel to a question to try
+    // again, which nobody could act on).
     static UiServices &get();
     // Installs services (not owned); nullptr goes back to the default.
     static void install(UiServices *services);

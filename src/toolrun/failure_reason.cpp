@@ -1,5 +1,6 @@
 #include "toolrun/failure_reason.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -128,6 +129,36 @@ QString workFolderReason(const QString &dir, bool noSpaceSeen)
     return folderFull(dir, noSpaceSeen) ? QStringLiteral("工作目录空间已满") : QString();
 }
 
+namespace {
+
+bool holds(const QString &dir, const QString &folder)
+{
+    if (dir.isEmpty())
+        return false;
+    const QString d = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return f == d || f.startsWith(d + u'/');
+}
+
+} // namespace
+
+QString fullFolderReason(const QString &folder, const QString &outputDir, const QString &workDir)
+{
+    if (folder.isEmpty())
+        return {};
+    // The work folder may lie inside the output folder or the other way
+    // round: the nearer of the two is the one that filled.
+    const bool inOutput = holds(outputDir, folder);
+    const bool inWork = holds(workDir, folder);
+    if (inOutput && inWork)
+        return holds(outputDir, workDir) ? QStringLiteral("工作目录空间已满") : QStringLiteral("输出目录空间已满");
+    if (inOutput)
+        return QStringLiteral("输出目录空间已满");
+    if (inWork)
+        return QStringLiteral("工作目录空间已满");
+    return {};
+}
+
 bool saysNoSpace(const QString &toolOutput)
 {
     return toolOutput.contains(QStringLiteral("No space left on device"));
@@ -201,7 +232,9 @@ QString reasonFor(const Facts &facts)
         if (!r.isEmpty())
             return r;
     }
-    QString r = outputFolderReason(facts.outputDir);
+    QString r = fullFolderReason(facts.noSpaceFolder, facts.outputDir, facts.workDir);
+    if (r.isEmpty())
+        r = outputFolderReason(facts.outputDir);
     if (r.isEmpty())
         r = workFolderReason(facts.workDir);
     // A run that said "no space" filled one of the folders even when what

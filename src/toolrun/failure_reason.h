@@ -49,6 +49,9 @@ QString inputReason(const QString &path, const FileIdentity &listed = {});
 QString outputFolderReason(const QString &dir, bool noSpaceSeen = false);
 // The work folder: full, by the same rule.
 QString workFolderReason(const QString &dir, bool noSpaceSeen = false);
+// The folder of `outputDir` and `workDir` that holds `folder` (the folder
+// itself or one below it), named as full; empty when neither does.
+QString fullFolderReason(const QString &folder, const QString &outputDir, const QString &workDir);
 
 // Whether a tool's output reports a full disk.
 bool saysNoSpace(const QString &toolOutput);
@@ -77,9 +80,13 @@ struct Facts
     QString workDir;   // empty: not looked at
     QString toolOutput;
     bool noSpaceSeen = false; // a writer of ours met a full disk
+    // The folder where a write of ours met a full disk, when it is known:
+    // that disk is named whatever room it has again by now.
+    QString noSpaceFolder;
 };
 
-// The reason, in the order above; empty when nothing is known.
+// The reason, in the order above (a full disk that a write of ours met,
+// `noSpaceFolder`, right after the inputs); empty when nothing is known.
 QString reasonFor(const Facts &facts);
 // The first unusable input of `inputs` (inputUnusable), empty when all can
 // be used.

@@ -18,6 +18,7 @@
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/process_checks.h"
+#include "support/small_disk.h"
 #include "toolrun/tool_start.h"
 
 using namespace blendseries;
@@ -38,12 +39,12 @@ int runWorker(const QString &line, int timeoutMs = 60000)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// A work folder with `frames` small extracted frames and a picture; the
-// worker line of slot `slot` for it.
-WorkerLine smallJob(const QString &work, int slot, int frames)
+// A work folder with `frames` small extracted frames (`side` pixels
+// square) and a picture; the worker line of slot `slot` for it.
+WorkerLine smallJob(const QString &work, int slot, int frames, int side = 16)
 {
     QDir().mkpath(work + QStringLiteral("/Src"));
-    QImage img(16, 16, QImage::Format_RGB32);
+    QImage img(side, side, QImage::Format_RGB32);
     img.fill(Qt::blue);
     for (int i = 1; i <= frames; ++i)
         pictureio::savePicture(img, work + QStringLiteral("/Src/") + frameName(i), pictureio::Bmp, 0);
@@ -79,7 +80,27 @@ TEST(BlendWorker, LineWithATabInAPathIsReportedFailed)
     l.output = work + QStringLiteral("/a\tb.mp4");
     settings::set(slotStatusKey(4), QStringLiteral("旧"));
     EXPECT_EQ(runWorker(workerLine(l)), 2);
-    EXPECT_EQ(settings::get(slotStatusKey(4)), kFailed);
+    EXPECT_EQ(settings::get(slotStatusKey(4)), QStringLiteral("失败；任务参数无效"));
+    EXPECT_FALSE(QFileInfo::exists(l.output));
+}
+
+// A work disk that fills while the job blends its frames: the worker, with
+// nobody to ask for room, ends the job, and its last status says why
+// though the failed write has given its room back.
+TEST(BlendWorker, AWorkDiskThatFillsEndsTheJobWithItsReason)
+{
+    const QString work = fixtures::freshDir(QStringLiteral("worker-full"));
+    SmallDisk disk(work, 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const WorkerLine l = smallJob(work, 5, 20, 200);
+    ASSERT_TRUE(disk.fillLeaving(300 * 1024));
+    settings::set(slotStatusKey(5), QStringLiteral("旧"));
+    EXPECT_EQ(runWorker(workerLine(l)), 1);
+    const QString status = settings::get(slotStatusKey(5));
+    EXPECT_TRUE(status.startsWith(QStringLiteral("失败；正片叠底失败 ")) &&
+                status.endsWith(QStringLiteral("；工作目录空间已满")))
+        << status.toStdString();
     EXPECT_FALSE(QFileInfo::exists(l.output));
 }
 

@@ -5,9 +5,12 @@
 // input deleted, emptied, cut or overwritten after it was listed, a
 // background deleted, a listed foreground that became a named pipe - and
 // job modes 0 to 3 meeting a foreground replaced by another whole clip
-// after it was listed. The
-// failed row shows its failure text and the reason, no output of its name
-// is left, and the good rows are made.
+// after it was listed; job mode 8 also meets a work or output disk that
+// fills while its slots write frames and outputs, also where the space
+// comes back before the row's end is read. The failed row shows its
+// failure text and the reason, no output of its name is left, and the
+// good rows are made. Job mode 8 in 1, 3 and 30 slots then meets the
+// faults of a running series: no row of it ends without a reason.
 //
 // The full disks and the read-only folder are small tmpfs file systems
 // mounted on the output or work folder (the superuser is not stopped by a
@@ -19,11 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -37,6 +42,7 @@
 
 #include "app/fpub.h"
 #include "imaging/picture_io.h"
+#include "platform/process_registry.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
@@ -65,6 +71,13 @@ enum class Fault {
     InputRandomRestoredRow,
     BackgroundDeleted,
     ForegroundPipe,
+    // Job mode 8: the work folder fills while the slots write the blended
+    // frames and the series; what the failed job wrote goes again, so the
+    // disk has room by the time its row's end is read.
+    WorkFillsWhileWriting,
+    // Job mode 8: an output alone overflows the output folder; once its
+    // hidden file is gone the folder has room again.
+    OutputSpaceComesBack,
 };
 
 struct Case
@@ -192,7 +205,9 @@ private:
 // ---------------------------------------------------------------------------
 // The batches
 // ---------------------------------------------------------------------------
-class FailureReasons : public PairBatchTest, public ::testing::WithParamInterface<Case>
+// Whole batches with their inputs made and listed, the small disks they
+// need, and the scenes of each job mode.
+class ReasonBatch : public PairBatchTest
 {
 protected:
     // What one case's batch is made of and what it must show.
@@ -398,10 +413,8 @@ protected:
         return s;
     }
 
-    // Job mode 8: pictures p1 and p2 blended into main video m1, or, where
-    // the main video makes the fault (a full disk, a deleted main video, a
-    // fault during the batch), into m1 and then m2.
-    Scene modeEight(Fault fault, int slotCount)
+    // The options of a plain blend series in `slotCount` slots.
+    void seriesOptions(int slotCount)
     {
         winsetup::fillIfEmpty(w->CmbMatch, {}, 8);
         {
@@ -418,6 +431,14 @@ protected:
         w->ChKeep->setChecked(false);
         w->ChOverFull->setChecked(false);
         w->ChRndToum->setChecked(false);
+    }
+
+    // Job mode 8: pictures p1 and p2 blended into main video m1, or, where
+    // the main video makes the fault (a full disk, a deleted main video, a
+    // fault during the batch), into m1 and then m2.
+    Scene modeEight(Fault fault, int slotCount)
+    {
+        seriesOptions(slotCount);
         Scene s;
         // Small frames: the work folder of a full-disk case holds them.
         const QString m1 = ownCopy(solidClip(QStringLiteral("m1.mp4"), 80, 60, 4, QStringLiteral("blue")), media,
@@ -427,11 +448,12 @@ protected:
         list(w->MSFB, m1, 80, 60, QStringLiteral("4"));
         list(w->MSFF, p1, 80, 60, QString());
         list(w->MSFF, p2, 80, 60, QString());
-        const bool secondMain = fault == Fault::OutputFull || fault == Fault::WorkFull ||
-                                fault == Fault::BackgroundDeleted || fault == Fault::OutputRenamedDuring ||
+        const bool fills = fault == Fault::OutputFull || fault == Fault::WorkFull ||
+                           fault == Fault::WorkFillsWhileWriting || fault == Fault::OutputSpaceComesBack;
+        const bool secondMain = fills || fault == Fault::BackgroundDeleted || fault == Fault::OutputRenamedDuring ||
                                 fault == Fault::OutputReadOnlyDuring || fault == Fault::OutputReadOnlyBefore;
         if (secondMain) {
-            const bool big = fault == Fault::OutputFull || fault == Fault::WorkFull;
+            const bool big = fills;
             const QString m2 = big ? ownCopy(noiseClip(QStringLiteral("noise320.mp4"), 320, 240, 4), media,
                                              QStringLiteral("m2.mp4"))
                                    : ownCopy(m1, media, QStringLiteral("m2.mp4"));
@@ -458,6 +480,10 @@ protected:
 
     std::vector<std::unique_ptr<SmallDisk>> disks;
     QString media;
+};
+
+class FailureReasons : public ReasonBatch, public ::testing::WithParamInterface<Case>
+{
 };
 
 QByteArray randomBytes(qint64 n)
@@ -500,6 +526,8 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::InputReplaced: return QStringLiteral("输入文件已改变：") + name;
     case Fault::InputRandomRestoredRow: return name + QStringLiteral(": Invalid data found when processing input");
     case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
+    case Fault::WorkFillsWhileWriting: return QStringLiteral("工作目录空间已满");
+    case Fault::OutputSpaceComesBack: return QStringLiteral("输出目录空间已满");
     }
     return {};
 }
@@ -510,13 +538,24 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
 {
     const Case c = GetParam();
     // The disks a case needs are mounted before its lists are made.
-    if (c.fault == Fault::OutputFull || c.fault == Fault::OutputReadOnlyDuring || c.fault == Fault::OutputReadOnlyBefore) {
-        if (!mountOn(out, c.fault == Fault::OutputFull ? 1024 * 1024 : 64 * 1024 * 1024))
+    if (c.fault == Fault::OutputFull || c.fault == Fault::OutputReadOnlyDuring ||
+        c.fault == Fault::OutputReadOnlyBefore || c.fault == Fault::OutputSpaceComesBack) {
+        // The output that comes back leaves more than a full folder's
+        // margin free once it is gone.
+        const qint64 size = c.fault == Fault::OutputFull             ? 1024 * 1024
+                            : c.fault == Fault::OutputSpaceComesBack ? 1536 * 1024
+                                                                     : 64 * 1024 * 1024;
+        if (!mountOn(out, size))
             GTEST_SKIP() << "no right to mount a file system here";
     }
-    if (c.fault == Fault::WorkFull) {
-        // Room for the good rows' work files, not for the failing one's.
-        const qint64 size = c.mode == 8 ? 12 * 1024 * 1024 : 1024 * 1024;
+    if (c.fault == Fault::WorkFull || c.fault == Fault::WorkFillsWhileWriting) {
+        // Room for the good rows' work files, not for the failing one's:
+        // with the disk that fills while writing, room for the second main
+        // video's frames and one picture's blended frames (17 and 13 MB),
+        // not for its series (17 MB) nor for two pictures' frames at once.
+        const qint64 size = c.fault == Fault::WorkFillsWhileWriting ? 36 * 1024 * 1024
+                            : c.mode == 8                            ? 12 * 1024 * 1024
+                                                                     : 1024 * 1024;
         if (!mountOn(work, size))
             GTEST_SKIP() << "no right to mount a file system here";
         ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
@@ -704,7 +743,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode8ThreeSlotsInputDeleted", 8, 3, Fault::InputDeleted},
         Case{"Mode8ThreeSlotsInputRandom", 8, 3, Fault::InputRandom},
         Case{"Mode8ThreeSlotsMainVideoDeleted", 8, 3, Fault::BackgroundDeleted},
-        Case{"Mode8ThreeSlotsPicturePipe", 8, 3, Fault::ForegroundPipe}),
+        Case{"Mode8ThreeSlotsPicturePipe", 8, 3, Fault::ForegroundPipe},
+        Case{"Mode8OneSlotWorkFillsWhileWriting", 8, 1, Fault::WorkFillsWhileWriting},
+        Case{"Mode8ThreeSlotsWorkFillsWhileWriting", 8, 3, Fault::WorkFillsWhileWriting},
+        Case{"Mode8OneSlotOutputSpaceComesBack", 8, 1, Fault::OutputSpaceComesBack},
+        Case{"Mode8ThreeSlotsOutputSpaceComesBack", 8, 3, Fault::OutputSpaceComesBack}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 namespace {
@@ -777,3 +820,148 @@ TEST_F(FailuresStay, ARowWhoseSizeIsNoNumberSaysSo)
         << cell.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("f1_b1.mp4")});
 }
+
+namespace {
+
+// Job mode 8 with 1, 3 and 30 slots, one main video and four pictures,
+// meeting a fault while it runs: the work or output disk fills up once the
+// first blend is under way, the last picture is replaced by another
+// picture once the batch has begun, or the first slot's process dies (the
+// worker with several slots, its tool with one). Every row ends made and
+// whole, or failed with the reason that fault gives: none ends as a bare
+// failure text.
+enum class SeriesFault { WorkFills, OutputFills, PictureReplaced, ProcessKilled };
+
+struct SeriesCase
+{
+    int slotCount;
+    SeriesFault fault;
+};
+
+std::string seriesCaseName(const ::testing::TestParamInfo<SeriesCase> &info)
+{
+    static const char *const faults[] = {"WorkFills", "OutputFills", "PictureReplaced", "ProcessKilled"};
+    return "Slots" + std::to_string(info.param.slotCount) + faults[int(info.param.fault)];
+}
+
+class SeriesFaults : public ReasonBatch, public ::testing::WithParamInterface<SeriesCase>
+{
+};
+
+} // namespace
+
+TEST_P(SeriesFaults, EveryRowIsMadeOrSaysWhy)
+{
+    const SeriesCase c = GetParam();
+    const bool workFills = c.fault == SeriesFault::WorkFills;
+    const bool outputFills = c.fault == SeriesFault::OutputFills;
+    SmallDisk *disk = nullptr;
+    if (workFills || outputFills) {
+        disk = mountOn(workFills ? work : out, 256 * 1024 * 1024);
+        if (!disk)
+            GTEST_SKIP() << "no right to mount a file system here";
+        ASSERT_TRUE(winsetup::stageWindow(*w, work, out));
+    }
+    seriesOptions(c.slotCount);
+    const QString main = ownCopy(noiseClip(QStringLiteral("noise320.mp4"), 320, 240, 4), media, QStringLiteral("m.mp4"));
+    list(w->MSFB, main, 320, 240, QStringLiteral("4"));
+    const QColor colours[] = {Qt::red, Qt::yellow, Qt::white, Qt::cyan};
+    for (int i = 1; i <= 4; ++i) {
+        const QString p = media + QStringLiteral("/p%1.png").arg(i);
+        fixtures::makePicture(p, 320, 240, colours[i - 1]);
+        list(w->MSFF, p, 320, 240, QString());
+    }
+
+    bool struck = false;
+    bool armed = false;
+    const auto strike = [&](int row, const QString &text) {
+        if (struck || armed)
+            return;
+        switch (c.fault) {
+        case SeriesFault::WorkFills:
+        case SeriesFault::OutputFills:
+            if (!text.startsWith(QStringLiteral("正片叠底中")))
+                return;
+            struck = true;
+            disk->fillLeaving(workFills ? 512 * 1024 : 64 * 1024);
+            break;
+        case SeriesFault::PictureReplaced:
+            if (row != 1 || text != QStringLiteral("临时文件清理中..."))
+                return;
+            struck = true;
+            // Another whole picture, of another shape, under the listed
+            // name.
+            fixtures::makePicture(media + QStringLiteral("/p4.png"), 200, 300, Qt::green);
+            break;
+        case SeriesFault::ProcessKilled: {
+            // One slot: the tool of every encode from the first on (a
+            // single kill is met by the output's second attempt).
+            const bool oneSlot = c.slotCount == 1;
+            if (!text.startsWith(oneSlot ? QStringLiteral("临时视频压制Ok!") : QStringLiteral("正片叠底中")))
+                return;
+            armed = true;
+            const QString name = oneSlot ? QStringLiteral("RorIredi.exe") : QStringLiteral("VUDAvazur1.exe");
+            auto *killer = new QTimer(w.get());
+            QObject::connect(killer, &QTimer::timeout, w.get(), [&struck, name, killer, oneSlot] {
+                const QList<QProcess *> running = procs::running(name);
+                if (running.isEmpty())
+                    return;
+                struck = true;
+                ::kill(pid_t(running.first()->processId()), SIGKILL);
+                if (!oneSlot)
+                    killer->deleteLater();
+            });
+            killer->start(5);
+            break;
+        }
+        }
+    };
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int col) {
+        if (col == 6)
+            strike(r + 1, w->MSFF->textMatrix(r + 1, 6));
+    });
+
+    sui.ui.clear();
+    // The one-slot blend asks to make room on a full disk: cancel, as
+    // every other question.
+    for (int k = 0; k < 40; ++k)
+        sui.ui.answers.push_back(MsgResult::Cancel);
+    w->CmdDo_Click();
+    ASSERT_TRUE(struck);
+
+    const QString reason = workFills                              ? QStringLiteral("工作目录空间已满")
+                           : outputFills                          ? QStringLiteral("输出目录空间已满")
+                           : c.fault == SeriesFault::PictureReplaced ? QStringLiteral("输入文件已改变：p4.png")
+                                                                  : QStringLiteral("进程被意外终止");
+    int failed = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const QString cell = w->MSFF->textMatrix(i, 6);
+        const QString output = out + QStringLiteral("/1-%1.mp4").arg(i);
+        SCOPED_TRACE(std::to_string(i) + " " + cell.toStdString());
+        if (cell.startsWith(QStringLiteral("Ok！"))) {
+            EXPECT_TRUE(verdict::videoFileGood(output));
+            continue;
+        }
+        ++failed;
+        EXPECT_TRUE(cell.startsWith(QStringLiteral("失败")) || cell.startsWith(QStringLiteral("异常！")));
+        EXPECT_TRUE(cell.endsWith(QStringLiteral("；") + reason)) << reason.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+    EXPECT_GE(failed, 1);
+    if (c.fault == SeriesFault::PictureReplaced)
+        EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(w->Stb->panelText(5).contains(QStringLiteral("失败：%1个").arg(failed)))
+        << w->Stb->panelText(5).toStdString();
+    EXPECT_TRUE(partialcheck::oursBelow(out).isEmpty()) << partialcheck::oursBelow(out).join(u' ').toStdString();
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, SeriesFaults,
+    ::testing::Values(SeriesCase{1, SeriesFault::WorkFills}, SeriesCase{3, SeriesFault::WorkFills},
+                      SeriesCase{30, SeriesFault::WorkFills}, SeriesCase{1, SeriesFault::OutputFills},
+                      SeriesCase{3, SeriesFault::OutputFills}, SeriesCase{30, SeriesFault::OutputFills},
+                      SeriesCase{1, SeriesFault::PictureReplaced}, SeriesCase{3, SeriesFault::PictureReplaced},
+                      SeriesCase{30, SeriesFault::PictureReplaced}, SeriesCase{1, SeriesFault::ProcessKilled},
+                      SeriesCase{3, SeriesFault::ProcessKilled}, SeriesCase{30, SeriesFault::ProcessKilled}),
+    seriesCaseName);

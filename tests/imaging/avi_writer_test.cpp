@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include "imaging/avi_writer.h"
+#include "imaging/picture_io.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/small_disk.h"
 #include "imaging/avi_helpers.h"
 
 namespace {
@@ -234,4 +238,27 @@ TEST_F(AviFiles, AFailedWriteDeletesTheFileAndCloseAnswersTwiceAlike)
     EXPECT_EQ(AviClose(), 0);
     EXPECT_EQ(AviClose(), 0);
     EXPECT_TRUE(QFileInfo::exists(out));
+}
+
+// A series that meets a full disk fails with that error and leaves a note
+// of the folder, so a caller can say so after the abandoned file has
+// given its room back.
+TEST_F(AviFiles, AFullDiskIsToldAsSuchAfterTheFileIsGone)
+{
+    const QString small = dir + QStringLiteral("/small");
+    SmallDisk disk(small, 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const quint64 before = pictureio::diskFullWritesSoFar().count;
+    AviWriter writer;
+    const QByteArray frame(30000, 'x');
+    ASSERT_TRUE(writer.open(small + QStringLiteral("/a.avi"), QByteArray(40, '\0'), 100, 100, frame.size(), 18));
+    int written = 0;
+    while (written < 100 && writer.addFrame(reinterpret_cast<const quint8 *>(frame.constData()), frame.size()))
+        ++written;
+    EXPECT_LT(written, 100);
+    EXPECT_EQ(writer.lastError(), ENOSPC);
+    EXPECT_EQ(pictureio::diskFullWritesSoFar().count, before + 1);
+    EXPECT_EQ(pictureio::diskFullWritesSoFar().lastFolder, QDir::cleanPath(small));
+    EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -185,6 +185,39 @@ TEST(FailureReason, TheToolsLastErrorLine)
     EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("输入文件不存在：none.mp4"));
 }
 
+// A write of ours that met a full disk names the folder it was written in,
+// though the disk has room again: the nearer folder when one lies inside
+// the other, nothing for a folder that is neither.
+TEST(FailureReason, AFullDiskAWriteMetNamesItsFolder)
+{
+    struct Row
+    {
+        const char *folder, *out, *work, *want;
+    };
+    const Row rows[] = {
+        {"/o", "/o", "/w", "输出目录空间已满"},
+        {"/w/Images2", "/o", "/w", "工作目录空间已满"},
+        {"/o/w/Src", "/o", "/o/w", "工作目录空间已满"},
+        {"/w/o/sub", "/w/o", "/w", "输出目录空间已满"},
+        {"/wx", "/o", "/w", ""},
+        {"", "/o", "/w", ""},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(failreason::fullFolderReason(QString::fromUtf8(r.folder), QString::fromUtf8(r.out),
+                                               QString::fromUtf8(r.work)),
+                  QString::fromUtf8(r.want))
+            << r.folder;
+
+    const QString dir = fixtures::freshDir(QStringLiteral("reason-nospace"));
+    failreason::Facts facts;
+    facts.outputDir = dir + QStringLiteral("/out");
+    facts.workDir = dir;
+    QDir().mkpath(facts.outputDir);
+    facts.toolOutput = QStringLiteral("[mp4 @ 0x55d0] Invalid argument\n");
+    facts.noSpaceFolder = dir + QStringLiteral("/Images1");
+    EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("工作目录空间已满"));
+}
+
 TEST(FailureReason, TheReasonIsAddedOnce)
 {
     EXPECT_EQ(failreason::withReason(QStringLiteral("失败；1秒"), QString()), QStringLiteral("失败；1秒"));
