@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -324,19 +325,6 @@ TEST(StartupDeathTest, ListsAndSettingsThatAreNoPlainFilesAreNotRead)
 
 namespace {
 
-// The most address space this process has held at any one time, in kB:
-// memory that was only asked for, never touched, counts too.
-qint64 peakAddressSpaceKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmPeak:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // A control's value as a user sees it: a box's text, a tick as "0"/"1".
 QString shownValue(FPub &w, const char *name)
 {
@@ -389,11 +377,11 @@ TEST(StartupDeathTest, ValuesStoredAsObjectsAreResetWithoutBeingDecoded)
             {
                 ::alarm(120);
                 qputenv("XDG_CONFIG_HOME", config.toUtf8());
-                const qint64 before = peakAddressSpaceKb();
+                const qint64 before = addressspace::peakKb();
                 ScopedScriptedUi ui;
                 FPub w;
                 w.Form_Load();
-                const qint64 grown = peakAddressSpaceKb() - before;
+                const qint64 grown = addressspace::peakKb() - before;
                 const QString shown = shownValue(w, c.control);
                 const bool good = before > 0 && grown < kMostGrowthKb && shown == c.expected
                                   && !settings::contains(key);
