@@ -165,8 +165,8 @@ bool unescapedValue(QByteArrayView raw, QString &text, QStringList &items)
         {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'},
     };
     const qsizetype n = raw.size();
-    // One decoder for the whole value: a character is never split between
-    // two runs of plain bytes, and the runs decode as one text would.
+    // One decoder for the whole value, its state carried from one run of
+    // plain bytes to the next, as QSettings decodes a value.
     QStringDecoder fromUtf8(QStringDecoder::Utf8);
     bool isList = false;
     bool inQuotes = false;
@@ -215,8 +215,8 @@ bool unescapedValue(QByteArrayView raw, QString &text, QStringList &items)
                         cutShort = true;
                         break;
                     }
+                    // "\x" without a digit after it stands for nothing.
                     if (hexValue(char16_t(uchar(raw[i]))) >= 0) {
-                        // The code starts with its first digit.
                         appendCode(16);
                         if (i >= n) {
                             cutShort = true;
@@ -224,7 +224,7 @@ bool unescapedValue(QByteArrayView raw, QString &text, QStringList &items)
                         }
                     }
                 } else if (octValue(e) >= 0) {
-                    --i;
+                    --i; // the escaped digit is the code's first
                     appendCode(8);
                     if (i >= n) {
                         cutShort = true;
