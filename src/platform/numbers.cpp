@@ -10,6 +10,18 @@ namespace num {
 
 namespace {
 
+// A double printed with `format` into a text as long as it needs: written
+// out in full, the integer part of a double has up to 309 digits.
+std::string printed(const char *format, double value)
+{
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0)
+        return std::string();
+    std::string s(std::size_t(length), '\0');
+    std::snprintf(s.data(), s.size() + 1, format, value);
+    return s;
+}
+
 // "12.500" -> "12.5", "3.000" -> "3", "-0" -> "0".
 void dropTrailingZeros(std::string &s)
 {
@@ -70,13 +82,19 @@ double roundEven(double value, int decimals)
 {
     if (!std::isfinite(value))
         return 0.0;
+    // From 2^52 on a double holds no fraction at all: no decimals to round,
+    // and scaling it could overflow.
+    if (decimals >= 0 && std::fabs(value) >= 0x1p52)
+        return value;
     const double scale = std::pow(10.0, decimals);
-    // Go through the shortest decimal text first, so that 0.0625 * 1000 is
-    // seen as the exact half it is written as and not as 62.4999...
     const double scaled = value * scale;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.12g", scaled);
-    return std::nearbyint(std::strtod(buf, nullptr)) / scale;
+    // Twelve significant digits first, so that 0.0625 * 1000 is seen as the
+    // exact half it is written as and not as 62.4999... Only while twelve
+    // digits take in every whole unit of the scaled value: past that they
+    // would cut off digits of the number itself.
+    if (std::fabs(scaled) >= 1e12)
+        return std::nearbyint(scaled) / scale;
+    return std::nearbyint(std::strtod(printed("%.12g", scaled).c_str(), nullptr)) / scale;
 }
 
 QString shortest(double value)
@@ -86,9 +104,7 @@ QString shortest(double value)
     const double r = std::nearbyint(value);
     if (value == r && std::fabs(r) < 9.0e15)
         return QString::number(static_cast<qint64>(r));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10f", value);
-    std::string s(buf);
+    std::string s = printed("%.10f", value);
     dropTrailingZeros(s);
     return QString::fromStdString(s);
 }
@@ -97,13 +113,10 @@ QString doubleText(double value)
 {
     if (!std::isfinite(value) || value == 0)
         return QStringLiteral("0");
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf);
+    std::string s = printed("%.15g", value);
     if (s.find_first_of("eE") != std::string::npos) {
         // Very small or large: the same digits written out in full.
-        std::snprintf(buf, sizeof buf, "%.20f", value);
-        s = buf;
+        s = printed("%.20f", value);
     }
     dropTrailingZeros(s);
     return QString::fromStdString(s);

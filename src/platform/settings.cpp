@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/folders.h"
+#include "platform/settings_ini.h"
 
 namespace settings {
 namespace {
@@ -37,12 +38,15 @@ QString filePath(const QString &app)
     return base + u'/' + app + u'/' + app + QStringLiteral(".ini");
 }
 
+// Every QSettings object below reads and writes the file through
+// settingsini: QSettings' own INI reader would decode a value stored as an
+// object while it parses the file, whichever key is asked for.
 QString get(const QString &key, const QString &defaultValue, const QString &app,
             const QString &section)
 {
     if (!usable(filePath(app)))
         return defaultValue;
-    QSettings s(filePath(app), QSettings::IniFormat);
+    QSettings s(filePath(app), settingsini::format());
     const QVariant v = s.value(fullKey(section, key));
     return v.isValid() ? v.toString() : defaultValue;
 }
@@ -51,7 +55,7 @@ void set(const QString &key, const QString &value, const QString &app, const QSt
 {
     if (!usable(filePath(app)))
         return;
-    QSettings s(filePath(app), QSettings::IniFormat);
+    QSettings s(filePath(app), settingsini::format());
     s.setValue(fullKey(section, key), value);
     s.sync();
 }
@@ -60,7 +64,7 @@ bool contains(const QString &key, const QString &app, const QString &section)
 {
     if (!usable(filePath(app)))
         return false;
-    QSettings s(filePath(app), QSettings::IniFormat);
+    QSettings s(filePath(app), settingsini::format());
     return s.contains(fullKey(section, key));
 }
 
@@ -68,7 +72,7 @@ void remove(const QString &key, const QString &app, const QString &section)
 {
     if (!usable(filePath(app)))
         return;
-    QSettings s(filePath(app), QSettings::IniFormat);
+    QSettings s(filePath(app), settingsini::format());
     s.remove(fullKey(section, key));
     s.sync();
 }

@@ -4,7 +4,10 @@
 // The per-user settings store: string values under an application name and
 // a section, kept in ~/.config/<application>/<application>.ini (or under
 // $XDG_CONFIG_HOME). Every write is synced at once, because the worker
-// program reads and writes the same file.
+// program reads and writes the same file. Every value is a plain text: one
+// stored as an object ("@Variant(...)", "@ByteArray(...)", "@Rect(...)" ...)
+// is damaged, is never decoded, reads as missing and is gone from the file
+// after its next write (see settings_ini.h).
 namespace settings {
 
 inline const QString kApp = QStringLiteral("Tandemix");

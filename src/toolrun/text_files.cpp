@@ -8,6 +8,8 @@
 
 #include "platform/folders.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class Set { Gb, Utf16Le, Utf16Be, Utf8, Other, Unknown };
@@ -77,9 +79,15 @@ bool looksLikeText(const QString &s)
 
 // Decodes without carrying state, so that a sequence cut off at the end is
 // an error (and a replacement character) rather than silently dropped.
+// The decoder keeps a U+FEFF at the start: the caller has taken off the
+// byte-order mark it found, and whatever follows the mark is text.
+// Mark::InBytes says an encoding's own mark may still be in `bytes`
+// (GB18030 has one, which decodes to U+FEFF): that one character goes.
 // `decoded` tells whether the bytes were valid in the encoding at all.
+enum class Mark { NotInBytes, InBytes };
+
 textfiles::Decoded decodeWith(QStringDecoder dec, QByteArrayView bytes, const char *encoding,
-                              bool wellFormed = true, bool *decoded = nullptr)
+                              Mark mark, bool wellFormed = true, bool *decoded = nullptr)
 {
     textfiles::Decoded d;
     d.encoding = QString::fromLatin1(encoding);
@@ -91,7 +99,7 @@ textfiles::Decoded decodeWith(QStringDecoder dec, QByteArrayView bytes, const ch
     d.text = dec.decode(bytes);
     if (decoded)
         *decoded = !dec.hasError();
-    if (d.text.startsWith(QChar(0xFEFF)))
+    if (mark == Mark::InBytes && d.text.startsWith(QChar(0xFEFF)))
         d.text.remove(0, 1);
     const bool clean = wellFormed && !dec.hasError() && looksLikeText(d.text);
     d.status = clean ? textfiles::Status::Ok : textfiles::Status::NotText;
@@ -137,26 +145,28 @@ namespace textfiles {
 
 Decoded decode(const QByteArray &bytes)
 {
-    constexpr auto stateless = QStringDecoder::Flag::Stateless;
+    // Qt's decoders drop a U+FEFF at the start by themselves: after the
+    // mark has been taken off here, that would be a character of the text.
+    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     const auto from = [&](int n) { return QByteArrayView(bytes).sliced(n); };
     const auto b = [&](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : 0x100; };
     if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
-        return decodeWith(QStringDecoder(QStringDecoder::Utf8, stateless), from(3), "UTF-8");
+        return decodeWith(QStringDecoder(QStringDecoder::Utf8, flags), from(3), "UTF-8", Mark::NotInBytes);
     // A UTF-16 file of an odd length was cut in the middle of a character.
     if (b(0) == 0xFF && b(1) == 0xFE)
-        return decodeWith(QStringDecoder(QStringDecoder::Utf16LE, stateless), from(2),
-                          "UTF-16LE", bytes.size() % 2 == 0);
+        return decodeWith(QStringDecoder(QStringDecoder::Utf16LE, flags), from(2), "UTF-16LE",
+                          Mark::NotInBytes, bytes.size() % 2 == 0);
     if (b(0) == 0xFE && b(1) == 0xFF)
-        return decodeWith(QStringDecoder(QStringDecoder::Utf16BE, stateless), from(2),
-                          "UTF-16BE", bytes.size() % 2 == 0);
+        return decodeWith(QStringDecoder(QStringDecoder::Utf16BE, flags), from(2), "UTF-16BE",
+                          Mark::NotInBytes, bytes.size() % 2 == 0);
     // No mark: the files of this desktop are UTF-8; files from Windows
     // come in GBK, whose Chinese text is practically never valid UTF-8.
     bool validUtf8 = false;
-    Decoded utf8 = decodeWith(QStringDecoder(QStringDecoder::Utf8, stateless), bytes, "UTF-8",
+    Decoded utf8 = decodeWith(QStringDecoder(QStringDecoder::Utf8, flags), bytes, "UTF-8", Mark::NotInBytes,
                               true, &validUtf8);
     if (validUtf8)
         return utf8;
-    return decodeWith(gbDecoder(stateless), bytes, "GB18030");
+    return decodeWith(gbDecoder(flags), bytes, "GB18030", Mark::InBytes);
 }
 
 Status readBytes(const QString &path, QByteArray &bytes)
@@ -173,8 +183,18 @@ Status readBytes(const QString &path, QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Status::Unreadable;
-    // Bounded, in case the file grows while it is read.
-    bytes = f.read(kMaxTextFileBytes + 1);
+    // Asked for what the file holds: a read with the limit as its request
+    // takes room for the whole limit, whatever the file's size. One byte
+    // more tells a file that grew since it was measured; such a file is
+    // read on in pieces, up to one byte past the limit.
+    constexpr qint64 kPiece = 64 * 1024;
+    bytes = f.read(*size + 1);
+    while (f.error() == QFileDevice::NoError && bytes.size() <= kMaxTextFileBytes) {
+        const QByteArray more = f.read(std::min(kPiece, kMaxTextFileBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (f.error() != QFileDevice::NoError || bytes.size() > kMaxTextFileBytes) {
         bytes.clear();
         return Status::Unreadable;

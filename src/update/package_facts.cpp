@@ -4,20 +4,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <cstring>
+#include <algorithm>
 
 namespace update {
 namespace {
 
-
-bool allDigits(const QByteArray &s, const char *alphabet)
+bool isDecimalDigit(char c)
 {
-    if (s.isEmpty())
-        return false;
-    for (char c : s)
-        if (!std::strchr(alphabet, c))
-            return false;
-    return true;
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Each byte is compared itself: a NUL in a downloaded text is a byte like
+// any other, and no digit.
+bool allDigits(const QByteArray &s, bool (*isDigit)(char))
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isDigit);
 }
 
 } // namespace
@@ -29,9 +35,9 @@ std::optional<PackageFacts> packageFacts(const QByteArray &versionText)
         return std::nullopt;
     const QByteArray hash = lines[1].trimmed();
     const QByteArray size = lines[2].trimmed();
-    if (hash.size() != 64 || !allDigits(hash, "0123456789abcdefABCDEF"))
+    if (hash.size() != 64 || !allDigits(hash, isHexDigit))
         return std::nullopt;
-    if (size.size() > 18 || !allDigits(size, "0123456789"))
+    if (size.size() > 18 || !allDigits(size, isDecimalDigit))
         return std::nullopt;
     PackageFacts facts;
     facts.sha256 = QByteArray::fromHex(hash);

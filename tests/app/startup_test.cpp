@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -318,6 +319,78 @@ TEST(StartupDeathTest, ListsAndSettingsThatAreNoPlainFilesAreNotRead)
             },
             ::testing::ExitedWithCode(0), "");
         QFile::remove(c.path);
+    }
+    QDir(config).removeRecursively();
+}
+
+namespace {
+
+// A control's value as a user sees it: a box's text, a tick as "0"/"1".
+QString shownValue(FPub &w, const char *name)
+{
+    QObject *o = w.findChild<QObject *>(QLatin1String(name));
+    if (auto *c = qobject_cast<QCheckBox *>(o))
+        return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *e = qobject_cast<QLineEdit *>(o))
+        return e->text();
+    if (auto *l = qobject_cast<QLabel *>(o))
+        return l->text();
+    return QStringLiteral("<no control>");
+}
+
+} // namespace
+
+TEST(StartupDeathTest, ValuesStoredAsObjectsAreResetWithoutBeingDecoded)
+{
+    // Every key holds a plain text; a value in the form of a stored object
+    // is damaged. Start-up gives its box the default, without decoding it:
+    // decoded, the first two would announce lists of four thousand million
+    // and of 33 million items, and the reader would reserve room for them
+    // (128 GB, 1 GB). Each start runs in a process of its own, whose peak
+    // of address space tells what was asked for.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString config = folders::tempDir() + "/object-config";
+    const QString ini = config + "/Tandemix/Tandemix.ini";
+    const QString defaultOutDir = folders::workDir() + QStringLiteral("/输出");
+    struct Case
+    {
+        const char *what;
+        const char *line;
+        const char *control;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the file found by fuzzing, in a key nobody reads", "LastPath=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+         "TFSize", "85"},
+        {"a list in a numeric box", "TFSize=@Variant(\\0\\0\\0\\t\\x2\\0\\0\\0)", "TFSize", "85"},
+        {"a number in a tick box", "ChBlur=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)", "ChBlur", "0"},
+        {"a byte array as the output folder", "LOutDir=@ByteArray(/tmp/elsewhere)", "LOutDir", defaultOutDir},
+        {"a rectangle in a numeric box", "TContrast=@Rect(1 2 3 4)", "TContrast", "1.5"},
+    };
+    constexpr qint64 kMostGrowthKb = 512 * 1024;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config).removeRecursively();
+        writeFile(ini, QByteArray("[Default]\n") + c.line + '\n');
+        const QString key = QString::fromLatin1(c.line).section(u'=', 0, 0);
+        EXPECT_EXIT(
+            {
+                ::alarm(120);
+                qputenv("XDG_CONFIG_HOME", config.toUtf8());
+                const qint64 before = addressspace::peakKb();
+                ScopedScriptedUi ui;
+                FPub w;
+                w.Form_Load();
+                const qint64 grown = addressspace::peakKb() - before;
+                const QString shown = shownValue(w, c.control);
+                const bool good = before > 0 && grown < kMostGrowthKb && shown == c.expected
+                                  && !settings::contains(key);
+                if (!good)
+                    std::fprintf(stderr, "address space grew by %lld kB; %s shows %s\n", (long long)grown,
+                                 c.control, qPrintable(shown));
+                std::_Exit(good ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
     QDir(config).removeRecursively();
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 #include "platform/numbers.h"
 #include "platform/tokenizer.h"
 
@@ -32,6 +35,27 @@ TEST(Numbers, ShortestTexts)
     EXPECT_EQ(num::shortest(-0.25), "-0.25");
     EXPECT_EQ(num::shortest(0.001), "0.001");
     EXPECT_EQ(num::shortest(1e7), "10000000");
+}
+
+TEST(Numbers, LargeNumbersKeepEveryDigit)
+{
+    // Written out in full, a double can have 309 digits before the point;
+    // each one is the number's own, none cut off.
+    // Powers of two: exact doubles, none right at a power of ten.
+    for (const double v : {std::ldexp(1.0, 176), -std::ldexp(1.0, 206), std::ldexp(1.0, 210),
+                           std::ldexp(1.0, 333), -std::ldexp(1.0, 665), DBL_MAX}) {
+        const QString text = num::shortest(v);
+        const int digits = int(std::floor(std::log10(std::fabs(v)))) + 1;
+        EXPECT_EQ(text.size(), digits + (v < 0 ? 1 : 0)) << v;
+        EXPECT_FALSE(text.contains(u'.')) << v;
+        EXPECT_EQ(text.toDouble(), v) << v;
+        EXPECT_EQ(num::doubleText(v).toDouble(), v) << v;
+    }
+    // Rounding to decimals keeps every whole unit, however many there are.
+    EXPECT_DOUBLE_EQ(num::roundEven(123456789012.3456, 3), 123456789012.346);
+    EXPECT_DOUBLE_EQ(num::roundEven(-98765432109876.5, 1), -98765432109876.5);
+    EXPECT_EQ(num::roundEven(1e306, 3), 1e306);
+    EXPECT_EQ(num::roundEven(DBL_MAX, 2), DBL_MAX);
 }
 
 TEST(Numbers, LeadingNumber)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "toolrun/progress_parse.h"
 
 namespace {
@@ -89,6 +92,33 @@ TEST(ProgressTick, ReadsTheProgressLine)
                                 c.size + QStringLiteral("Mb；00:01:23"))
             << c.name;
     }
+}
+
+TEST(ProgressTick, ASizeOfAnyLengthIsReadWhole)
+{
+    // A damaged or hostile progress line may carry a size of any length.
+    // Its megabyte text is the whole number, kB / 1024, as near as a double
+    // holds it: no digit cut off, none rounded away, none made up. Past
+    // what a double holds at all, the size is no number.
+    const QByteArray manyDigits = QByteArray("1234567890").repeated(31);
+    for (const int digits : {20, 40, 62, 63, 64, 67, 100, 200, 309}) {
+        SCOPED_TRACE(digits);
+        const QByteArray kb = manyDigits.left(digits);
+        progress::TickInput in;
+        in.pipeOutput = QStringLiteral("frame=    1 fps=0.0 q=0.0 size=%1kB time=00:00:01.00 bitrate=N/A\r")
+                            .arg(QString::fromLatin1(kb));
+        const progress::TickResult r = progress::tick(in);
+        ASSERT_TRUE(r.matched);
+        const double expected = std::strtod(kb.constData(), nullptr) / 1024.0;
+        EXPECT_EQ(r.size.size(), int(std::floor(std::log10(expected))) + 1) << r.size.toStdString();
+        bool ok = false;
+        const double megabytes = r.size.toDouble(&ok);
+        ASSERT_TRUE(ok) << r.size.toStdString();
+        EXPECT_NEAR(megabytes / expected, 1.0, 1e-14) << r.size.toStdString();
+    }
+    progress::TickInput beyond;
+    beyond.pipeOutput = QStringLiteral("size=1%1kB time=00:00:01.00\r").arg(QString(400, u'0'));
+    EXPECT_EQ(progress::tick(beyond).size, QStringLiteral("0"));
 }
 
 TEST(ProgressTick, StatusTextOfTheSpecimenLine)

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/address_space.h"
 #include "support/media_fixtures.h"
 #include "toolrun/text_files.h"
 
@@ -167,6 +169,74 @@ TEST(TextFiles, DecodesEachEncodingAndNamesIt)
     EXPECT_EQ(textfiles::decode("line one\r\nline two").text,
               QStringLiteral("line one\r\nline two"));
     EXPECT_EQ(textfiles::decode(QByteArray()).status, textfiles::Status::Ok);
+}
+
+TEST(TextFiles, OnlyTheByteOrderMarkItselfIsDropped)
+{
+    // A U+FEFF after the mark is a character of the text (a file saved
+    // twice with a mark, or text pasted from one): it stays.
+    const QString feff(QChar(0xFEFF));
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+        const char *encoding;
+    };
+    const Case cases[] = {
+        {"UTF-8 mark and text", QByteArray("\xEF\xBB\xBF" "a"), "a", "UTF-8"},
+        {"UTF-8 mark, U+FEFF", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), feff + "a", "UTF-8"},
+        {"UTF-8 mark, two U+FEFF", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" "a"), feff + feff + "a",
+         "UTF-8"},
+        {"UTF-16LE mark, U+FEFF", QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6), feff + "a", "UTF-16LE"},
+        {"UTF-16BE mark, U+FEFF", QByteArray("\xFE\xFF\xFE\xFF\0a", 6), feff + "a", "UTF-16BE"},
+        {"UTF-16LE mark, two U+FEFF", QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE" "a\0", 8), feff + feff + "a",
+         "UTF-16LE"},
+        // GB18030 writes U+FEFF as its own mark; that one goes, as a mark.
+        {"GB18030 mark, U+FEFF", QByteArray::fromHex("8431953384319533") + kGbk, feff + kText, "GB18030"},
+    };
+    for (const Case &c : cases) {
+        const textfiles::Decoded d = textfiles::decode(c.bytes);
+        EXPECT_EQ(d.status, textfiles::Status::Ok) << c.name;
+        EXPECT_EQ(d.text, c.text) << c.name;
+        EXPECT_EQ(d.encoding, QString::fromLatin1(c.encoding)) << c.name;
+    }
+}
+
+TEST(TextFilesDeathTest, ASmallFileIsReadWithLittleMemory)
+{
+    // A file of a few bytes is read in room for a few bytes, not in room
+    // for the largest file the reader takes. The child process may grow by
+    // far less than that limit; a larger request fails there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString dir = fixtures::freshDir(QStringLiteral("small"));
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + kSubtitleText.toUtf8();
+    const QString path = writeBytes(dir + QStringLiteral("/字幕.txt"), bytes);
+    static_assert(textfiles::kMaxTextFileBytes > 2 * 16 * 1024 * 1024);
+    EXPECT_EXIT(
+        {
+            if (!addressspace::limitGrowth(16 * 1024))
+                std::_Exit(2);
+            QByteArray read;
+            const bool good = textfiles::readBytes(path, read) == textfiles::Status::Ok && read == bytes &&
+                              textfiles::read(path).text == kSubtitleText && ReadTextFile(path) == kSubtitleText;
+            std::_Exit(good ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TextFiles, AFileHoldingMoreThanItsMeasuredSizeIsReadOn)
+{
+    // The size measured before the reading is only a first guess: a list
+    // another program is still writing holds more by the time it is read.
+    // A kernel status file is such a file at once: a regular file whose
+    // measured size is 0.
+    const QString status = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    QByteArray read;
+    ASSERT_EQ(textfiles::readBytes(status, read), textfiles::Status::Ok);
+    EXPECT_TRUE(read.startsWith("Name:")) << read.left(40).constData();
+    EXPECT_TRUE(read.contains("\nVmSize:"));
 }
 
 TEST(TextFiles, StrictDecodingRefusesBytesThatAreNoText)

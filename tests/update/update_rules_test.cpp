@@ -63,6 +63,12 @@ TEST(UpdateRules, VersionTextNamesThePackageByHashAndSize)
         {"zero size", "082\n" + hash + "\n0", false, 0},
         {"huge size", "082\n" + hash + "\n99999999999999999999", false, 0},
         {"swapped lines", "082\n12\n" + hash, false, 0},
+        // A NUL is no digit, wherever it stands.
+        {"hash ending in NULs", "082\n" + hash.left(62) + QByteArray(2, '\0') + "\n12", false, 0},
+        {"hash of NULs", "082\n" + QByteArray(64, '\0') + "\n12", false, 0},
+        {"NUL inside the hash", "082\n" + hash.left(30) + QByteArray(1, '\0') + hash.left(33) + "\n12", false, 0},
+        {"size followed by NULs", "082\n" + hash + "\n20" + QByteArray(2, '\0'), false, 0},
+        {"size of NULs", "082\n" + hash + "\n" + QByteArray(3, '\0') + "\n", false, 0},
     };
     for (const Case &c : cases) {
         const auto facts = update::packageFacts(c.text);
