@@ -294,9 +294,8 @@ bool SeriesRun::picture(int i)
     if (semi.isEmpty()) {
         // Nothing else to blame: the picture itself does not decode.
         QString text = reasoned(kFailed, i, outPath);
-        if (text == kFailed && pictureio::readPicture(w.MSFF->rowPath(i)).isNull())
-            text = failreason::withReason(
-                text, QStringLiteral("无法读取图片：") + QFileInfo(w.MSFF->rowPath(i)).fileName());
+        if (text == kFailed)
+            text = failreason::withReason(text, failreason::pictureReason(w.MSFF->rowPath(i)));
         dropJobFiles(n, semi, ownPrepared);
         w.MSFF->setTextMatrix(i, 6, text);
         noteFailure();
