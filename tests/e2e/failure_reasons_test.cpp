@@ -5,8 +5,9 @@
 // input deleted, emptied, cut or overwritten after it was listed, a
 // background deleted, a listed foreground that became a named pipe - and
 // job modes 0 to 3 meeting a foreground replaced by another whole clip
-// after it was listed. The
-// failed row shows its failure text and the reason, no output of its name
+// after it was listed; and the picture modes 5, 7 and 8 meeting a listed
+// picture whose header claims more pixels than the reader takes or than
+// its bytes hold. The failed row shows its failure text and the reason, no output of its name
 // is left, and the good rows are made.
 //
 // The full disks and the read-only folder are small tmpfs file systems
@@ -38,6 +39,7 @@
 #include "app/fpub.h"
 #include "imaging/picture_io.h"
 #include "platform/ui_services.h"
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
 #include "support/partial_checks.h"
@@ -65,7 +67,31 @@ enum class Fault {
     InputRandomRestoredRow,
     BackgroundDeleted,
     ForegroundPipe,
+    // Overwritten (and listed so) with a picture whose header claims
+    // 20000 x 20000 in a few hundred bytes, as a fuzzer found them: a JPEG
+    // without its scan data, a PNG, a BMP of 2^31 bytes of pixels.
+    JpegOverCeiling,
+    PngOverCeiling,
+    BmpOverCeiling,
+    // A PNG header of 12000 x 12000 (below the ceiling) in 69 bytes.
+    PngBeyondItsBytes,
 };
+
+bool hostilePicture(Fault f)
+{
+    return f == Fault::JpegOverCeiling || f == Fault::PngOverCeiling || f == Fault::BmpOverCeiling ||
+           f == Fault::PngBeyondItsBytes;
+}
+
+QByteArray hostileBytes(Fault f)
+{
+    switch (f) {
+    case Fault::JpegOverCeiling: return hostile::jpegClaiming(20000, 20000);
+    case Fault::PngOverCeiling: return hostile::pngClaiming(20000, 20000);
+    case Fault::BmpOverCeiling: return hostile::bmpClaiming(21845, 32768);
+    default: return hostile::pngClaiming(12000, 12000);
+    }
+}
 
 struct Case
 {
@@ -390,7 +416,7 @@ protected:
         // reports.
         const bool inputFault = fault == Fault::InputDeleted || fault == Fault::InputEmptied ||
                                 fault == Fault::InputCut || fault == Fault::InputRandom ||
-                                fault == Fault::ForegroundPipe;
+                                fault == Fault::ForegroundPipe || hostilePicture(fault);
         s.failedRow = inputFault ? 2 : 1;
         s.good << QStringLiteral("mix(00001).jpg");
         s.failed = QStringLiteral("mix(00002).jpg");
@@ -483,6 +509,10 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
         case Fault::InputCut:
         case Fault::InputRandom: return QStringLiteral("失败；无法读取图片");
         case Fault::ForegroundPipe: return QStringLiteral("失败；不是普通文件");
+        case Fault::JpegOverCeiling:
+        case Fault::PngOverCeiling:
+        case Fault::BmpOverCeiling: return QStringLiteral("失败；图片尺寸超出上限");
+        case Fault::PngBeyondItsBytes: return QStringLiteral("失败；图片文件已损坏");
         default: *exact = false; break;
         }
     }
@@ -500,6 +530,10 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::InputReplaced: return QStringLiteral("输入文件已改变：") + name;
     case Fault::InputRandomRestoredRow: return name + QStringLiteral(": Invalid data found when processing input");
     case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
+    case Fault::JpegOverCeiling:
+    case Fault::PngOverCeiling:
+    case Fault::BmpOverCeiling: return QStringLiteral("图片尺寸超出上限：") + name;
+    case Fault::PngBeyondItsBytes: return QStringLiteral("图片文件已损坏：") + name;
     }
     return {};
 }
@@ -574,6 +608,19 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
         break;
     case Fault::OutputReadOnlyBefore:
         ASSERT_TRUE(disks.back()->makeReadOnly());
+        break;
+    case Fault::JpegOverCeiling:
+    case Fault::PngOverCeiling:
+    case Fault::BmpOverCeiling:
+    case Fault::PngBeyondItsBytes:
+        // The file as it was listed: only its header can say why it fails.
+        {
+            QFile f(s.target);
+            const QByteArray bytes = hostileBytes(c.fault);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        s.failedList->setRowIdentity(s.failedRow, failreason::identityOf(s.target));
         break;
     default:
         break;
@@ -678,6 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode5InputCut", 5, 1, Fault::InputCut}, Case{"Mode5InputRandom", 5, 1, Fault::InputRandom},
         Case{"Mode5BackgroundDeleted", 5, 1, Fault::BackgroundDeleted},
         Case{"Mode5ForegroundPipe", 5, 1, Fault::ForegroundPipe},
+        Case{"Mode5JpegOverCeiling", 5, 1, Fault::JpegOverCeiling},
+        Case{"Mode5PngOverCeiling", 5, 1, Fault::PngOverCeiling},
+        Case{"Mode5BmpOverCeiling", 5, 1, Fault::BmpOverCeiling},
+        Case{"Mode5PngBeyondItsBytes", 5, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode7OutputFull", 7, 1, Fault::OutputFull},
         Case{"Mode7OutputRenamed", 7, 1, Fault::OutputRenamedDuring},
@@ -686,6 +737,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode7InputDeleted", 7, 1, Fault::InputDeleted}, Case{"Mode7InputEmptied", 7, 1, Fault::InputEmptied},
         Case{"Mode7InputCut", 7, 1, Fault::InputCut}, Case{"Mode7InputRandom", 7, 1, Fault::InputRandom},
         Case{"Mode7ForegroundPipe", 7, 1, Fault::ForegroundPipe},
+        Case{"Mode7JpegOverCeiling", 7, 1, Fault::JpegOverCeiling},
+        Case{"Mode7PngBeyondItsBytes", 7, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode8OneSlotOutputFull", 8, 1, Fault::OutputFull}, Case{"Mode8OneSlotWorkFull", 8, 1, Fault::WorkFull},
         Case{"Mode8OneSlotOutputRenamed", 8, 1, Fault::OutputRenamedDuring},
@@ -696,6 +749,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode8OneSlotInputRandom", 8, 1, Fault::InputRandom},
         Case{"Mode8OneSlotMainVideoDeleted", 8, 1, Fault::BackgroundDeleted},
         Case{"Mode8OneSlotPicturePipe", 8, 1, Fault::ForegroundPipe},
+        Case{"Mode8OneSlotJpegOverCeiling", 8, 1, Fault::JpegOverCeiling},
+        Case{"Mode8OneSlotPngOverCeiling", 8, 1, Fault::PngOverCeiling},
+        Case{"Mode8OneSlotBmpOverCeiling", 8, 1, Fault::BmpOverCeiling},
+        Case{"Mode8OneSlotPngBeyondItsBytes", 8, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode8ThreeSlotsOutputFull", 8, 3, Fault::OutputFull},
         Case{"Mode8ThreeSlotsWorkFull", 8, 3, Fault::WorkFull},
