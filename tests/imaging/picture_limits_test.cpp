@@ -11,18 +11,14 @@
 #include <QImageWriter>
 #include <QtEndian>
 
-#include <fstream>
-#include <functional>
 #include <iostream>
-#include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "imaging/picture_helpers.h"
 #include "imaging/picture_io.h"
 #include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
+#include "support/memory_peaks.h"
 
 using namespace pictureio;
 
@@ -122,53 +118,6 @@ QImage photoLike(int w, int h)
     return img;
 }
 
-long statusKb(const char *field)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(f, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return -1;
-}
-
-// How far a read raised the process's peak resident memory and its peak
-// address space, measured in a child of its own (whose peaks start where
-// its memory is at the fork), and whether the read gave a picture.
-struct Peaks
-{
-    long residentKb = -1;
-    long addressKb = -1;
-    bool picture = false;
-};
-
-Peaks peaksOf(const std::function<bool()> &read)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const long hwm = statusKb("VmHWM"), peak = statusKb("VmPeak");
-        Peaks p;
-        p.picture = read();
-        p.residentKb = statusKb("VmHWM") - hwm;
-        p.addressKb = statusKb("VmPeak") - peak;
-        const ssize_t written = ::write(fds[1], &p, sizeof p);
-        ::_exit(written == ssize_t(sizeof p) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    Peaks p;
-    const bool got = child > 0 && ::read(fds[0], &p, sizeof p) == ssize_t(sizeof p);
-    ::close(fds[0]);
-    int status = 0;
-    if (child > 0)
-        ::waitpid(child, &status, 0);
-    return got ? p : Peaks{};
-}
-
 class PictureLimits : public ::testing::Test
 {
 protected:
@@ -260,11 +209,11 @@ TEST_F(PictureLimits, TheHostileFilesAreRefusedBeforeTheirMemoryIsTaken)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = file(QStringLiteral("hostile.pic"), c.bytes);
-        const Peaks p = peaksOf([&] { return !readPicture(path).isNull(); });
+        const memorypeaks::Peaks p = memorypeaks::of([&] { return !readPicture(path).isNull(); });
         ASSERT_GE(p.residentKb, 0) << "the child did not report";
         std::cout << "[ memory   ] " << c.name << " (" << c.bytes.size() << " bytes): peak resident +"
                   << p.residentKb / 1024 << " MB, peak address space +" << p.addressKb / 1024 << " MB\n";
-        EXPECT_FALSE(p.picture);
+        EXPECT_FALSE(p.result);
         EXPECT_LT(p.residentKb, 50 * 1024);
         // Nor reserved untouched (the PNG decoder did that, 1.6 GB).
         EXPECT_LT(p.addressKb, 256 * 1024);
@@ -318,13 +267,13 @@ TEST_F(PictureLimits, A54MegapixelPhotoStillReads)
 {
     const QImage shot = photoLike(9000, 6000);
     const QString path = file(QStringLiteral("photo.jpg"), encoded(shot, "jpeg", false, false, 85));
-    const Peaks p = peaksOf([&] {
+    const memorypeaks::Peaks p = memorypeaks::of([&] {
         const QImage img = readPicture(path);
         return img.size() == QSize(9000, 6000) && qAbs(qRed(img.pixel(4500, 3000)) - qRed(shot.pixel(4500, 3000))) < 16;
     });
     std::cout << "[ memory   ] 9000 x 6000 JPEG (" << QFileInfo(path).size() / 1024 << " kB): peak resident +"
               << p.residentKb / 1024 << " MB\n";
-    EXPECT_TRUE(p.picture);
+    EXPECT_TRUE(p.result);
     Refusal why = Refusal::Unreadable;
     EXPECT_EQ(readPicture(path, &why).size(), QSize(9000, 6000));
     EXPECT_EQ(why, Refusal::None);
