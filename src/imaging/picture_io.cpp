@@ -185,12 +185,14 @@ struct Claim
 using Claims = std::vector<Claim>;
 
 // Huffman-coded JPEG (baseline, extended, progressive, lossless): every
-// 8 x 8 block of the full-resolution component costs at least one bit (a
-// Huffman code is 1 to 16 bits long, and every block's DC difference is
-// coded, in its first DC scan for a progressive file), so a file has at
-// least blocks / 8 bytes. An arithmetic-coded JPEG has no such floor: its
-// coder spends a small fraction of a bit on a likely decision, so a flat
-// picture takes next to nothing; the ceiling alone judges it.
+// 8 x 8 block of a component costs at least one bit (a Huffman code is 1
+// to 16 bits long, and every block's DC difference is coded, in its first
+// DC scan for a progressive file), so a file has at least the blocks of
+// its largest component / 8 bytes: width x height / 512 when one component
+// is at full resolution, as in every common sampling. An arithmetic-coded
+// JPEG has no such floor: its coder spends a small fraction of a bit on a
+// likely decision, so a flat picture takes next to nothing; the ceiling
+// alone judges it.
 bool jpegClaim(const ReadAt &at, qint64 total, Claims &claims)
 {
     if (at(0, 3) != QByteArrayView("\xFF\xD8\xFF", 3))
@@ -218,7 +220,7 @@ bool jpegClaim(const ReadAt &at, qint64 total, Claims &claims)
             return false;
         const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
         if (frame) {
-            const QByteArray f = at(i + 4, 6);
+            const QByteArray f = at(i + 4, length - 2);
             if (f.size() < 6)
                 return false;
             Claim c;
@@ -227,8 +229,23 @@ bool jpegClaim(const ReadAt &at, qint64 total, Claims &claims)
             if (c.width < 1 || c.height < 1) // a height given later (DNL): the decoder refuses it
                 return false;
             const bool arithmetic = m >= 0xC9;
+            // The components' sampling factors (a nibble each, 1 to 4).
+            const int count = uchar(f[5]);
+            int hMax = 1, vMax = 1;
+            for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
+                const uchar hv = uchar(f[6 + 3 * k + 1]);
+                hMax = std::max(hMax, hv >> 4);
+                vMax = std::max(vMax, hv & 0x0F);
+            }
+            qint64 blocks = 0;
+            for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
+                const uchar hv = uchar(f[6 + 3 * k + 1]);
+                const qint64 across = (c.width * std::max(1, hv >> 4) + hMax - 1) / hMax;
+                const qint64 down = (c.height * std::max(1, hv & 0x0F) + vMax - 1) / vMax;
+                blocks = std::max(blocks, ((across + 7) / 8) * ((down + 7) / 8));
+            }
             if (!arithmetic && !c.overCeiling())
-                c.minBytes = ((c.width + 7) / 8) * ((c.height + 7) / 8) / 8;
+                c.minBytes = blocks / 8;
             claims.push_back(c);
             return true;
         }
@@ -325,10 +342,13 @@ bool ownClaims(const ReadAt &at, qint64 total, Claims &claims)
 }
 
 // The other formats: the size their reader reports from the header, and
-// what a few of them allow on top. A format whose reader reports no size
-// before decoding (MNG, ICNS) is refused: nothing can be judged before
-// the decoder takes its memory (a 121-byte MNG took 2.6 GB). So is XBM,
-// whose reader decodes the whole picture to report its size.
+// what a few of them allow on top. Of the readers installed, those of
+// BMP, ICO/CUR, GIF, JPEG, PNG, PBM/PGM/PPM, TGA, TIFF, WBMP, WebP and XPM
+// report a size from the header alone. A format whose reader reports none
+// before decoding (MNG, ICNS) is refused: nothing can be judged before the
+// decoder takes its memory (a 121-byte MNG took 2.6 GB), and neither is a
+// picture format anyone hands this program. So is XBM, whose reader
+// decodes the whole picture to report its size.
 bool readerClaims(const ReadAt &at, qint64 total, QImageReader &reader, Claims &claims)
 {
     const QByteArray format = reader.format();
@@ -366,15 +386,6 @@ bool readerClaims(const ReadAt &at, qint64 total, QImageReader &reader, Claims &
         c.minBytes = pixels; // at least a character a pixel
     } else if (format == "wbmp") {
         c.minBytes = (c.width + 7) / 8 * c.height; // a bit a pixel, uncompressed
-    } else if (format == "tga" && h.size() >= 18) {
-        // Raw: every pixel's bytes; run-length: a packet of at most 128
-        // pixels costs a count byte and one pixel's bytes.
-        const qint64 bytes = (uchar(h[16]) + 7) / 8;
-        const int type = uchar(h[2]);
-        if (type >= 1 && type <= 3)
-            c.minBytes = pixels * bytes;
-        else if (type >= 9 && type <= 11)
-            c.minBytes = (pixels + 127) / 128 * (1 + bytes);
     } else if ((format == "ico" || format == "cur") && h.size() >= 6) {
         // The directory's sizes are a byte each; an icon stored as a PNG
         // or a DIB has its own header, which is what its decoder believes.
@@ -399,11 +410,13 @@ bool readerClaims(const ReadAt &at, qint64 total, QImageReader &reader, Claims &
             claims.push_back(dib);
         }
     }
-    // TIFF: strips may be compressed by any of a dozen codecs (JBIG and
-    // arithmetic-coded JPEG among them) and even a plain file may leave
-    // strips out (a sparse file reads as zeros), so no floor. WebP: its
-    // lossy coder is arithmetic and its lossless one has codes of no bits
-    // at all, so no floor either. The ceiling judges both.
+    // TGA: its reader does not take a file shorter than the pixels its
+    // header claims (nor a run-length one) at all. TIFF: strips may be
+    // compressed by any of a dozen codecs (JBIG and arithmetic-coded JPEG
+    // among them) and even a plain file may leave strips out (a sparse
+    // file reads as zeros), so no floor. WebP: its lossy coder is
+    // arithmetic and its lossless one has codes of no bits at all, so no
+    // floor either. The ceiling judges all three.
     claims.push_back(c);
     return true;
 }
@@ -453,6 +466,20 @@ void prepareReader(QImageReader &reader)
     if (QImageReader::allocationLimit() != kAllocationLimitMb)
         QImageReader::setAllocationLimit(kAllocationLimitMb);
     reader.setDecideFormatFromContent(true);
+}
+
+// The claims of an open file's header, read without reading the file
+// whole; false when the checks cannot judge it. Leaves the file's position
+// anywhere.
+bool fileClaims(QFile &f, Claims &claims)
+{
+    const qint64 total = f.size();
+    const ReadAt at = fileReader(f.handle(), total);
+    if (ownClaims(at, total, claims))
+        return true;
+    QImageReader reader(&f);
+    prepareReader(reader);
+    return readerClaims(at, total, reader, claims);
 }
 
 // Recently decoded pictures with their file bytes: a PNG laid on every
@@ -701,13 +728,16 @@ QImage readPicture(const QString &path, Refusal *why)
     if (!f.open(QIODevice::ReadOnly) || f.isSequential())
         return {};
     // The ceiling is judged from the header before the file is read whole:
-    // a file that claims a picture beyond it is not worth its bytes.
+    // a file that claims a picture beyond it is not worth its bytes (a
+    // sparse file can have gigabytes of them).
     Claims claims;
-    if (ownClaims(fileReader(f.handle(), f.size()), f.size(), claims) && anyOverCeiling(claims)) {
+    if (fileClaims(f, claims) && anyOverCeiling(claims)) {
         if (why)
             *why = Refusal::TooManyPixels;
         return {};
     }
+    if (!f.seek(0))
+        return {};
     return decodePicture(f.readAll(), why);
 }
 
@@ -718,18 +748,12 @@ Refusal headerRefusal(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.isSequential())
         return Refusal::Unreadable;
-    const qint64 total = f.size();
-    const ReadAt at = fileReader(f.handle(), total);
     Claims claims;
-    if (!ownClaims(at, total, claims)) {
-        QImageReader reader(&f);
-        prepareReader(reader);
-        if (!readerClaims(at, total, reader, claims))
-            return Refusal::Unreadable;
-    }
+    if (!fileClaims(f, claims))
+        return Refusal::Unreadable;
     if (anyOverCeiling(claims))
         return Refusal::TooManyPixels;
-    if (anyBeyondBytes(claims, total))
+    if (anyBeyondBytes(claims, f.size()))
         return Refusal::Damaged;
     return Refusal::None;
 }

@@ -80,6 +80,14 @@ QByteArray tiffClaiming(quint32 width, quint32 height)
     return QByteArray("II*\0", 4) + le32(8) + le16(quint16(n)) + entries + le32(0) + QByteArray(40, '\0');
 }
 
+// A lossless WebP whose header says width x height.
+QByteArray webpClaiming(quint32 width, quint32 height)
+{
+    const QByteArray data = QByteArray("\x2F") + le32((width - 1) | ((height - 1) << 14)) + QByteArray(20, '\0');
+    return QByteArray("RIFF") + le32(quint32(12 + data.size())) + QByteArray("WEBPVP8L") + le32(quint32(data.size())) +
+           data;
+}
+
 // An MNG: its reader reports no size before it decodes.
 QByteArray mngClaiming(quint32 width, quint32 height)
 {
@@ -161,6 +169,7 @@ TEST_F(PictureLimits, AHeaderClaimingTooMuchIsRefusedWithItsReason)
          Refusal::TooManyPixels},
         {"TIFF of 20000 x 20000", tiffClaiming(20000, 20000), Refusal::TooManyPixels},
         {"PPM of 20000 x 20000", QByteArray("P6\n20000 20000\n255\n") + QByteArray(30, '\0'), Refusal::TooManyPixels},
+        {"WebP of 16384 x 16384", webpClaiming(16384, 16384), Refusal::TooManyPixels},
         // Below the ceiling, but more than the bytes could hold.
         {"JPEG of 12000 x 12000 without its scan data", hostile::jpegClaiming(12000, 12000), Refusal::Damaged},
         {"PNG of 12000 x 12000 in 69 bytes", hostile::pngClaiming(12000, 12000), Refusal::Damaged},
@@ -171,8 +180,14 @@ TEST_F(PictureLimits, AHeaderClaimingTooMuchIsRefusedWithItsReason)
         {"XPM of 12000 x 12000", QByteArray("/* XPM */\nstatic char *x[] = {\n\"12000 12000 1 1\",\n\"a c #000000\",\n\"a\"};\n"),
          Refusal::Damaged},
         // A reader that reports no size before it decodes: nothing can be
-        // judged first (this one took 2.6 GB).
+        // judged first (this one took 2.6 GB), and one that decodes to
+        // report it.
         {"MNG of 20000 x 20000", mngClaiming(20000, 20000), Refusal::Unreadable},
+        {"Apple icon holding a PNG of 20000 x 20000",
+         QByteArray("icns") + be32(8 + 8 + 69) + QByteArray("ic10") + be32(8 + 69) + hostile::pngClaiming(20000, 20000),
+         Refusal::Unreadable},
+        {"XBM of 20000 x 20000", QByteArray("#define x_width 20000\n#define x_height 20000\nstatic char x_bits[] = {0x00};\n"),
+         Refusal::Unreadable},
     };
     for (const Hostile &c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +244,9 @@ TEST_F(PictureLimits, RealLargeAndExtremePicturesStillRead)
     QImage grey(4096, 4096, QImage::Format_Grayscale8);
     grey.fill(128);
     const QByteArray flatJpeg = encoded(grey, "jpeg", true, true, 75);
+    QImage flatColour(4096, 4096, QImage::Format_RGB32);
+    flatColour.fill(QColor(90, 140, 200));
+    const QByteArray flatColourJpeg = encoded(flatColour, "jpeg", true, true, 75);
     const QByteArray flatPng = encoded(grey, "png", false, false, 0);
     QImage rgba64(320, 200, QImage::Format_RGBA64);
     for (int y = 0; y < 200; ++y)
@@ -245,7 +263,8 @@ TEST_F(PictureLimits, RealLargeAndExtremePicturesStillRead)
         QSize shown;
     };
     const Case cases[] = {
-        {"flat progressive JPEG", flatJpeg, QSize(4096, 4096)},
+        {"flat progressive grey JPEG", flatJpeg, QSize(4096, 4096)},
+        {"flat progressive colour JPEG", flatColourJpeg, QSize(4096, 4096)},
         {"flat PNG", flatPng, QSize(4096, 4096)},
         {"16-bit PNG", png16, QSize(320, 200)},
         {"panorama", panorama, QSize(30000, 3000)},
@@ -254,6 +273,7 @@ TEST_F(PictureLimits, RealLargeAndExtremePicturesStillRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        std::cout << "[ size     ] " << c.name << ": " << c.bytes.size() << " bytes\n";
         Refusal why = Refusal::Unreadable;
         const QImage img = decodePicture(c.bytes, &why);
         EXPECT_EQ(img.size(), c.shown);
