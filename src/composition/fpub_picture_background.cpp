@@ -217,8 +217,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         } else {
             ZoomPic(backPath, backBmp, W, H);
         }
-        if (!verdict::pictureOutputGood(backBmp, W, H))
+        if (!verdict::pictureOutputGood(backBmp, W, H)) {
+            unreadablePicture = failreason::pictureReason(backPath);
             return fail();
+        }
     }
 
     // Modes 4 and 5: the background's size, the foreground picture

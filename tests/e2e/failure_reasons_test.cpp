@@ -5,8 +5,8 @@
 // input deleted, emptied, cut or overwritten after it was listed, a
 // background deleted, a listed foreground that became a named pipe - and
 // job modes 0 to 3 meeting a foreground replaced by another whole clip
-// after it was listed; and the picture modes 5, 7 and 8 meeting a listed
-// picture whose header claims more pixels than the reader takes or than
+// after it was listed; and the picture modes 2 (its background), 5, 7
+// and 8 meeting a listed picture whose header claims more pixels than the reader takes or than
 // its bytes hold. The failed row shows its failure text and the reason, no output of its name
 // is left, and the good rows are made.
 //
@@ -328,8 +328,9 @@ protected:
     }
 
     // Job mode 2: videos f1 and f2, each over a picture background between
-    // caption bands.
-    Scene modeTwo()
+    // caption bands; or, where the background makes the fault, f1 alone
+    // over it.
+    Scene modeTwo(Fault fault)
     {
         w->CmbMatch->setCurrentIndex(2);
         w->CmbMatch_Click();
@@ -344,6 +345,13 @@ protected:
         s.target = ownCopy(f1, media, QStringLiteral("f2.mp4"));
         const QString b1 = ownCopy(solidPicture(QStringLiteral("b1.jpg"), 160, 120, Qt::blue), media, QStringLiteral("b1.jpg"));
         list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+        if (hostilePicture(fault)) {
+            list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
+            s.target = b1;
+            s.failedRow = 1;
+            s.failed = QStringLiteral("f1.mp4");
+            return s;
+        }
         list(w->MSFF, s.target, 320, 240, QStringLiteral("2"));
         list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
         s.good << QStringLiteral("f1.mp4");
@@ -562,7 +570,7 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     case 0: s = modeZero(c.fault); break;
     case 1:
     case 3: s = modeOneOrThree(c.mode); break;
-    case 2: s = modeTwo(); break;
+    case 2: s = modeTwo(c.fault); break;
     case 5: s = modeFive(c.fault); break;
     case 7: s = modeSeven(c.fault); break;
     default: s = modeEight(c.fault, c.slotCount); break;
@@ -620,7 +628,10 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(f.write(bytes), bytes.size());
         }
-        s.failedList->setRowIdentity(s.failedRow, failreason::identityOf(s.target));
+        for (FlexGrid *g : {w->MSFF, w->MSFB})
+            for (int r = 1; r < g->rows(); ++r)
+                if (g->rowPath(r) == s.target)
+                    g->setRowIdentity(r, failreason::identityOf(s.target));
         break;
     default:
         break;
@@ -715,6 +726,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode0InputReplaced", 0, 1, Fault::InputReplaced},
         Case{"Mode1InputReplaced", 1, 1, Fault::InputReplaced},
         Case{"Mode2InputReplaced", 2, 1, Fault::InputReplaced},
+        Case{"Mode2BackgroundJpegOverCeiling", 2, 1, Fault::JpegOverCeiling},
         Case{"Mode3InputReplaced", 3, 1, Fault::InputReplaced},
 
         Case{"Mode5OutputFull", 5, 1, Fault::OutputFull}, Case{"Mode5WorkFull", 5, 1, Fault::WorkFull},

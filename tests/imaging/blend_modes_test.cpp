@@ -620,6 +620,9 @@ TEST_F(BlendFiles, AWorkerHoldsOneGenerationOfALargePicture)
     // is decoded again for every frame. Every slot's worker blends one; its
     // 24-bit copy and weights of the frame before must be gone before the
     // next frame's are made, or each slot holds the picture twice over.
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
+#endif
     const int w = 5000, h = 4000;
     QImage big(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y) {
