@@ -30,11 +30,12 @@ namespace pictureio {
 constexpr int kAllocationLimitMb = 2048;
 
 // The most pixels a picture may have. The common picture libraries stop
-// near here (Pillow refuses twice its 89,478,485-pixel warning), so a
-// picture beyond it would not open elsewhere either, and the largest one
-// that passes still fits the allocation limit in the widest format the
-// reader gives (16 bits a channel with alpha: 8 bytes a pixel, 1.4 GB).
-// Panoramas of 30000 x 3000 and photos of 9000 x 6000 are far below it.
+// near here (Pillow warns above 89,478,485 pixels and refuses above twice
+// that, which is this number), so a picture beyond it would not open
+// elsewhere either, and the largest one that passes still fits the
+// allocation limit in the widest format the reader gives (16 bits a
+// channel with alpha: 8 bytes a pixel, 1.4 GB). Panoramas of 30000 x 3000
+// and photos of 9000 x 6000 are far below it.
 constexpr qint64 kMaxPicturePixels = 178956970;
 
 // Why a picture was not read.

@@ -40,10 +40,10 @@ inline constexpr int kToolLineChars = 80;
 QString inputUnusable(const QString &path);
 
 // Why the picture at `path` is not read, for the row of a picture step
-// that failed: its header claims more pixels than the reader takes ("图片
-// 尺寸超出上限："), more than its bytes could hold ("图片文件已损坏："), or
-// no reader takes it ("无法读取图片："), each with the file's name. Empty
-// when the picture reads.
+// that failed, with the file's name: "图片尺寸超出上限：" when its header
+// claims more pixels than the reader takes, "图片文件已损坏：" when more
+// than its bytes could hold, "无法读取图片：" when no reader takes it.
+// Empty when the picture reads.
 QString pictureReason(const QString &path);
 
 // inputUnusable(), else "changed" when `listed` is known and the file's
