@@ -312,8 +312,8 @@ bool SeriesRun::picture(int i)
     if (semi.isEmpty()) {
         // Nothing else to blame: the picture itself does not decode.
         QString why = reasonNow(outPath, QString(), full.folder());
-        if (why.isEmpty() && pictureio::readPicture(w.MSFF->rowPath(i)).isNull())
-            why = QStringLiteral("无法读取图片：") + QFileInfo(w.MSFF->rowPath(i)).fileName();
+        if (why.isEmpty())
+            why = failreason::pictureReason(w.MSFF->rowPath(i));
         if (why.isEmpty())
             why = QStringLiteral("无法生成融合图片");
         dropJobFiles(n, semi, ownPrepared);

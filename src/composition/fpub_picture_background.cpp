@@ -102,8 +102,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     int backRow = 0;
     // The output's write met a full disk.
     bool noSpace = false;
-    // A listed picture no reader can take (damaged, cut short, no picture
-    // at all): named when nothing else explains the failure.
+    // Why a listed picture is not read (no reader takes it, its header
+    // claims too many pixels or more than its bytes hold), with its name:
+    // the reason when nothing else explains the failure.
     QString unreadablePicture;
     // A picture written to the work folder on the way (the scaled
     // foreground, the blended background) fails only as "not written": a
@@ -124,8 +125,8 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
                                                ToolOutputTail, noSpace || full.count != fullWritesBefore);
                 if (reason.isEmpty() && workFull)
                     reason = QStringLiteral("工作目录空间已满");
-                if (reason.isEmpty() && !unreadablePicture.isEmpty())
-                    reason = QStringLiteral("无法读取图片：") + QFileInfo(unreadablePicture).fileName();
+                if (reason.isEmpty())
+                    reason = unreadablePicture;
                 text = failreason::withReason(text, reason);
             }
             partialout::drop(partPath);
@@ -216,8 +217,10 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         } else {
             ZoomPic(backPath, backBmp, W, H);
         }
-        if (!verdict::pictureOutputGood(backBmp, W, H))
+        if (!verdict::pictureOutputGood(backBmp, W, H)) {
+            unreadablePicture = failreason::pictureReason(backPath);
             return fail();
+        }
     }
 
     // Modes 4 and 5: the background's size, the foreground picture
@@ -246,8 +249,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             ZoomPic(fore, forePicture, box.width(), box.height());
         }
         if (!verdict::pictureOutputGood(forePicture, box.width(), box.height())) {
-            if (pictureio::readPicture(fore).isNull())
-                unreadablePicture = fore;
+            unreadablePicture = failreason::pictureReason(fore);
             return fail();
         }
         int Px = 0, Py = 0;
@@ -262,8 +264,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             BlendPictureFile(backPath, forePicture, Px, Py, backBmp, mix.blendMode, false, 90, 300,
                              mix.opacity, true, true, true);
         if (!verdict::pictureOutputGood(backBmp, W, H)) {
-            if (pictureio::readPicture(backPath).isNull())
-                unreadablePicture = backPath;
+            unreadablePicture = failreason::pictureReason(backPath);
             return fail();
         }
         if (!batchMode) {

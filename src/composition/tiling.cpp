@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "batch/pair_loop.h"
+#include "imaging/picture_io.h"
 #include "platform/numbers.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/video_format.h"
@@ -330,6 +331,16 @@ QString unreadableText(const QString &path, const QString &otherwise)
 
 QString unreadablePictureText(const QString &path)
 {
+    // Only a file that is there is read again, and only to say why.
+    const QFileInfo f(path);
+    if (f.isFile() && f.size() > 0) {
+        pictureio::Refusal why = pictureio::Refusal::None;
+        pictureio::readPicture(path, &why);
+        if (why == pictureio::Refusal::TooManyPixels)
+            return QStringLiteral("失败；图片尺寸超出上限");
+        if (why == pictureio::Refusal::Damaged)
+            return QStringLiteral("失败；图片文件已损坏");
+    }
     return unreadableText(path, QStringLiteral("失败；无法读取图片"));
 }
 

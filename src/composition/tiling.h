@@ -194,7 +194,9 @@ QString joinCommand(const QString &listFile, bool safe0, const QString &outPath)
 // ---------------------------------------------------------------------------
 // The status text of a listed picture the picture reader cannot take,
 // saying why: the file is gone, it is empty, it is no regular file (a
-// named pipe, a folder), or it holds no picture the reader knows.
+// named pipe, a folder), its header claims more pixels than the reader
+// takes or more than its bytes could hold, or it holds no picture the
+// reader knows.
 QString unreadablePictureText(const QString &path);
 // The same for a listed video of job mode 6 that no picture can be read
 // from (a mosaic that failed for it).

@@ -205,6 +205,10 @@ QImage bgrOf(const QImage &img, Converted &memo)
     if (img.format() == QImage::Format_BGR888)
         return img;
     if (memo.key != img.cacheKey() || memo.image.isNull()) {
+        // The last picture's copy goes before the new one is made: a
+        // picture too large for the reader to keep is decoded anew for
+        // every frame, and a worker (one per slot) would hold two copies.
+        memo.image = QImage();
         memo.image = pictureio::toBgr888(img);
         memo.key = img.cacheKey();
     }
@@ -223,6 +227,7 @@ struct Weighed
 const std::vector<quint8> &weightsOf(const QImage &img, int opaqueAlpha, Weighed &memo)
 {
     if (memo.key != img.cacheKey() || memo.opaqueAlpha != opaqueAlpha) {
+        std::vector<quint8>().swap(memo.weights); // gone before the new ones, as above
         memo.weights = blendWeights(img, opaqueAlpha);
         memo.key = img.cacheKey();
         memo.opaqueAlpha = opaqueAlpha;

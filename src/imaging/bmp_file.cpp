@@ -73,14 +73,14 @@ std::optional<Header> parseHeader(const uchar *p, qint64 length)
     if (h.compression == 3 && info == kMinInfoHeader && kFileHeader + info + 12 > offset)
         return std::nullopt;
     const qint64 rows = h.height < 0 ? -qint64(h.height) : qint64(h.height);
-    const qint64 stride = ((qint64(h.width) * h.bitCount + 31) / 32) * 4;
-    // Both factors are below 2^33, their product may not fit: compare
-    // before multiplying.
-    const qint64 limit = qint64(pictureio::kAllocationLimitMb) * 1024 * 1024;
-    if (stride > limit / rows)
+    // The picture reader's ceiling holds here too.
+    if (qint64(h.width) * rows > pictureio::kMaxPicturePixels)
         return std::nullopt;
+    const qint64 stride = ((qint64(h.width) * h.bitCount + 31) / 32) * 4;
     const qint64 bits = stride * rows;
-    if (offset + bits > length)
+    // The size of the bits travels in a signed 32-bit field (and in the
+    // AVI writer's chunk sizes): 2^31 bytes and more would turn negative.
+    if (bits > INT32_MAX || offset + bits > length)
         return std::nullopt;
     h.sizeImage = qint32(bits);
     return h;

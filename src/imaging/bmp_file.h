@@ -7,8 +7,10 @@
 // wholly in the file: "BM", an info header of at least 40 bytes that ends
 // at or before the pixel bits, width >= 1, height != 0, one plane, 1, 4,
 // 8, 16, 24 or 32 bits a pixel, no compression (or bit masks for 16 and 32
-// bits), and stride x |height| bytes of bits (worked out in 64 bits, also
-// when the size field is 0) inside the file. Anything else is refused
+// bits), no more pixels than the picture reader's ceiling
+// (pictureio::kMaxPicturePixels), and stride x |height| bytes of bits
+// (worked out in 64 bits, also when the size field is 0, and below 2^31)
+// inside the file. Anything else is refused
 // with "文件格式不支持：" and the path, so a broken or hostile file can
 // neither allocate gigabytes nor be read past its end. A refused or failed
 // read keeps what the object held before.

@@ -8,7 +8,11 @@
 //   limit is set on every read because the worker program reads pictures
 //   without the window's start-up. A picture comes back the way it is
 //   shown: a phone photo stored on its side (the orientation of a JPEG's
-//   EXIF data or of a TIFF) is turned and mirrored upright.
+//   EXIF data or of a TIFF) is turned and mirrored upright. A header that
+//   claims more pixels than kMaxPicturePixels, or more than the file's
+//   bytes could hold, is refused before any pixel memory is taken: a
+//   damaged or hostile file of a few hundred bytes cannot make a reader
+//   (the window's or a worker's) take gigabytes.
 // - One writer: a file is written beside its final name and renamed over
 //   it, so a reader never sees half a picture and a failed write keeps
 //   nothing half-done under the output's name.
@@ -25,13 +29,39 @@ namespace pictureio {
 // The reader's allocation limit in megabytes.
 constexpr int kAllocationLimitMb = 2048;
 
-// Reads a picture file; a null image when it cannot be read. 24-bit BMP
-// files come back as Format_BGR888 without a detour through the generic
-// decoder. A picture whose file bytes equal those of a recent read is not
-// decoded again.
-QImage readPicture(const QString &path);
+// The most pixels a picture may have. The common picture libraries stop
+// near here (Pillow warns above 89,478,485 pixels and refuses above twice
+// that, which is this number), so a picture beyond it would not open
+// elsewhere either, and the largest one that passes still fits the
+// allocation limit in the widest format the reader gives (16 bits a
+// channel with alpha: 8 bytes a pixel, 1.4 GB). Panoramas of 30000 x 3000
+// and photos of 9000 x 6000 are far below it.
+constexpr qint64 kMaxPicturePixels = 178956970;
+
+// Why a picture was not read.
+enum class Refusal {
+    None,
+    // No reader takes it: no picture, an unknown or cut format, a decoder
+    // error, a file that cannot be opened.
+    Unreadable,
+    // Its header claims more than kMaxPicturePixels.
+    TooManyPixels,
+    // Its header claims more pixels than the file's bytes could hold.
+    Damaged,
+};
+
+// Reads a picture file; a null image when it cannot be read, with the
+// reason in `why` when given. 24-bit BMP files come back as Format_BGR888
+// without a detour through the generic decoder. A picture whose file bytes
+// equal those of a recent read is not decoded again.
+QImage readPicture(const QString &path, Refusal *why = nullptr);
 // The same from bytes already in memory.
-QImage decodePicture(const QByteArray &bytes);
+QImage decodePicture(const QByteArray &bytes, Refusal *why = nullptr);
+// The header checks of the reader alone, without decoding: TooManyPixels
+// or Damaged for a picture the reader refuses for its header, Unreadable
+// for a file that is no picture the checks can judge (or cannot be
+// opened), else None (which does not promise that the pixels decode).
+Refusal headerRefusal(const QString &path);
 
 // How the picture in a file is turned or mirrored to be shown the way it
 // was taken (a JPEG's EXIF orientation, a TIFF's orientation tag), read
@@ -51,7 +81,8 @@ inline bool swapsSides(QImageIOHandler::Transformations t)
 // would be read): such a picture is written to `copyPath` as it is shown
 // (PNG: lossless, and it keeps transparency and grey) and that path is
 // returned. Any other picture is read from `path` itself. Empty when the
-// copy cannot be made.
+// copy cannot be made, and for a picture the reader refuses for its header
+// (the tool would take the memory it claims).
 QString stillForTool(const QString &path, const QString &copyPath);
 
 enum class WriteResult { Ok, DiskFull, Failed };

@@ -1,5 +1,7 @@
 #include "toolrun/failure_reason.h"
 
+#include "imaging/picture_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,18 @@ QString inputUnusable(const QString &path)
         return QStringLiteral("输入文件无法读取：") + nameOf(path);
     ::close(fd);
     return {};
+}
+
+QString pictureReason(const QString &path)
+{
+    pictureio::Refusal why = pictureio::Refusal::None;
+    if (!pictureio::readPicture(path, &why).isNull())
+        return {};
+    switch (why) {
+    case pictureio::Refusal::TooManyPixels: return QStringLiteral("图片尺寸超出上限：") + nameOf(path);
+    case pictureio::Refusal::Damaged: return QStringLiteral("图片文件已损坏：") + nameOf(path);
+    default: return QStringLiteral("无法读取图片：") + nameOf(path);
+    }
 }
 
 QString inputReason(const QString &path, const FileIdentity &listed)

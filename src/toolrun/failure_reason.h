@@ -39,6 +39,13 @@ inline constexpr int kToolLineChars = 80;
 // runs, so that such a row fails at once.
 QString inputUnusable(const QString &path);
 
+// Why the picture at `path` is not read, for the row of a picture step
+// that failed, with the file's name: "图片尺寸超出上限：" when its header
+// claims more pixels than the reader takes, "图片文件已损坏：" when more
+// than its bytes could hold, "无法读取图片：" when no reader takes it.
+// Empty when the picture reads.
+QString pictureReason(const QString &path);
+
 // inputUnusable(), else "changed" when `listed` is known and the file's
 // size or modification time differs from it.
 QString inputReason(const QString &path, const FileIdentity &listed = {});

@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include "composition/tiling.h"
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 
 using namespace tiling;
@@ -330,6 +331,18 @@ TEST(TilingUnreadable, WhyAPictureCannotBeUsed)
     EXPECT_EQ(unreadablePictureText(dir + QStringLiteral("/gone.jpg")), QStringLiteral("失败；文件不存在"));
     EXPECT_EQ(unreadablePictureText(empty), QStringLiteral("失败；空文件"));
     EXPECT_EQ(unreadablePictureText(text), QStringLiteral("失败；无法读取图片"));
+    // A header that claims more than the reader takes, or than the file's
+    // bytes hold.
+    const QString huge = dir + QStringLiteral("/huge.jpg");
+    const QString thin = dir + QStringLiteral("/thin.png");
+    for (const auto &[path, bytes] : {std::pair{huge, hostile::jpegClaiming(20000, 20000)},
+                                      std::pair{thin, hostile::pngClaiming(12000, 12000)}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_EQ(unreadablePictureText(huge), QStringLiteral("失败；图片尺寸超出上限"));
+    EXPECT_EQ(unreadablePictureText(thin), QStringLiteral("失败；图片文件已损坏"));
 }
 
 TEST(TilingUnreadable, ClosingMessagesAndPreviewReasons)

@@ -5,12 +5,14 @@
 // input deleted, emptied, cut or overwritten after it was listed, a
 // background deleted, a listed foreground that became a named pipe - and
 // job modes 0 to 3 meeting a foreground replaced by another whole clip
-// after it was listed; job mode 8 also meets a work or output disk that
-// fills while its slots write frames and outputs, also where the space
-// comes back before the row's end is read. The failed row shows its
-// failure text and the reason, no output of its name is left, and the
-// good rows are made. Job mode 8 in 1, 3 and 30 slots then meets the
-// faults of a running series: no row of it ends without a reason.
+// after it was listed; the picture modes 2 (its background), 5, 7 and 8
+// meeting a listed picture whose header claims more pixels than the
+// reader takes or than its bytes hold; job mode 8 also meeting a work or
+// output disk that fills while its slots write frames and outputs, also
+// where the space comes back before the row's end is read. The failed row
+// shows its failure text and the reason, no output of its name is left,
+// and the good rows are made. Job mode 8 in 1, 3 and 30 slots then meets
+// the faults of a running series: no row of it ends without a reason.
 //
 // The full disks and the read-only folder are small tmpfs file systems
 // mounted on the output or work folder (the superuser is not stopped by a
@@ -44,6 +46,7 @@
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/ui_services.h"
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
 #include "support/partial_checks.h"
@@ -78,7 +81,31 @@ enum class Fault {
     // Job mode 8: an output alone overflows the output folder; once its
     // hidden file is gone the folder has room again.
     OutputSpaceComesBack,
+    // Overwritten (and listed so) with a picture whose header claims
+    // 20000 x 20000 in a few hundred bytes, as a fuzzer found them: a JPEG
+    // without its scan data, a PNG, a BMP of 2^31 bytes of pixels.
+    JpegOverCeiling,
+    PngOverCeiling,
+    BmpOverCeiling,
+    // A PNG header of 12000 x 12000 (below the ceiling) in 69 bytes.
+    PngBeyondItsBytes,
 };
+
+bool hostilePicture(Fault f)
+{
+    return f == Fault::JpegOverCeiling || f == Fault::PngOverCeiling || f == Fault::BmpOverCeiling ||
+           f == Fault::PngBeyondItsBytes;
+}
+
+QByteArray hostileBytes(Fault f)
+{
+    switch (f) {
+    case Fault::JpegOverCeiling: return hostile::jpegClaiming(20000, 20000);
+    case Fault::PngOverCeiling: return hostile::pngClaiming(20000, 20000);
+    case Fault::BmpOverCeiling: return hostile::bmpClaiming(21845, 32768);
+    default: return hostile::pngClaiming(12000, 12000);
+    }
+}
 
 struct Case
 {
@@ -317,8 +344,9 @@ protected:
     }
 
     // Job mode 2: videos f1 and f2, each over a picture background between
-    // caption bands.
-    Scene modeTwo()
+    // caption bands; or, where the background makes the fault, f1 alone
+    // over it.
+    Scene modeTwo(Fault fault)
     {
         w->CmbMatch->setCurrentIndex(2);
         w->CmbMatch_Click();
@@ -333,6 +361,13 @@ protected:
         s.target = ownCopy(f1, media, QStringLiteral("f2.mp4"));
         const QString b1 = ownCopy(solidPicture(QStringLiteral("b1.jpg"), 160, 120, Qt::blue), media, QStringLiteral("b1.jpg"));
         list(w->MSFF, f1, 320, 240, QStringLiteral("2"));
+        if (hostilePicture(fault)) {
+            list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
+            s.target = b1;
+            s.failedRow = 1;
+            s.failed = QStringLiteral("f1.mp4");
+            return s;
+        }
         list(w->MSFF, s.target, 320, 240, QStringLiteral("2"));
         list(w->MSFB, b1, 160, 120, QStringLiteral("0"));
         s.good << QStringLiteral("f1.mp4");
@@ -405,7 +440,7 @@ protected:
         // reports.
         const bool inputFault = fault == Fault::InputDeleted || fault == Fault::InputEmptied ||
                                 fault == Fault::InputCut || fault == Fault::InputRandom ||
-                                fault == Fault::ForegroundPipe;
+                                fault == Fault::ForegroundPipe || hostilePicture(fault);
         s.failedRow = inputFault ? 2 : 1;
         s.good << QStringLiteral("mix(00001).jpg");
         s.failed = QStringLiteral("mix(00002).jpg");
@@ -509,6 +544,10 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
         case Fault::InputCut:
         case Fault::InputRandom: return QStringLiteral("失败；无法读取图片");
         case Fault::ForegroundPipe: return QStringLiteral("失败；不是普通文件");
+        case Fault::JpegOverCeiling:
+        case Fault::PngOverCeiling:
+        case Fault::BmpOverCeiling: return QStringLiteral("失败；图片尺寸超出上限");
+        case Fault::PngBeyondItsBytes: return QStringLiteral("失败；图片文件已损坏");
         default: *exact = false; break;
         }
     }
@@ -528,6 +567,10 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::ForegroundPipe: return QStringLiteral("不是普通文件：") + name;
     case Fault::WorkFillsWhileWriting: return QStringLiteral("工作目录空间已满");
     case Fault::OutputSpaceComesBack: return QStringLiteral("输出目录空间已满");
+    case Fault::JpegOverCeiling:
+    case Fault::PngOverCeiling:
+    case Fault::BmpOverCeiling: return QStringLiteral("图片尺寸超出上限：") + name;
+    case Fault::PngBeyondItsBytes: return QStringLiteral("图片文件已损坏：") + name;
     }
     return {};
 }
@@ -567,7 +610,7 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
     case 0: s = modeZero(c.fault); break;
     case 1:
     case 3: s = modeOneOrThree(c.mode); break;
-    case 2: s = modeTwo(); break;
+    case 2: s = modeTwo(c.fault); break;
     case 5: s = modeFive(c.fault); break;
     case 7: s = modeSeven(c.fault); break;
     default: s = modeEight(c.fault, c.slotCount); break;
@@ -613,6 +656,22 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
         break;
     case Fault::OutputReadOnlyBefore:
         ASSERT_TRUE(disks.back()->makeReadOnly());
+        break;
+    case Fault::JpegOverCeiling:
+    case Fault::PngOverCeiling:
+    case Fault::BmpOverCeiling:
+    case Fault::PngBeyondItsBytes:
+        // The file as it was listed: only its header can say why it fails.
+        {
+            QFile f(s.target);
+            const QByteArray bytes = hostileBytes(c.fault);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        for (FlexGrid *g : {w->MSFF, w->MSFB})
+            for (int r = 1; r < g->rows(); ++r)
+                if (g->rowPath(r) == s.target)
+                    g->setRowIdentity(r, failreason::identityOf(s.target));
         break;
     default:
         break;
@@ -707,6 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode0InputReplaced", 0, 1, Fault::InputReplaced},
         Case{"Mode1InputReplaced", 1, 1, Fault::InputReplaced},
         Case{"Mode2InputReplaced", 2, 1, Fault::InputReplaced},
+        Case{"Mode2BackgroundJpegOverCeiling", 2, 1, Fault::JpegOverCeiling},
         Case{"Mode3InputReplaced", 3, 1, Fault::InputReplaced},
 
         Case{"Mode5OutputFull", 5, 1, Fault::OutputFull}, Case{"Mode5WorkFull", 5, 1, Fault::WorkFull},
@@ -717,6 +777,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode5InputCut", 5, 1, Fault::InputCut}, Case{"Mode5InputRandom", 5, 1, Fault::InputRandom},
         Case{"Mode5BackgroundDeleted", 5, 1, Fault::BackgroundDeleted},
         Case{"Mode5ForegroundPipe", 5, 1, Fault::ForegroundPipe},
+        Case{"Mode5JpegOverCeiling", 5, 1, Fault::JpegOverCeiling},
+        Case{"Mode5PngOverCeiling", 5, 1, Fault::PngOverCeiling},
+        Case{"Mode5BmpOverCeiling", 5, 1, Fault::BmpOverCeiling},
+        Case{"Mode5PngBeyondItsBytes", 5, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode7OutputFull", 7, 1, Fault::OutputFull},
         Case{"Mode7OutputRenamed", 7, 1, Fault::OutputRenamedDuring},
@@ -725,6 +789,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode7InputDeleted", 7, 1, Fault::InputDeleted}, Case{"Mode7InputEmptied", 7, 1, Fault::InputEmptied},
         Case{"Mode7InputCut", 7, 1, Fault::InputCut}, Case{"Mode7InputRandom", 7, 1, Fault::InputRandom},
         Case{"Mode7ForegroundPipe", 7, 1, Fault::ForegroundPipe},
+        Case{"Mode7JpegOverCeiling", 7, 1, Fault::JpegOverCeiling},
+        Case{"Mode7PngBeyondItsBytes", 7, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode8OneSlotOutputFull", 8, 1, Fault::OutputFull}, Case{"Mode8OneSlotWorkFull", 8, 1, Fault::WorkFull},
         Case{"Mode8OneSlotOutputRenamed", 8, 1, Fault::OutputRenamedDuring},
@@ -735,6 +801,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode8OneSlotInputRandom", 8, 1, Fault::InputRandom},
         Case{"Mode8OneSlotMainVideoDeleted", 8, 1, Fault::BackgroundDeleted},
         Case{"Mode8OneSlotPicturePipe", 8, 1, Fault::ForegroundPipe},
+        Case{"Mode8OneSlotJpegOverCeiling", 8, 1, Fault::JpegOverCeiling},
+        Case{"Mode8OneSlotPngOverCeiling", 8, 1, Fault::PngOverCeiling},
+        Case{"Mode8OneSlotBmpOverCeiling", 8, 1, Fault::BmpOverCeiling},
+        Case{"Mode8OneSlotPngBeyondItsBytes", 8, 1, Fault::PngBeyondItsBytes},
 
         Case{"Mode8ThreeSlotsOutputFull", 8, 3, Fault::OutputFull},
         Case{"Mode8ThreeSlotsWorkFull", 8, 3, Fault::WorkFull},

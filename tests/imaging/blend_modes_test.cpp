@@ -3,12 +3,14 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <iostream>
 
 #include "imaging/blend_modes.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
 #include "platform/random_source.h"
 #include "support/media_fixtures.h"
+#include "support/memory_peaks.h"
 #include "imaging/picture_helpers.h"
 
 namespace {
@@ -609,4 +611,43 @@ TEST(BlendModes, WeightsOfAPictureComeFromItsAlpha)
     EXPECT_TRUE(blendWeights(pics::filled(3, 3, QColor(1, 2, 3), QImage::Format_RGB32)).empty());
     EXPECT_TRUE(blendWeights(pics::filled(3, 3, QColor(1, 2, 3, 153)), 153).empty());
     EXPECT_TRUE(blendWeights(QImage()).empty());
+}
+
+TEST_F(BlendFiles, AWorkerHoldsOneGenerationOfALargePicture)
+{
+    // A picture laid at its own size (neither kept in proportion nor made
+    // to cover) can be a whole photo: too large for the reader to keep, it
+    // is decoded again for every frame. Every slot's worker blends one; its
+    // 24-bit copy and weights of the frame before must be gone before the
+    // next frame's are made, or each slot holds the picture twice over.
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
+#endif
+    const int w = 5000, h = 4000;
+    QImage big(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(big.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(x & 0xFF, y & 0xFF, 90, (x / 16) & 0xFF);
+    }
+    const QString fore = dir + QStringLiteral("/For2.png");
+    ASSERT_TRUE(big.save(fore, "PNG", 0));
+    big = QImage();
+    const QString frame = toolFrame(QStringLiteral("64x48"));
+    const QString out = dir + QStringLiteral("/blended.bmp");
+    const memorypeaks::Peaks p = memorypeaks::of([&] {
+        for (int k = 0; k < 3; ++k)
+            if (BlendPictureFile(frame, fore, 0, 0, out, 2, false, 90, 300, 40, true, true, true, 200) != 0)
+                return false;
+        return true;
+    });
+    ASSERT_TRUE(p.result);
+    // The decoded picture (4 bytes a pixel), its 24-bit copy and its
+    // weights (3 each), once, with the file's bytes, and room for the
+    // conversions' passing buffers: less than the 3 bytes a pixel (57 MB)
+    // of a second copy held beside them.
+    const long oneGenerationKb = long(w) * h * (4 + 3 + 3) / 1024 + long(QFileInfo(fore).size() / 1024);
+    std::cout << "[ memory   ] three frames with a 5000 x 4000 picture: peak resident +" << p.residentKb / 1024
+              << " MB (one generation and the file " << oneGenerationKb / 1024 << " MB)\n";
+    EXPECT_LT(p.residentKb, oneGenerationKb + long(w) * h * 2 / 1024);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -9,6 +10,7 @@
 #include "imaging/bmp_file.h"
 #include "imaging/picture_io.h"
 #include "platform/ui_services.h"
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 #include "imaging/picture_helpers.h"
 
@@ -202,6 +204,49 @@ TEST_F(BmpFile, HostileHeadersAreRefusedAndKeepWhatWasRead)
         EXPECT_EQ(d.Width(), 6);
         EXPECT_EQ(d.SizeImage(), 80);
         EXPECT_EQ(0, std::memcmp(d.PointerToBits(), good.constData() + 54, 80));
+    }
+}
+
+TEST_F(BmpFile, PixelsAllThereBeyondTheCeilingOrTwoGigabytesAreRefusedAsAFormat)
+{
+    // The bits are all in the file (a sparse file: no disk is spent), so
+    // only the size itself can refuse them: 2^31 bytes wrapped negative in
+    // the 32-bit size field, and a picture over the reader's ceiling is
+    // refused everywhere.
+    struct Case
+    {
+        const char *name;
+        qint32 width, height;
+        int bits;
+        qint64 bitsBytes;
+    };
+    const Case cases[] = {
+        {"exactly 2^31 bytes of pixels", 16384, 32768, 32, hostile::k2GiB},
+        {"just over the ceiling", 13380, 13380, 8, qint64(13380) * 13380},
+    };
+    RecDIB d;
+    const QByteArray good = bmp(6, 4, 24);
+    ASSERT_TRUE(d.CreateFromFile(file(QStringLiteral("good.bmp"), good)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(qint64(c.width) * c.height, pictureio::kMaxPicturePixels);
+        QByteArray head = hostile::bmpClaiming(c.width, c.height, c.bits).left(54);
+        put32(head, 10, 54);
+        const QString path = file(QStringLiteral("huge.bmp"), head);
+        ASSERT_TRUE(QFile::resize(path, 54 + c.bitsBytes));
+        ScopedScriptedUi ui;
+        EXPECT_FALSE(d.CreateFromFile(path));
+        EXPECT_EQ(d.lastFailure(), RecDIB::Failure::Unsupported);
+        ASSERT_EQ(ui.ui.messages.size(), 1);
+        EXPECT_EQ(ui.ui.messages[0].text, QStringLiteral("文件格式不支持：\r\n") + path);
+        EXPECT_EQ(d.Width(), 6);
+        EXPECT_EQ(d.SizeImage(), 80);
+        // The picture reader refuses it from its header, before reading the
+        // file's gigabytes.
+        pictureio::Refusal why = pictureio::Refusal::None;
+        EXPECT_TRUE(pictureio::readPicture(path, &why).isNull());
+        EXPECT_EQ(why, pictureio::Refusal::TooManyPixels);
+        QFile::remove(path);
     }
 }
 

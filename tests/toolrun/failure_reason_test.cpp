@@ -2,14 +2,17 @@
 // the real tool's output.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 #include "support/small_disk.h"
 #include "toolrun/failure_reason.h"
@@ -216,6 +219,42 @@ TEST(FailureReason, AFullDiskAWriteMetNamesItsFolder)
     facts.toolOutput = QStringLiteral("[mp4 @ 0x55d0] Invalid argument\n");
     facts.noSpaceFolder = dir + QStringLiteral("/Images1");
     EXPECT_EQ(failreason::reasonFor(facts), QStringLiteral("工作目录空间已满"));
+}
+
+TEST(FailureReason, APictureThatDoesNotReadSaysWhy)
+{
+    const QString dir = fixtures::freshDir(QStringLiteral("picture-reasons"));
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason; // before the file's name; empty: the picture reads
+    };
+    QImage small(8, 6, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        small.save(&b, "PNG");
+    }
+    const Case cases[] = {
+        {"good.png", png, ""},
+        {"huge.jpg", hostile::jpegClaiming(20000, 20000), "图片尺寸超出上限："},
+        {"huge.bmp", hostile::bmpClaiming(21845, 32768), "图片尺寸超出上限："},
+        {"thin.png", hostile::pngClaiming(12000, 12000), "图片文件已损坏："},
+        {"text.png", QByteArray("no picture"), "无法读取图片："},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + u'/' + QString::fromUtf8(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QString expected = *c.reason ? QString::fromUtf8(c.reason) + QString::fromUtf8(c.name) : QString();
+        EXPECT_EQ(failreason::pictureReason(path), expected);
+    }
 }
 
 TEST(FailureReason, TheReasonIsAddedOnce)

@@ -1,0 +1,316 @@
+// A damaged or hostile picture cannot make the reader take gigabytes: a
+// header that claims more pixels than the ceiling, or more than the file's
+// bytes could hold, is refused before any pixel memory is taken, and says
+// why. Real large pictures (a 54-megapixel photo, a panorama, a 16-bit
+// PNG, the smallest files a coder can make of a picture) still read.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <iostream>
+
+
+#include "imaging/picture_helpers.h"
+#include "imaging/picture_io.h"
+#include "support/hostile_pictures.h"
+#include "support/media_fixtures.h"
+#include "support/memory_peaks.h"
+
+using namespace pictureio;
+
+namespace {
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+// A GIF whose logical screen is width x height, with one 1 x 1 frame.
+QByteArray gifWithScreen(quint16 width, quint16 height)
+{
+    return QByteArray("GIF89a") + le16(width) + le16(height) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0') +
+           QByteArray("\x2C", 1) + le16(0) + le16(0) + le16(1) + le16(1) +
+           QByteArray("\x00\x02\x02\x44\x01\x00\x3B", 7);
+}
+
+// An icon file holding one icon, the PNG `png` (its directory says 256 x
+// 256, as it does for every large icon).
+QByteArray icoHolding(const QByteArray &png)
+{
+    return le16(0) + le16(1) + le16(1) + QByteArray("\x00\x00\x00\x00", 4) + le16(1) + le16(32) +
+           le32(quint32(png.size())) + le32(22) + png;
+}
+
+// A little-endian TIFF of width x height 8-bit grey in one plain strip.
+QByteArray tiffClaiming(quint32 width, quint32 height)
+{
+    QByteArray entries;
+    int n = 0;
+    const auto tag = [&](int t, int type, quint32 value) {
+        entries += le16(quint16(t)) + le16(quint16(type)) + le32(1) + le32(value);
+        ++n;
+    };
+    tag(256, 4, width);
+    tag(257, 4, height);
+    tag(258, 3, 8);
+    tag(259, 3, 1);
+    tag(262, 3, 1);
+    tag(273, 4, 8);
+    tag(277, 3, 1);
+    tag(278, 4, height);
+    tag(279, 4, width * height);
+    return QByteArray("II*\0", 4) + le32(8) + le16(quint16(n)) + entries + le32(0) + QByteArray(40, '\0');
+}
+
+// A lossless WebP whose header says width x height.
+QByteArray webpClaiming(quint32 width, quint32 height)
+{
+    const QByteArray data = QByteArray("\x2F") + le32((width - 1) | ((height - 1) << 14)) + QByteArray(20, '\0');
+    return QByteArray("RIFF") + le32(quint32(12 + data.size())) + QByteArray("WEBPVP8L") + le32(quint32(data.size())) +
+           data;
+}
+
+// An MNG: its reader reports no size before it decodes.
+QByteArray mngClaiming(quint32 width, quint32 height)
+{
+    return QByteArray("\x8AMNG\r\n\x1A\n", 8) +
+           hostile::pngChunk("MHDR", be32(width) + be32(height) + be32(1) + be32(0) + be32(0) + be32(0) + be32(1)) +
+           hostile::pngChunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
+           hostile::pngChunk("IDAT", QByteArray::fromHex("789c63606060000000040001")) + hostile::pngChunk("IEND", {}) +
+           hostile::pngChunk("MEND", {});
+}
+
+QByteArray encoded(const QImage &picture, const char *format, bool progressive = false, bool optimized = false,
+                   int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter writer(&b, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setOptimizedWrite(optimized);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    writer.write(picture);
+    return bytes;
+}
+
+// A photo-like picture: smooth shading with fine detail, filled a row at
+// a time (large pictures would take long pixel by pixel).
+QImage photoLike(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x / 7 + y / 3) & 0xFF, (x * 3 + y) & 0xFF, ((x ^ y) * 5) & 0xFF);
+    }
+    return img;
+}
+
+class PictureLimits : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir = fixtures::freshDir(QStringLiteral("picture-limits")); }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString p = dir + u'/' + name;
+        EXPECT_TRUE(pics::writeBytes(p, bytes));
+        return p;
+    }
+    QString dir;
+};
+
+struct Hostile
+{
+    const char *name;
+    QByteArray bytes;
+    Refusal why;
+};
+
+std::ostream &operator<<(std::ostream &os, Refusal r)
+{
+    return os << int(r);
+}
+
+} // namespace
+
+TEST_F(PictureLimits, AHeaderClaimingTooMuchIsRefusedWithItsReason)
+{
+    const Hostile cases[] = {
+        // Beyond the ceiling, whatever the bytes.
+        {"JPEG of 20000 x 20000 without its scan data", hostile::jpegClaiming(20000, 20000), Refusal::TooManyPixels},
+        {"arithmetic-coded JPEG of 20000 x 20000", hostile::jpegClaiming(20000, 20000, 0xC9),
+         Refusal::TooManyPixels},
+        {"PNG of 20000 x 20000", hostile::pngClaiming(20000, 20000), Refusal::TooManyPixels},
+        {"24-bit BMP of exactly 2^31 bytes of pixels", hostile::bmpClaiming(21845, 32768), Refusal::TooManyPixels},
+        {"top-down BMP beyond the ceiling", hostile::bmpClaiming(20000, -20000, 8), Refusal::TooManyPixels},
+        {"BMP wider than its cut-short check looks", hostile::bmpClaiming(200000000, 1, 1), Refusal::TooManyPixels},
+        {"GIF whose screen is 20000 x 20000", gifWithScreen(20000, 20000), Refusal::TooManyPixels},
+        {"icon holding a PNG of 20000 x 20000", icoHolding(hostile::pngClaiming(20000, 20000)),
+         Refusal::TooManyPixels},
+        {"TIFF of 20000 x 20000", tiffClaiming(20000, 20000), Refusal::TooManyPixels},
+        {"PPM of 20000 x 20000", QByteArray("P6\n20000 20000\n255\n") + QByteArray(30, '\0'), Refusal::TooManyPixels},
+        {"WebP of 16384 x 16384", webpClaiming(16384, 16384), Refusal::TooManyPixels},
+        // Below the ceiling, but more than the bytes could hold.
+        {"JPEG of 12000 x 12000 without its scan data", hostile::jpegClaiming(12000, 12000), Refusal::Damaged},
+        {"PNG of 12000 x 12000 in 69 bytes", hostile::pngClaiming(12000, 12000), Refusal::Damaged},
+        {"icon holding a PNG of 12000 x 12000", icoHolding(hostile::pngClaiming(12000, 12000)), Refusal::Damaged},
+        {"PPM of 12000 x 12000 in 48 bytes", QByteArray("P6\n12000 12000\n255\n") + QByteArray(30, '\0'),
+         Refusal::Damaged},
+        {"PGM text of 12000 x 12000", QByteArray("P2\n12000 12000\n255\n0 0 0\n"), Refusal::Damaged},
+        {"XPM of 12000 x 12000", QByteArray("/* XPM */\nstatic char *x[] = {\n\"12000 12000 1 1\",\n\"a c #000000\",\n\"a\"};\n"),
+         Refusal::Damaged},
+        // A reader that reports no size before it decodes: nothing can be
+        // judged first (this one took 2.6 GB), and one that decodes to
+        // report it.
+        {"MNG of 20000 x 20000", mngClaiming(20000, 20000), Refusal::Unreadable},
+        {"Apple icon holding a PNG of 20000 x 20000",
+         QByteArray("icns") + be32(8 + 8 + 69) + QByteArray("ic10") + be32(8 + 69) + hostile::pngClaiming(20000, 20000),
+         Refusal::Unreadable},
+        {"XBM of 20000 x 20000", QByteArray("#define x_width 20000\n#define x_height 20000\nstatic char x_bits[] = {0x00};\n"),
+         Refusal::Unreadable},
+    };
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.name);
+        Refusal why = Refusal::None;
+        EXPECT_TRUE(decodePicture(c.bytes, &why).isNull());
+        EXPECT_EQ(why, c.why);
+        const QString path = file(QStringLiteral("hostile.pic"), c.bytes);
+        why = Refusal::None;
+        EXPECT_TRUE(readPicture(path, &why).isNull());
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(headerRefusal(path), c.why);
+        // Nor does the video tool get it (it would take the memory in its
+        // own process).
+        if (c.why != Refusal::Unreadable)
+            EXPECT_TRUE(stillForTool(path, dir + QStringLiteral("/copy.png")).isEmpty());
+    }
+}
+
+TEST_F(PictureLimits, TheHostileFilesAreRefusedBeforeTheirMemoryIsTaken)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"JPEG of 20000 x 20000", hostile::jpegClaiming(20000, 20000)},
+        {"JPEG under the ceiling", hostile::jpegClaiming(12000, 12000)},
+        {"69-byte PNG", hostile::pngClaiming(20000, 20000)},
+        {"PNG under the ceiling", hostile::pngClaiming(12000, 12000)},
+        {"BMP of 2^31 bytes", hostile::bmpClaiming(21845, 32768)},
+        {"MNG", mngClaiming(20000, 20000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("hostile.pic"), c.bytes);
+        const memorypeaks::Peaks p = memorypeaks::of([&] { return !readPicture(path).isNull(); });
+        ASSERT_GE(p.residentKb, 0) << "the child did not report";
+        std::cout << "[ memory   ] " << c.name << " (" << c.bytes.size() << " bytes): peak resident +"
+                  << p.residentKb / 1024 << " MB, peak address space +" << p.addressKb / 1024 << " MB\n";
+        EXPECT_FALSE(p.result);
+        EXPECT_LT(p.residentKb, 50 * 1024);
+        // Nor reserved untouched (the PNG decoder did that, 1.6 GB).
+        EXPECT_LT(p.addressKb, 256 * 1024);
+    }
+}
+
+TEST_F(PictureLimits, RealLargeAndExtremePicturesStillRead)
+{
+    // The smallest files their coders make: a flat grey picture as an
+    // optimised progressive JPEG (about one bit a block, the floor's own
+    // measure) and as a PNG at the strongest compression (close to
+    // deflate's best ratio).
+    QImage grey(4096, 4096, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const QByteArray flatJpeg = encoded(grey, "jpeg", true, true, 75);
+    QImage flatColour(4096, 4096, QImage::Format_RGB32);
+    flatColour.fill(QColor(90, 140, 200));
+    const QByteArray flatColourJpeg = encoded(flatColour, "jpeg", true, true, 75);
+    const QByteArray flatPng = encoded(grey, "png", false, false, 0);
+    QImage rgba64(320, 200, QImage::Format_RGBA64);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            rgba64.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 200), quint16(y * 300), 40000, 65535 - x * 100));
+    const QByteArray png16 = encoded(rgba64, "png");
+    ASSERT_EQ(png16.at(24), 16) << "a 16-bit PNG";
+    const QByteArray panorama = encoded(photoLike(30000, 3000), "jpeg", false, false, 60);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"flat progressive grey JPEG", flatJpeg, QSize(4096, 4096)},
+        {"flat progressive colour JPEG", flatColourJpeg, QSize(4096, 4096)},
+        {"flat PNG", flatPng, QSize(4096, 4096)},
+        {"16-bit PNG", png16, QSize(320, 200)},
+        {"panorama", panorama, QSize(30000, 3000)},
+        // A camera's panorama stored on its side shows upright.
+        {"panorama turned by its EXIF", fixtures::withExifOrientation(panorama, 6), QSize(3000, 30000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::cout << "[ size     ] " << c.name << ": " << c.bytes.size() << " bytes\n";
+        Refusal why = Refusal::Unreadable;
+        const QImage img = decodePicture(c.bytes, &why);
+        EXPECT_EQ(img.size(), c.shown);
+        EXPECT_EQ(why, Refusal::None);
+    }
+    const QImage deep = decodePicture(png16);
+    EXPECT_EQ(deep.pixelColor(100, 50).rgba64(), rgba64.pixelColor(100, 50).rgba64()) << "16 bits kept";
+}
+
+TEST_F(PictureLimits, A54MegapixelPhotoStillReads)
+{
+    const QImage shot = photoLike(9000, 6000);
+    const QString path = file(QStringLiteral("photo.jpg"), encoded(shot, "jpeg", false, false, 85));
+    const memorypeaks::Peaks p = memorypeaks::of([&] {
+        const QImage img = readPicture(path);
+        return img.size() == QSize(9000, 6000) && qAbs(qRed(img.pixel(4500, 3000)) - qRed(shot.pixel(4500, 3000))) < 16;
+    });
+    std::cout << "[ memory   ] 9000 x 6000 JPEG (" << QFileInfo(path).size() / 1024 << " kB): peak resident +"
+              << p.residentKb / 1024 << " MB\n";
+    EXPECT_TRUE(p.result);
+    Refusal why = Refusal::Unreadable;
+    EXPECT_EQ(readPicture(path, &why).size(), QSize(9000, 6000));
+    EXPECT_EQ(why, Refusal::None);
+    EXPECT_EQ(headerRefusal(path), Refusal::None);
+}
+
+TEST_F(PictureLimits, AFileThatIsNoPictureIsUnreadableAsBefore)
+{
+    Refusal why = Refusal::None;
+    EXPECT_TRUE(decodePicture(QByteArray("no picture at all"), &why).isNull());
+    EXPECT_EQ(why, Refusal::Unreadable);
+    why = Refusal::None;
+    EXPECT_TRUE(readPicture(dir + QStringLiteral("/missing.png"), &why).isNull());
+    EXPECT_EQ(why, Refusal::Unreadable);
+    // A copy cut short keeps its reason: it cannot be read.
+    const QByteArray jpeg = encoded(photoLike(320, 240), "jpeg");
+    why = Refusal::None;
+    EXPECT_TRUE(decodePicture(jpeg.left(jpeg.size() / 2), &why).isNull());
+    EXPECT_EQ(why, Refusal::Unreadable);
+}

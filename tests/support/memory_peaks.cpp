@@ -1,0 +1,52 @@
+#include "support/memory_peaks.h"
+
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace memorypeaks {
+
+namespace {
+
+long statusKb(const char *field)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ':';
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+} // namespace
+
+Peaks of(const std::function<bool()> &step)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const long hwm = statusKb("VmHWM"), peak = statusKb("VmPeak");
+        Peaks p;
+        p.result = step();
+        p.residentKb = statusKb("VmHWM") - hwm;
+        p.addressKb = statusKb("VmPeak") - peak;
+        const ssize_t written = ::write(fds[1], &p, sizeof p);
+        ::_exit(written == ssize_t(sizeof p) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Peaks p;
+    const bool got = child > 0 && ::read(fds[0], &p, sizeof p) == ssize_t(sizeof p);
+    ::close(fds[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return got ? p : Peaks{};
+}
+
+} // namespace memorypeaks
