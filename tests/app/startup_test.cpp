@@ -19,7 +19,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
-#include "support/address_space.h"
+#include "support/memory_peaks.h"
 
 namespace {
 
@@ -377,11 +377,11 @@ TEST(StartupDeathTest, ValuesStoredAsObjectsAreResetWithoutBeingDecoded)
             {
                 ::alarm(120);
                 qputenv("XDG_CONFIG_HOME", config.toUtf8());
-                const qint64 before = addressspace::peakKb();
+                const qint64 before = memorypeaks::peakKb();
                 ScopedScriptedUi ui;
                 FPub w;
                 w.Form_Load();
-                const qint64 grown = addressspace::peakKb() - before;
+                const qint64 grown = memorypeaks::peakKb() - before;
                 const QString shown = shownValue(w, c.control);
                 const bool good = before > 0 && grown < kMostGrowthKb && shown == c.expected
                                   && !settings::contains(key);

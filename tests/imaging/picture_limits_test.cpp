@@ -24,24 +24,9 @@ using namespace pictureio;
 
 namespace {
 
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
+using hostile::be32;
+using hostile::le16;
+using hostile::le32;
 
 // A GIF whose logical screen is width x height, with one 1 x 1 frame.
 QByteArray gifWithScreen(quint16 width, quint16 height)

@@ -20,27 +20,6 @@ quint32 crc32(const QByteArray &bytes)
     return ~c;
 }
 
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
 } // namespace
 
 QByteArray pngChunk(const char *type, const QByteArray &data)
@@ -89,6 +68,27 @@ QByteArray bmpClaiming(qint32 width, qint32 height, int bits)
 QByteArray bmpHeaderOf2GiB()
 {
     return bmpClaiming(16384, 32768, 32).left(54);
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
 }
 
 } // namespace hostile

@@ -26,6 +26,11 @@ QByteArray bmpClaiming(qint32 width, qint32 height, int bits = 24);
 QByteArray bmpHeaderOf2GiB();
 constexpr qint64 k2GiB = qint64(1) << 31;
 
+// Numbers as the headers store them.
+QByteArray le16(quint16 v);
+QByteArray le32(quint32 v);
+QByteArray be32(quint32 v);
+
 // The chunk of a PNG (or MNG) file: length, type, data, CRC.
 QByteArray pngChunk(const char *type, const QByteArray &data);
 

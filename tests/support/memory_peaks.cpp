@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,26 @@ Peaks of(const std::function<bool()> &step)
     if (child > 0)
         ::waitpid(child, &status, 0);
     return got ? p : Peaks{};
+}
+
+qint64 currentKb()
+{
+    return statusKb("VmSize");
+}
+
+qint64 peakKb()
+{
+    return statusKb("VmPeak");
+}
+
+bool limitGrowth(qint64 kb)
+{
+    const qint64 now = currentKb();
+    if (now < 0)
+        return false;
+    const rlim_t bytes = rlim_t(now + kb) * 1024;
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 } // namespace memorypeaks

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/address_space.h"
+#include "support/memory_peaks.h"
 #include "support/media_fixtures.h"
 #include "toolrun/text_files.h"
 
@@ -215,7 +215,7 @@ TEST(TextFilesDeathTest, ASmallFileIsReadWithLittleMemory)
     static_assert(textfiles::kMaxTextFileBytes > 2 * 16 * 1024 * 1024);
     EXPECT_EXIT(
         {
-            if (!addressspace::limitGrowth(16 * 1024))
+            if (!memorypeaks::limitGrowth(16 * 1024))
                 std::_Exit(2);
             QByteArray read;
             const bool good = textfiles::readBytes(path, read) == textfiles::Status::Ok && read == bytes &&
