@@ -14,6 +14,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
 #include "platform/numbers.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/video_format.h"
@@ -58,12 +59,16 @@ using pictureio::FullDiskWatch;
 
 // Says `text` with the reason of the failed step, asked at once, while
 // the step's files still take their room.
-void sayFailure(const Job &job, const JobHooks &hooks, const QString &text, StepFailure failure,
-                const FullDiskWatch &full)
+void sayFailure(const JobHooks &hooks, const QString &text, StepFailure failure, const FullDiskWatch &full,
+                const QString &workDir, const QString &outputDir = QString())
 {
     failure.noSpaceFolder = full.folder();
-    const QString reason = hooks.reason ? hooks.reason(failure) : jobReason(job, failure);
-    say(hooks, failreason::withReason(text, reason.isEmpty() ? jobReason(job, failure) : reason));
+    say(hooks, failreason::withReason(text, stepReason(failure, workDir, outputDir)));
+}
+
+QString folderOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
 // Why the blend of a frame failed, when no full disk explains it: which of
@@ -89,7 +94,7 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
     const QStringList frames =
         QDir(job.srcDir).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
     if (frames.isEmpty() || job.frameCount < 1) {
-        sayFailure(job, hooks, kFailed, {{}, {}, kFramesMissing}, full);
+        sayFailure(hooks, kFailed, {{}, {}, kFramesMissing}, full, job.workDir, folderOf(job.output));
         return JobEnd::Failed;
     }
     QDir().mkpath(job.imagesDir);
@@ -115,7 +120,8 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
             const QString detail = window.contains(i)
                                        ? blendFailureDetail(source, job.picture, target)
                                        : QStringLiteral("无法写入视频帧：") + frameName(i);
-            sayFailure(job, hooks, blendFailedText(i, job.frameCount), {{}, {}, detail}, full);
+            sayFailure(hooks, blendFailedText(i, job.frameCount), {{}, {}, detail}, full, job.workDir,
+                       folderOf(job.output));
             return JobEnd::Failed;
         }
         lastElapsed = num::elapsedSince(job.start);
@@ -126,40 +132,10 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
         }
     }
     if (count < job.frameCount) {
-        sayFailure(job, hooks, blendFailedText(count + 1, job.frameCount), {{}, {}, kFramesMissing}, full);
+        sayFailure(hooks, blendFailedText(count + 1, job.frameCount), {{}, {}, kFramesMissing}, full, job.workDir,
+                   folderOf(job.output));
         return JobEnd::Failed;
     }
-    return JobEnd::Ok;
-}
-
-// The AVI step without its failure text: Failed leaves no AVI file and
-// says nothing, for the caller to say why.
-JobEnd aviSeries(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks)
-{
-    const QString first = imagesDir + u'/' + frameName(1);
-    const QString format = imagesDir + QStringLiteral("/0.bmp");
-    removeFile(format);
-    if (!placeFrame(first, format) || !AviOpen(0, format, aviFile, kFramesPerSecond))
-        return JobEnd::Failed;
-    for (qint32 v = 1; v <= frameCount; ++v) {
-        if (!AviAddFrame(v, imagesDir + u'/' + frameName(v))) {
-            AviClose();
-            removeFile(aviFile);
-            return JobEnd::Failed;
-        }
-        say(hooks, aviProgressText(v, frameCount));
-        if (stopped(hooks)) {
-            AviClose();
-            removeFile(aviFile);
-            say(hooks, kStopped);
-            return JobEnd::Stopped;
-        }
-    }
-    if (AviClose() != 0) {
-        removeFile(aviFile);
-        return JobEnd::Failed;
-    }
-    say(hooks, kAviDone);
     return JobEnd::Ok;
 }
 
@@ -298,25 +274,45 @@ QString megabytesOneDecimal(const QString &path)
 JobEnd writeAvi(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks)
 {
     const FullDiskWatch full;
-    const JobEnd end = aviSeries(imagesDir, aviFile, frameCount, hooks);
-    if (end == JobEnd::Failed) {
-        Job job;
-        job.aviFile = aviFile;
-        job.imagesDir = imagesDir;
-        job.workDir = QFileInfo(aviFile).absolutePath();
-        sayFailure(job, hooks, kFailed, {{}, {}, kAviFailed}, full);
+    // The series goes to the AVI file's folder alone: no other folder can
+    // be why it failed.
+    const auto fail = [&] {
+        sayFailure(hooks, kFailed, {{}, {}, kAviFailed}, full, folderOf(aviFile));
+        return JobEnd::Failed;
+    };
+    const QString first = imagesDir + u'/' + frameName(1);
+    const QString format = imagesDir + QStringLiteral("/0.bmp");
+    removeFile(format);
+    if (!placeFrame(first, format) || !AviOpen(0, format, aviFile, kFramesPerSecond))
+        return fail();
+    for (qint32 v = 1; v <= frameCount; ++v) {
+        if (!AviAddFrame(v, imagesDir + u'/' + frameName(v))) {
+            AviClose();
+            removeFile(aviFile);
+            return fail();
+        }
+        say(hooks, aviProgressText(v, frameCount));
+        if (stopped(hooks)) {
+            AviClose();
+            removeFile(aviFile);
+            say(hooks, kStopped);
+            return JobEnd::Stopped;
+        }
     }
-    return end;
+    if (AviClose() != 0) {
+        removeFile(aviFile);
+        return fail();
+    }
+    say(hooks, kAviDone);
+    return JobEnd::Ok;
 }
 
-QString jobReason(const Job &job, const StepFailure &failure, const QList<failreason::Input> &inputs)
+QString stepReason(const StepFailure &failure, const QString &workDir, const QString &outputDir)
 {
     const bool toolFailed = failure.tool.started && !failure.tool.clean();
     failreason::Facts facts;
-    facts.inputs = inputs;
-    if (!job.output.isEmpty())
-        facts.outputDir = QFileInfo(job.output).absolutePath();
-    facts.workDir = job.workDir;
+    facts.outputDir = outputDir;
+    facts.workDir = workDir;
     // A clean run's output holds no error, only its warnings.
     if (toolFailed)
         facts.toolOutput = failure.tool.lastOutput;
@@ -326,8 +322,6 @@ QString jobReason(const Job &job, const StepFailure &failure, const QList<failre
         r = failure.tool.endReason();
     if (r.isEmpty())
         r = failure.detail;
-    if (r.isEmpty() && toolFailed)
-        r = QStringLiteral("视频生成失败");
     return r.isEmpty() ? QStringLiteral("原因不明") : r;
 }
 
@@ -343,10 +337,7 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
             removeFile(job.imagesDir + u'/' + frameName(k));
         say(hooks, blendDoneText(lastElapsed));
 
-        const FullDiskWatch aviFull;
-        end = aviSeries(job.imagesDir, job.aviFile, job.frameCount, hooks);
-        if (end == JobEnd::Failed)
-            sayFailure(job, hooks, kFailed, {{}, {}, kAviFailed}, aviFull);
+        end = writeAvi(job.imagesDir, job.aviFile, job.frameCount, hooks);
         if (end != JobEnd::Ok)
             return end;
 
@@ -379,8 +370,9 @@ JobEnd makeOutput(const Job &job, const JobHooks &hooks)
         }
         // The reason is taken before the output and the series go: a disk
         // they filled is full only until then.
-        sayFailure(job, hooks, resultText(ok, got, outMb, elapsed, mainMb),
-                   {run, {}, whole ? QStringLiteral("输出时长与主视频不符") : kOutputInvalid}, full);
+        sayFailure(hooks, resultText(ok, got, outMb, elapsed, mainMb),
+                   {run, {}, whole ? QStringLiteral("输出时长与主视频不符") : kOutputInvalid}, full, job.workDir,
+                   folderOf(job.output));
         removeFile(job.aviFile);
         removeFile(job.output);
     }

@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-#include "toolrun/failure_reason.h"
 #include "toolrun/tool_run_end.h"
 
 namespace blendseries {
@@ -162,29 +161,28 @@ struct JobHooks
     std::function<ToolRunEnd(const QString &command)> runTool;
     // After each encode, before its check (optional).
     std::function<void()> encoded;
-    // Why a step failed (optional; jobReason() of the job when not given).
-    // Its answer is appended to the step's failure text.
-    std::function<QString(const StepFailure &)> reason;
 };
 
-// Why the job's step failed: one of `inputs` that cannot be used or
-// changed since it was listed, a full disk that a write of the job met or
-// that the encode reported, the encode's last error line or its own end,
-// else the step's own account. Never empty.
-QString jobReason(const Job &job, const StepFailure &failure, const QList<failreason::Input> &inputs = {});
+// Why a step of the job failed, which wrote to `workDir` (and to
+// `outputDir` when given): a full disk that one of its writes met or that
+// the encode reported, a folder missing or read-only, the encode's last
+// error line or its own end, else the step's own account. Never empty.
+// The job's inputs play no part: they were checked before the job began,
+// and its steps read only the work folder's copies.
+QString stepReason(const StepFailure &failure, const QString &workDir, const QString &outputDir = QString());
 
 enum class JobEnd { Ok, Failed, Stopped };
 
 // Makes the job's output: at most two attempts when the output's duration
 // is not accepted; a stop or a frame that cannot be made ends it at once.
 // A failed or stopped job leaves no output file. Every failure text it
-// says carries its reason (JobHooks::reason).
+// says carries its reason (stepReason()).
 JobEnd makeOutput(const Job &job, const JobHooks &hooks);
 
 // The AVI step alone: frames 1..frameCount of `imagesDir` into `aviFile`
 // at 18 frames a second, the status after each frame and the stop test
-// after each; a stopped or failed step leaves no AVI file. Frame numbers
-// are 32-bit all the way.
+// after each; a stopped or failed step leaves no AVI file, and a failed
+// one says why. Frame numbers are 32-bit all the way.
 JobEnd writeAvi(const QString &imagesDir, const QString &aviFile, int frameCount, const JobHooks &hooks);
 
 // ---------------------------------------------------------------------------

@@ -109,7 +109,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // A picture written to the work folder on the way (the scaled
     // foreground, the blended background) fails only as "not written": a
     // full disk shows in the writes that met one meanwhile.
-    const quint64 fullWritesBefore = pictureio::diskFullWritesSoFar().count;
+    const pictureio::FullDiskWatch fullWrites;
     ToolOutputTail.clear();
     // The row says why, found before the output's hidden file goes (a disk
     // it filled is full only until then); a stopped output needs no
@@ -118,11 +118,11 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
         if (batchMode) {
             QString text = batch::pairFailedText(ElapsedText(start));
             if (!stopped() || noSpace) {
-                const pictureio::DiskFullWrites full = pictureio::diskFullWritesSoFar();
-                const bool workFull = full.count != fullWritesBefore &&
-                                      full.lastFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath());
+                const QString fullFolder = fullWrites.folder();
+                const bool workFull = !fullFolder.isEmpty() &&
+                                      fullFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath());
                 QString reason = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
-                                               ToolOutputTail, noSpace || full.count != fullWritesBefore);
+                                               ToolOutputTail, noSpace || !fullFolder.isEmpty());
                 if (reason.isEmpty() && workFull)
                     reason = QStringLiteral("工作目录空间已满");
                 if (reason.isEmpty())

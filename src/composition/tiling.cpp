@@ -9,6 +9,7 @@
 #include "batch/pair_loop.h"
 #include "imaging/picture_io.h"
 #include "platform/numbers.h"
+#include "toolrun/failure_reason.h"
 #include "toolrun/concat_list.h"
 #include "toolrun/video_format.h"
 
@@ -336,10 +337,8 @@ QString unreadablePictureText(const QString &path)
     if (f.isFile() && f.size() > 0) {
         pictureio::Refusal why = pictureio::Refusal::None;
         pictureio::readPicture(path, &why);
-        if (why == pictureio::Refusal::TooManyPixels)
-            return QStringLiteral("失败；图片尺寸超出上限");
-        if (why == pictureio::Refusal::Damaged)
-            return QStringLiteral("失败；图片文件已损坏");
+        if (why == pictureio::Refusal::TooManyPixels || why == pictureio::Refusal::Damaged)
+            return QStringLiteral("失败；") + failreason::pictureRefusalWords(why);
     }
     return unreadableText(path, QStringLiteral("失败；无法读取图片"));
 }

@@ -654,7 +654,12 @@ QByteArray encodeGif(const QImage &picture)
 
 } // namespace
 
-QImage decodePicture(const QByteArray &bytes, Refusal *why)
+namespace {
+
+// The reader's work on a file's bytes whose header claims may already have
+// been judged from the file itself (`judged`: then they are not read from
+// the header again).
+QImage decodeJudged(const QByteArray &bytes, Refusal *why, const Claims *judged)
 {
     Refusal unused;
     Refusal &refusal = why ? *why : unused;
@@ -668,7 +673,11 @@ QImage decodePicture(const QByteArray &bytes, Refusal *why)
     const qint64 total = bytes.size();
     const ReadAt at = memoryReader(bytes);
     Claims claims;
-    const bool own = ownClaims(at, total, claims);
+    if (judged)
+        claims = *judged;
+    // Judged claims were the header's own, or the reader's, which the
+    // checks below take alike.
+    const bool own = judged || ownClaims(at, total, claims);
     // A cut copy keeps its own reason ("cannot be read"); the byte floors
     // catch the headers no copy of a real file has.
     if (own && anyOverCeiling(claims))
@@ -714,6 +723,13 @@ QImage decodePicture(const QByteArray &bytes, Refusal *why)
     return img;
 }
 
+} // namespace
+
+QImage decodePicture(const QByteArray &bytes, Refusal *why)
+{
+    return decodeJudged(bytes, why, nullptr);
+}
+
 QImage readPicture(const QString &path, Refusal *why)
 {
     if (why)
@@ -731,14 +747,17 @@ QImage readPicture(const QString &path, Refusal *why)
     // a file that claims a picture beyond it is not worth its bytes (a
     // sparse file can have gigabytes of them).
     Claims claims;
-    if (fileClaims(f, claims) && anyOverCeiling(claims)) {
+    const bool judged = fileClaims(f, claims);
+    if (judged && anyOverCeiling(claims)) {
         if (why)
             *why = Refusal::TooManyPixels;
         return {};
     }
     if (!f.seek(0))
         return {};
-    return decodePicture(f.readAll(), why);
+    const QByteArray bytes = f.readAll();
+    // The claims hold for these bytes unless the file changed in between.
+    return decodeJudged(bytes, why, judged && bytes.size() == f.size() ? &claims : nullptr);
 }
 
 Refusal headerRefusal(const QString &path)

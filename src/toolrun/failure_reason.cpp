@@ -1,7 +1,5 @@
 #include "toolrun/failure_reason.h"
 
-#include "imaging/picture_io.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,16 +96,24 @@ QString inputUnusable(const QString &path)
     return {};
 }
 
+QString pictureRefusalWords(pictureio::Refusal why)
+{
+    switch (why) {
+    case pictureio::Refusal::None: return {};
+    case pictureio::Refusal::TooManyPixels: return QStringLiteral("图片尺寸超出上限");
+    case pictureio::Refusal::Damaged: return QStringLiteral("图片文件已损坏");
+    case pictureio::Refusal::Unreadable: break;
+    }
+    return QStringLiteral("无法读取图片");
+}
+
 QString pictureReason(const QString &path)
 {
     pictureio::Refusal why = pictureio::Refusal::None;
     if (!pictureio::readPicture(path, &why).isNull())
         return {};
-    switch (why) {
-    case pictureio::Refusal::TooManyPixels: return QStringLiteral("图片尺寸超出上限：") + nameOf(path);
-    case pictureio::Refusal::Damaged: return QStringLiteral("图片文件已损坏：") + nameOf(path);
-    default: return QStringLiteral("无法读取图片：") + nameOf(path);
-    }
+    return pictureRefusalWords(why == pictureio::Refusal::None ? pictureio::Refusal::Unreadable : why) +
+           QStringLiteral("：") + nameOf(path);
 }
 
 QString inputReason(const QString &path, const FileIdentity &listed)

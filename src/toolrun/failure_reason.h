@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include "imaging/picture_io.h"
+
 namespace failreason {
 
 // A listed file as it was when it was added: its size and modification
@@ -39,11 +41,14 @@ inline constexpr int kToolLineChars = 80;
 // runs, so that such a row fails at once.
 QString inputUnusable(const QString &path);
 
+// Why the picture reader refused a picture, in words: "图片尺寸超出上限"
+// when its header claims more pixels than the reader takes, "图片文件已损坏"
+// when more than its bytes could hold, "无法读取图片" when no reader takes
+// it; empty for no refusal.
+QString pictureRefusalWords(pictureio::Refusal why);
 // Why the picture at `path` is not read, for the row of a picture step
-// that failed, with the file's name: "图片尺寸超出上限：" when its header
-// claims more pixels than the reader takes, "图片文件已损坏：" when more
-// than its bytes could hold, "无法读取图片：" when no reader takes it.
-// Empty when the picture reads.
+// that failed: those words, "：" and the file's name. Empty when the
+// picture reads.
 QString pictureReason(const QString &path);
 
 // inputUnusable(), else "changed" when `listed` is known and the file's
