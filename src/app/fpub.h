@@ -505,9 +505,12 @@ public:
     failreason::Input RowInput(const FlexGrid *grid, int row) const;
     // The reason for a failed item: its `inputs` first, then the folder of
     // `outPath`, the work folder, then the tool's last error line in
-    // `toolOutput`; `noSpaceSeen`: a writer of ours met a full disk.
+    // `toolOutput`; `noSpaceSeen`: a writer of ours met a full disk. When
+    // none of them explains it, how the failing `run` ended (killed, an
+    // error exit).
     QString FailureReason(const QList<failreason::Input> &inputs, const QString &outPath,
-                          const QString &toolOutput = QString(), bool noSpaceSeen = false) const;
+                          const QString &toolOutput = QString(), bool noSpaceSeen = false,
+                          const ToolRunEnd *run = nullptr) const;
     // The pairing loop of job modes 0, 1 and 3. Returns false when the batch
     // ended in the hourly restart (no finish then).
     bool PairingLoop(int jobMode, const QString &outDir, const QDateTime &runStart,

@@ -162,11 +162,14 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     // found before anything of the pair is removed: a disk filled by the
     // pair's own output or work files is full only until they go.
     ToolOutputTail.clear();
+    // The end of the pair's latest tool run: a failed one fails the pair
+    // at once, so a failure never meets the end of an earlier step.
+    ToolRunEnd lastRun;
     auto reasoned = [&](const QString &text) {
         if (stopped())
             return text;
-        return failreason::withReason(
-            text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, pa.outPath, ToolOutputTail));
+        return failreason::withReason(text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)},
+                                                          pa.outPath, ToolOutputTail, false, &lastRun));
     };
     auto shown = [&](const QString &text) {
         Timer1->stop();
@@ -213,6 +216,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         const ToolRunEnd run = RunToolJob(work, cmd, colorMp4, QStringLiteral("前景颜色调整预处理中"),
                                           QStringLiteral("RorIredi.exe"), pairStart, captionPrefix, MSFF, 6,
                                           foreRow, 0, false);
+        lastRun = run;
         if (verdict::videoOutputGood(colorMp4, run))
             fore = colorMp4;
         else
@@ -296,6 +300,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         cmd = ThreadsArg + cmd;
         const ToolRunEnd run = RunToolJob(work, cmd, sizeB, QStringLiteral("背景预处理中"), tool, pairStart,
                                           captionPrefix, MSFB, 6, backRow, 0, false);
+        lastRun = run;
         if (!stopped() && !verdict::videoOutputGood(sizeB, run)) {
             setCell(MSFB, backRow, reasoned(kPrePassFailed));
             hardwareStepFailed = hardware;
@@ -318,6 +323,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         cmd = ThreadsArg + cmd;
         const ToolRunEnd run = RunToolJob(work, cmd, blurMp4, QStringLiteral("背景虚化预处理中"), tool,
                                           pairStart, captionPrefix, MSFB, 6, backRow, 0, false);
+        lastRun = run;
         blurBack = false;
         if (!stopped() && !verdict::videoOutputGood(blurMp4, run)) {
             hardwareStepFailed = hardware;
@@ -380,6 +386,7 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         cmd = overlayEncodePrefix(ThreadsArg, durationText) + cmd;
         overlayRun = RunToolJob(work, cmd, outPath, QStringLiteral("画中画生成中"), tool, pairStart,
                                 captionPrefix, MSFF, 6, foreRow, 0, false);
+        lastRun = overlayRun;
     }
 
     // The overlay is judged before anything else touches its output: a run

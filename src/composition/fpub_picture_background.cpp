@@ -111,6 +111,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // full disk shows in the writes that met one meanwhile.
     const pictureio::FullDiskWatch fullWrites;
     ToolOutputTail.clear();
+    // The end of the latest tool run of this output, for a tool that died
+    // without a word.
+    ToolRunEnd lastRun;
     // The row says why, found before the output's hidden file goes (a disk
     // it filled is full only until then); a stopped output needs no
     // reason, nor does the one a full disk's question cancelled.
@@ -122,7 +125,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
                 const bool workFull = !fullFolder.isEmpty() &&
                                       fullFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath());
                 QString reason = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, outPath,
-                                               ToolOutputTail, noSpace || !fullFolder.isEmpty());
+                                               ToolOutputTail, noSpace || !fullFolder.isEmpty(), &lastRun);
                 if (reason.isEmpty() && workFull)
                     reason = QStringLiteral("工作目录空间已满");
                 if (reason.isEmpty())
@@ -400,6 +403,7 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
             cmd = ThreadsArg + cmd;
             const ToolRunEnd run = RunToolJob(work, cmd, partPath, stageText(BatchDoneCount, TNum->text()),
                                               batch::pairToolName(hardware), start, prefix, MSFF, 6, row, 0, false);
+            lastRun = run;
             return !stopped() && verdict::videoOutputGood(partPath, run);
         };
         if (stopped())

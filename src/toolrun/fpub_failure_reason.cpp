@@ -12,7 +12,7 @@ failreason::Input FPub::RowInput(const FlexGrid *grid, int row) const
 }
 
 QString FPub::FailureReason(const QList<failreason::Input> &inputs, const QString &outPath,
-                            const QString &toolOutput, bool noSpaceSeen) const
+                            const QString &toolOutput, bool noSpaceSeen, const ToolRunEnd *run) const
 {
     failreason::Facts f;
     f.inputs = inputs;
@@ -21,5 +21,8 @@ QString FPub::FailureReason(const QList<failreason::Input> &inputs, const QStrin
     f.workDir = WorkDir;
     f.toolOutput = toolOutput;
     f.noSpaceSeen = noSpaceSeen;
-    return failreason::reasonFor(f);
+    const QString r = failreason::reasonFor(f);
+    // A tool killed from outside (the out-of-memory killer) or crashing
+    // prints no error line of its own.
+    return r.isEmpty() && run ? run->endReason() : r;
 }

@@ -7,12 +7,15 @@
 // job modes 0 to 3 meeting a foreground replaced by another whole clip
 // after it was listed; the picture modes 2 (its background), 5, 7 and 8
 // meeting a listed picture whose header claims more pixels than the
-// reader takes or than its bytes hold; job mode 8 also meeting a work or
-// output disk that fills while its slots write frames and outputs, also
-// where the space comes back before the row's end is read. The failed row
-// shows its failure text and the reason, no output of its name is left,
-// and the good rows are made. Job mode 8 in 1, 3 and 30 slots then meets
-// the faults of a running series: no row of it ends without a reason.
+// reader takes or than its bytes hold; job modes 0, 1 and 2 meeting a
+// tool killed from outside at every run of a row (the out-of-memory
+// killer), which prints no error line of its own; job mode 8 also meeting
+// a work or output disk that fills while its slots write frames and
+// outputs, also where the space comes back before the row's end is read.
+// The failed row shows its failure text and the reason, no output of its
+// name is left, and the good rows are made. Job mode 8 in 1, 3 and 30
+// slots then meets the faults of a running series: no row of it ends
+// without a reason.
 //
 // The full disks and the read-only folder are small tmpfs file systems
 // mounted on the output or work folder (the superuser is not stopped by a
@@ -89,6 +92,9 @@ enum class Fault {
     BmpOverCeiling,
     // A PNG header of 12000 x 12000 (below the ceiling) in 69 bytes.
     PngBeyondItsBytes,
+    // Every run of the tool for the failing row dies of SIGKILL (the
+    // system's out-of-memory killer, a crash), its retries too.
+    ToolKilled,
 };
 
 bool hostilePicture(Fault f)
@@ -571,6 +577,7 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
     case Fault::PngOverCeiling:
     case Fault::BmpOverCeiling: return QStringLiteral("图片尺寸超出上限：") + name;
     case Fault::PngBeyondItsBytes: return QStringLiteral("图片文件已损坏：") + name;
+    case Fault::ToolKilled: return QStringLiteral("进程被意外终止");
     }
     return {};
 }
@@ -698,6 +705,22 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
             QObject::connect(g, &QTableWidget::cellChanged, w.get(), strike);
     }
 
+    // Once the good rows are made, every tool the batch starts is killed.
+    QTimer killer;
+    if (c.fault == Fault::ToolKilled) {
+        QObject::connect(&killer, &QTimer::timeout, w.get(), [&] {
+            if (!s.due())
+                return;
+            const QList<QProcess *> tools =
+                procs::running(QStringLiteral("RorIredi.exe")) + procs::running(QStringLiteral("RorIredi64.exe"));
+            for (QProcess *p : tools) {
+                struck = true;
+                ::kill(pid_t(p->processId()), SIGKILL);
+            }
+        });
+        killer.start(2);
+    }
+
     sui.ui.clear();
     // A full disk's question: cancel; the finish: do not open the folder.
     sui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel, MsgResult::Cancel};
@@ -718,7 +741,8 @@ TEST_P(FailureReasons, TheFailedRowSaysWhyAndTheGoodRowsAreMade)
             EXPECT_TRUE(w->MSFF->textMatrix(r, 6).isEmpty()) << r;
         return;
     }
-    if (c.fault == Fault::OutputRenamedDuring || c.fault == Fault::OutputReadOnlyDuring)
+    if (c.fault == Fault::OutputRenamedDuring || c.fault == Fault::OutputReadOnlyDuring ||
+        c.fault == Fault::ToolKilled)
         EXPECT_TRUE(struck);
     // The question of a full output disk in the picture modes stays.
     if (c.fault == Fault::OutputFull && (c.mode == 5 || c.mode == 7)) {
@@ -764,6 +788,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mode0BackgroundDeleted", 0, 1, Fault::BackgroundDeleted},
         Case{"Mode0ForegroundPipe", 0, 1, Fault::ForegroundPipe},
         Case{"Mode0InputReplaced", 0, 1, Fault::InputReplaced},
+        Case{"Mode0ToolKilled", 0, 1, Fault::ToolKilled}, Case{"Mode1ToolKilled", 1, 1, Fault::ToolKilled},
+        Case{"Mode2ToolKilled", 2, 1, Fault::ToolKilled},
         Case{"Mode1InputReplaced", 1, 1, Fault::InputReplaced},
         Case{"Mode2InputReplaced", 2, 1, Fault::InputReplaced},
         Case{"Mode2BackgroundJpegOverCeiling", 2, 1, Fault::JpegOverCeiling},
