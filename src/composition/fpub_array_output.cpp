@@ -88,7 +88,7 @@ bool FPub::judgeTiling(const tiling::Output &o, int row, bool written, bool pict
             for (const tiling::Source &s : o.sources)
                 if (!TilingUnreadableRows.contains(s.row))
                     inputs << RowInput(MSFF, s.row);
-            text = failreason::withReason(text, FailureReason(inputs, o.outPath, ToolOutputTail));
+            text = failreason::withReason(text, FailureReason(inputs, o.outPath, ToolOutputTail, false, run));
         }
         // Whatever a stopped or failed step left under the output's hidden
         // name is no result.

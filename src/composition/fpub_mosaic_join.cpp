@@ -114,13 +114,15 @@ bool FPub::MakeJoin(const tiling::Output &o)
         // not be made says so on its own row.
         if (!verdict::videoOutputGood(piece, pieceRun)) {
             // Its reason is found while the piece still fills the disk.
-            const QString text =
-                failreason::withReason(batch::pairFailedText(ElapsedText(ItemStart)),
-                                       FailureReason({RowInput(MSFF, s.row)}, o.outPath, pieceRun.lastOutput));
+            const QString text = failreason::withReason(
+                batch::pairFailedText(ElapsedText(ItemStart)),
+                FailureReason({RowInput(MSFF, s.row)}, o.outPath, pieceRun.lastOutput, false, &pieceRun));
             QFile::remove(piece);
             if (!TilingHalted(o) && s.row != 1)
                 MSFF->setTextMatrix(s.row, 6, text);
-            return JudgeTilingOutput(o, 1, false);
+            // The output's own row says why too, down to how the piece's
+            // run ended when it left no word.
+            return judgeTiling(o, 1, false, false, 0, 0, &pieceRun);
         }
         pieces << piece;
     }

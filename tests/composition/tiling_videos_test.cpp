@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
 
 #include "composition/tiling_window.h"
 #include "platform/process_registry.h"
@@ -547,6 +551,36 @@ TEST_F(TilingVideos, AToolRunEndingInAnErrorFailsTheMosaicAndTheJoin)
         EXPECT_EQ(w->BatchOutputCount, 0);
         EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败"))) << w->MSFF->textMatrix(1, 6).toStdString();
         EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("OK"))) << w->MSFF->textMatrix(1, 6).toStdString();
+    }
+}
+
+// A tool that dies of a signal (the out-of-memory killer, a crash) prints
+// no error line: the output's row still says why, from how its run ended,
+// for a mosaic and for a join whose piece died.
+TEST_F(TilingVideos, AToolKilledFailsTheMosaicAndTheJoinWithItsReason)
+{
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "join" : "mosaic");
+        w->MSFF->clearRows();
+        tiles(1, 2);
+        addClip(red());
+        addClip(green());
+        w->ChConcat->setChecked(join);
+        outputSize(QStringLiteral("320x240"));
+        QTimer killer;
+        QObject::connect(&killer, &QTimer::timeout, w.get(), [] {
+            for (QProcess *p : procs::running(QStringLiteral("RorIredi.exe")) +
+                                   procs::running(QStringLiteral("RorIredi64.exe")))
+                ::kill(pid_t(p->processId()), SIGKILL);
+        });
+        killer.start(2);
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        killer.stop();
+        const QString cell = w->MSFF->textMatrix(1, 6);
+        EXPECT_TRUE(cell.startsWith(QStringLiteral("失败")) && cell.endsWith(QStringLiteral("；进程被意外终止")))
+            << cell.toStdString();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 
