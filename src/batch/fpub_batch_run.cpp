@@ -81,6 +81,13 @@ void FPub::CmdDo_Click()
         resumedOutputs = resume::loadLines(outputsList, &read);
         if (read == resume::Read::Refused)
             msgBox(resume::refusedMessage(outputsList), MsgButtons::Ok, MsgIcon::Critical);
+        // Lists that cannot fill one output would make a batch of nothing,
+        // closed as if it had gone well: the resumed start says why, as the
+        // button does, and is resumed no longer.
+        if ((jobMode == 6 || jobMode == 7) && !TilingSourcesSuffice()) {
+            RebootMe = false;
+            return;
+        }
     } else {
         if (ownEnabled(CmdUpdate)) {
             msgBox(QStringLiteral("请先更新再行使用！"), MsgButtons::Ok, MsgIcon::Critical);

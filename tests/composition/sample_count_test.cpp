@@ -170,6 +170,42 @@ TEST_F(TilingSources, ListsThatCannotGiveAnOutputAreRefusedBeforeAnythingRuns)
     w->ChConcat->setChecked(false);
 }
 
+TEST_F(TilingSources, AResumedBatchOfListsThatCannotGiveAnOutputSaysWhyAsTheButtonDoes)
+{
+    // The copy started after the hourly restart presses the start itself,
+    // past the button's checks. Its tiling options are those of its job
+    // mode (list order, 3 x 2 cells): three pictures cannot fill one
+    // output, and the batch must not end in a finish with nothing made and
+    // no word why.
+    const QString dir = fixtures::freshDir(QStringLiteral("resumed-too-short"));
+    mode(7);
+    for (int i = 0; i < 3; ++i) {
+        const QString p = dir + QStringLiteral("/p%1.jpg").arg(i);
+        fixtures::makePicture(p, 40, 30, Qt::red);
+        add(p, 40, 30, 0);
+    }
+    // What the stopped copy leaves for the new one: its options and its
+    // lists.
+    w->LoadSaveParam(false);
+    ASSERT_TRUE(w->SaveResumeLists());
+
+    sui.ui.clear();
+    FPub again;
+    again.StartArgument = QStringLiteral("1");
+    again.Form_Load();
+    ASSERT_EQ(again.CmbMatch->currentIndex(), 7);
+    ASSERT_EQ(again.MSFF->rows() - 1, 3);
+    ASSERT_TRUE(again.ChOrder->isChecked());
+    ASSERT_EQ(again.TilingCells(), 6);
+    expectOneCriticalMessage(
+        sui.ui, u8("列表中只有3个文件，不足一个拼版所需的6个！\r\n"
+                   "建议增加列表文件数，或者减少行数、列数，或者取消勾选【按顺序依次提取】并勾选【可复用】！"));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(again.WorkDir).entryList({QStringLiteral("Pre.*")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(again.RebootMe);
+    EXPECT_FALSE(again.CmdStop->isVisible());
+}
+
 TEST_F(TilingSources, ARandomBatchAfterAnEmptyGroupCountMakesOneOutput)
 {
     // Three pictures and 2 x 2 cells in list order give a group count of 0;
