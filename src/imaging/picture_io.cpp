@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,7 +180,15 @@ struct Claim
     // The fewest bytes a real file of this picture has; 0 where the format
     // allows no sound bound.
     qint64 minBytes = 0;
-    qint64 pixels() const { return width * height; }
+    // Saturated: the product of two 32-bit sides (a PNG's) does not fit in
+    // 64 bits.
+    qint64 pixels() const
+    {
+        if (width < 1 || height < 1)
+            return 0;
+        return width > std::numeric_limits<qint64>::max() / height ? std::numeric_limits<qint64>::max()
+                                                                   : width * height;
+    }
     bool overCeiling() const { return pixels() > kMaxPicturePixels; }
 };
 using Claims = std::vector<Claim>;
@@ -261,7 +270,37 @@ bool jpegClaim(const ReadAt &at, qint64 total, Claims &claims)
 // distance code), so the file's bytes x 1032 must reach them.
 constexpr qint64 kDeflateBestRatio = 1032;
 
-bool pngClaim(const ReadAt &at, Claims &claims)
+// The bytes a PNG's chunks span as their lengths say, from the signature
+// to the end chunk: each chunk is its length, its type, its data and a
+// CRC. A chunk that claims more bytes than the file has left is no chunk
+// of a real file, and a decoder takes the memory a chunk claims before it
+// finds the bytes missing (a text chunk of 2^31-1 bytes in an 87-byte file
+// took 2 GB): the span then reaches past the file's end. The headers are
+// read a small window at a time, so that neither a file of many chunks
+// nor one of a few large ones is read whole.
+qint64 pngChunksSpan(const ReadAt &at, qint64 total)
+{
+    constexpr qint64 kWindow = 512;
+    QByteArray window;
+    qint64 windowAt = 0;
+    qint64 i = 8;
+    while (i + 8 <= total) {
+        if (i + 8 > windowAt + window.size()) {
+            window = at(i, kWindow);
+            windowAt = i;
+            if (window.size() < 8)
+                break;
+        }
+        const int o = int(i - windowAt);
+        const qint64 end = i + 12 + be32(window, o);
+        if (end > total || std::memcmp(window.constData() + o + 4, "IEND", 4) == 0)
+            return end;
+        i = end;
+    }
+    return i;
+}
+
+bool pngClaim(const ReadAt &at, qint64 total, Claims &claims)
 {
     const QByteArray h = at(0, 29);
     if (h.size() < 29 || !h.startsWith(QByteArrayView("\x89PNG\r\n\x1A\n", 8)) || h.mid(12, 4) != "IHDR")
@@ -281,10 +320,13 @@ bool pngClaim(const ReadAt &at, Claims &claims)
     }
     if (c.width < 1 || c.height < 1 || depth < 1 || depth > 16)
         return false;
+    // A side beyond the format's own 2^31-1 is over the ceiling whatever
+    // the other one is.
     if (!c.overCeiling()) {
         const qint64 rows = c.height * (1 + c.width * depth * channels / 8);
         c.minBytes = (rows + kDeflateBestRatio - 1) / kDeflateBestRatio;
     }
+    c.minBytes = std::max(c.minBytes, pngChunksSpan(at, total));
     claims.push_back(c);
     return true;
 }
@@ -338,7 +380,7 @@ bool bmpClaim(const ReadAt &at, Claims &claims)
 // The formats judged from our own reading of their headers.
 bool ownClaims(const ReadAt &at, qint64 total, Claims &claims)
 {
-    return jpegClaim(at, total, claims) || pngClaim(at, claims) || bmpClaim(at, claims);
+    return jpegClaim(at, total, claims) || pngClaim(at, total, claims) || bmpClaim(at, claims);
 }
 
 // The other formats: the size their reader reports from the header, and
@@ -394,8 +436,11 @@ bool readerClaims(const ReadAt &at, qint64 total, QImageReader &reader, Claims &
         for (int k = 0; k < count && (k + 1) * 16 <= dir.size(); ++k) {
             const qint64 offset = le32(dir, k * 16 + 12);
             const ReadAt icon = [&at, offset](qint64 o, qint64 n) { return at(offset + o, n); };
-            if (pngClaim(icon, claims))
+            if (pngClaim(icon, total - offset, claims)) {
+                // Its floor counts from where it starts in the file.
+                claims.back().minBytes += offset;
                 continue;
+            }
             const QByteArray d = icon(0, 20);
             if (d.size() < 20 || le32(d, 0) < 40)
                 continue;

@@ -10,9 +10,10 @@
 //   shown: a phone photo stored on its side (the orientation of a JPEG's
 //   EXIF data or of a TIFF) is turned and mirrored upright. A header that
 //   claims more pixels than kMaxPicturePixels, or more than the file's
-//   bytes could hold, is refused before any pixel memory is taken: a
-//   damaged or hostile file of a few hundred bytes cannot make a reader
-//   (the window's or a worker's) take gigabytes.
+//   bytes could hold, and a PNG chunk that claims more bytes than the file
+//   has left, are refused before any pixel memory is taken: a damaged or
+//   hostile file of a few hundred bytes cannot make a reader (the window's
+//   or a worker's) take gigabytes.
 // - One writer: a file is written beside its final name and renamed over
 //   it, so a reader never sees half a picture and a failed write keeps
 //   nothing half-done under the output's name.
@@ -46,7 +47,8 @@ enum class Refusal {
     Unreadable,
     // Its header claims more than kMaxPicturePixels.
     TooManyPixels,
-    // Its header claims more pixels than the file's bytes could hold.
+    // Its header claims more pixels than the file's bytes could hold, or a
+    // PNG chunk of more bytes than the file has left.
     Damaged,
 };
 

@@ -155,6 +155,12 @@ TEST_F(PictureLimits, AHeaderClaimingTooMuchIsRefusedWithItsReason)
         {"TIFF of 20000 x 20000", tiffClaiming(20000, 20000), Refusal::TooManyPixels},
         {"PPM of 20000 x 20000", QByteArray("P6\n20000 20000\n255\n") + QByteArray(30, '\0'), Refusal::TooManyPixels},
         {"WebP of 16384 x 16384", webpClaiming(16384, 16384), Refusal::TooManyPixels},
+        // Sides read as 32-bit numbers whose product does not fit in 64
+        // bits, and beyond the format's own 2^31-1.
+        {"PNG of 3.5 x 10^9 x 3.5 x 10^9", hostile::pngClaiming(3500000000u, 3500000000u), Refusal::TooManyPixels},
+        {"PNG of 2^32-1 x 2^32-1", hostile::pngClaiming(0xFFFFFFFFu, 0xFFFFFFFFu), Refusal::TooManyPixels},
+        {"icon holding a PNG of 3.5 x 10^9 x 3.5 x 10^9", icoHolding(hostile::pngClaiming(3500000000u, 3500000000u)),
+         Refusal::TooManyPixels},
         // Below the ceiling, but more than the bytes could hold.
         {"JPEG of 12000 x 12000 without its scan data", hostile::jpegClaiming(12000, 12000), Refusal::Damaged},
         {"PNG of 12000 x 12000 in 69 bytes", hostile::pngClaiming(12000, 12000), Refusal::Damaged},
@@ -162,6 +168,13 @@ TEST_F(PictureLimits, AHeaderClaimingTooMuchIsRefusedWithItsReason)
         {"PPM of 12000 x 12000 in 48 bytes", QByteArray("P6\n12000 12000\n255\n") + QByteArray(30, '\0'),
          Refusal::Damaged},
         {"PGM text of 12000 x 12000", QByteArray("P2\n12000 12000\n255\n0 0 0\n"), Refusal::Damaged},
+        // A small picture whose chunk claims more bytes than the file has
+        // left: the decoder took 2 GB for it before it found them missing.
+        {"87-byte PNG whose text chunk before its data claims 2^31-1 bytes", hostile::pngWithTextClaiming2GiB(false),
+         Refusal::Damaged},
+        {"87-byte PNG whose text chunk after its data claims 2^31-1 bytes", hostile::pngWithTextClaiming2GiB(true),
+         Refusal::Damaged},
+        {"icon holding that PNG", icoHolding(hostile::pngWithTextClaiming2GiB(false)), Refusal::Damaged},
         {"XPM of 12000 x 12000", QByteArray("/* XPM */\nstatic char *x[] = {\n\"12000 12000 1 1\",\n\"a c #000000\",\n\"a\"};\n"),
          Refusal::Damaged},
         // A reader that reports no size before it decodes: nothing can be
@@ -205,6 +218,9 @@ TEST_F(PictureLimits, TheHostileFilesAreRefusedBeforeTheirMemoryIsTaken)
         {"PNG under the ceiling", hostile::pngClaiming(12000, 12000)},
         {"BMP of 2^31 bytes", hostile::bmpClaiming(21845, 32768)},
         {"MNG", mngClaiming(20000, 20000)},
+        {"87-byte PNG, text chunk of 2^31-1 bytes before its data", hostile::pngWithTextClaiming2GiB(false)},
+        {"87-byte PNG, text chunk of 2^31-1 bytes after its data", hostile::pngWithTextClaiming2GiB(true)},
+        {"icon holding a PNG of 3.5 x 10^9 x 3.5 x 10^9", icoHolding(hostile::pngClaiming(3500000000u, 3500000000u))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,4 +314,54 @@ TEST_F(PictureLimits, AFileThatIsNoPictureIsUnreadableAsBefore)
     why = Refusal::None;
     EXPECT_TRUE(decodePicture(jpeg.left(jpeg.size() / 2), &why).isNull());
     EXPECT_EQ(why, Refusal::Unreadable);
+}
+
+TEST_F(PictureLimits, PngsAsTheirWritersMakeThemStillRead)
+{
+    // The chunk walk must not refuse what the real writers make: libpng's
+    // many data chunks and text chunks (through Qt), ffmpeg's pixel
+    // formats, an animated PNG's frame chunks, and bytes a tool appended
+    // after the end chunk.
+    QImage photo = photoLike(1500, 1000);
+    photo.setText(QStringLiteral("Comment"), QStringLiteral("a text chunk before the data"));
+    const QByteArray qtPng = encoded(photo, "png");
+    ASSERT_GT(qtPng.size(), 3 * 8192) << "several data chunks";
+
+    struct Case
+    {
+        const char *name;
+        QStringList ffmpegOutput; // the output options of an ffmpeg run; empty: the bytes below
+        QByteArray bytes;
+        QSize shown;
+    };
+    const QStringList still{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt")};
+    const Case cases[] = {
+        {"Qt's PNG with a text chunk", {}, qtPng, QSize(1500, 1000)},
+        {"Qt's PNG with bytes after its end chunk", {}, qtPng + QByteArray("appended by a tool"), QSize(1500, 1000)},
+        {"ffmpeg's RGB PNG", still + QStringList{QStringLiteral("rgb24")}, {}, QSize(64, 48)},
+        {"ffmpeg's RGBA PNG", still + QStringList{QStringLiteral("rgba")}, {}, QSize(64, 48)},
+        {"ffmpeg's 16-bit grey PNG", still + QStringList{QStringLiteral("gray16be")}, {}, QSize(64, 48)},
+        {"ffmpeg's palette PNG", still + QStringList{QStringLiteral("pal8")}, {}, QSize(64, 48)},
+        {"ffmpeg's animated PNG",
+         {QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-plays"), QStringLiteral("0"),
+          QStringLiteral("-f"), QStringLiteral("apng")},
+         {},
+         QSize(64, 48)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = dir + QStringLiteral("/real.png");
+        if (c.ffmpegOutput.isEmpty()) {
+            path = file(QStringLiteral("real.png"), c.bytes);
+        } else {
+            QFile::remove(path);
+            ASSERT_TRUE(fixtures::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                        QStringLiteral("-i"), QStringLiteral("testsrc2=s=64x48:r=5")} +
+                                            c.ffmpegOutput + QStringList{path}));
+        }
+        EXPECT_EQ(headerRefusal(path), Refusal::None);
+        Refusal why = Refusal::Unreadable;
+        EXPECT_EQ(readPicture(path, &why).size(), c.shown);
+        EXPECT_EQ(why, Refusal::None);
+    }
 }

@@ -57,6 +57,17 @@ QByteArray pngClaiming(quint32 width, quint32 height)
            pngChunk("IEND", {});
 }
 
+QByteArray pngWithTextClaiming2GiB(bool afterData)
+{
+    // 8 bits, RGB, deflate, no interlace.
+    const QByteArray header = pngChunk("IHDR", be32(9) + be32(5) + QByteArray("\x08\x02\x00\x00\x00", 5));
+    const QByteArray data = pngChunk("IDAT", QByteArray::fromHex("789c6368c00d18e82c0700769a4381"));
+    // Its length, type and the first bytes of its text; no CRC.
+    const QByteArray text = be32(0x7FFFFFFF) + QByteArray("tEXtk\0short", 11);
+    const QByteArray chunks = afterData ? data + text : text + data;
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + header + chunks + pngChunk("IEND", {});
+}
+
 QByteArray bmpClaiming(qint32 width, qint32 height, int bits)
 {
     const QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) +

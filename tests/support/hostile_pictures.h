@@ -17,6 +17,11 @@ QByteArray jpegClaiming(int width, int height, int frameMarker = 0xC0);
 // zlib data and the end chunk, every chunk with its right CRC.
 QByteArray pngClaiming(quint32 width, quint32 height);
 
+// An 87-byte PNG as a fuzzer found it: a whole 9 x 5 picture whose text
+// chunk, before its image data or (`afterData`) after it, claims 2^31-1
+// bytes, the rest of the file being all it has.
+QByteArray pngWithTextClaiming2GiB(bool afterData);
+
 // An uncompressed BMP of `bits` bits a pixel whose header says width x
 // height (a negative height: rows top-down), with 40 bytes of pixels.
 QByteArray bmpClaiming(qint32 width, qint32 height, int bits = 24);
