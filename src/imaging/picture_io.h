@@ -13,12 +13,15 @@
 //   bytes could hold, and a PNG chunk that claims more bytes than the file
 //   has left, are refused before any pixel memory is taken: a damaged or
 //   hostile file of a few hundred bytes cannot make a reader (the window's
-//   or a worker's) take gigabytes.
+//   or a worker's) take gigabytes. The header checks live in
+//   picture_header_checks.cpp, the decoding and its cache in
+//   picture_decode.cpp; picture_io_parts.h holds what the two share.
 // - One writer: a file is written beside its final name and renamed over
 //   it, so a reader never sees half a picture and a failed write keeps
-//   nothing half-done under the output's name.
+//   nothing half-done under the output's name (picture_write.cpp, with the
+//   record of the writes that met a full disk).
 // - The encoders behind the saving codes 1 BMP, 2 JPEG, 3 PNG, 4 GIF and
-//   5 TIFF.
+//   5 TIFF (picture_encode.cpp).
 #include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
