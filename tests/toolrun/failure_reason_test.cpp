@@ -243,6 +243,8 @@ TEST(FailureReason, APictureThatDoesNotReadSaysWhy)
         {"huge.jpg", hostile::jpegClaiming(20000, 20000), "图片尺寸超出上限："},
         {"huge.bmp", hostile::bmpClaiming(21845, 32768), "图片尺寸超出上限："},
         {"thin.png", hostile::pngClaiming(12000, 12000), "图片文件已损坏："},
+        {"lying.png", hostile::pngWithTextClaiming2GiB(true), "图片文件已损坏："},
+        {"wide.png", hostile::pngClaiming(0xFFFFFFFFu, 0xFFFFFFFFu), "图片尺寸超出上限："},
         {"text.png", QByteArray("no picture"), "无法读取图片："},
     };
     for (const Case &c : cases) {
