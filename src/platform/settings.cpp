@@ -184,6 +184,51 @@ QByteArray replacedFile(const QByteArray &path)
     return resolved;
 }
 
+// The writers' turn: an exclusive flock on a file beside the store, waited
+// for without polling. The file stays: removing it would let two writers
+// lock two different files of one name. While the lock is held the file
+// names its holder's process, as the lock files of earlier builds did, so
+// that whoever looks (a person, a test pausing a worker) can tell.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QByteArray &path)
+    {
+        do
+            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            return;
+        int locked;
+        do
+            locked = ::flock(m_fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        m_held = locked == 0;
+        if (m_held) {
+            // Only a name for onlookers: the lock holds without it.
+            const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
+            const bool named = ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, holder.constData(), size_t(holder.size()), 0) > 0;
+            Q_UNUSED(named);
+        }
+    }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    ~WriteLock()
+    {
+        if (m_held) {
+            const bool unnamed = ::ftruncate(m_fd, 0) == 0;
+            Q_UNUSED(unnamed);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd); // lets go of the lock
+    }
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 // Sets (or with no value removes) one key. Writers take turns on a lock
 // beside the store and read it again under that lock, so a change made by
 // another process a moment ago is carried over, never written back over.
@@ -193,20 +238,8 @@ void change(const QString &app, const QString &key, const std::optional<QString>
     if (!QDir().mkpath(QFileInfo(store).absolutePath()))
         return;
     const QByteArray path = QFile::encodeName(store);
-    // The lock file stays: removing it would let two writers lock two
-    // different files of one name.
-    int raw;
-    do
-        raw = ::open((path + ".lck").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    while (raw < 0 && errno == EINTR);
-    const Fd lock(raw);
-    if (!lock.valid())
-        return;
-    int locked;
-    do
-        locked = ::flock(lock.get(), LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0)
+    const WriteLock lock(path + ".lock");
+    if (!lock.held())
         return;
 
     const Contents now = readStore(path);
