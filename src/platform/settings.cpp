@@ -144,19 +144,17 @@ bool writeAll(int fd, const QByteArray &data)
 // Puts `text` in place of the file at `target` in one step: a reader sees
 // the old file or the new one, never part of one, and after a crash the
 // store is one of the two, never empty. A new store gets the usual
-// permissions; a replaced one keeps its mode.
+// permissions; a replaced one keeps its mode. Only the holder of the write
+// lock calls this, so the new file can have one fixed name: whatever is
+// found there was left by a writer that was killed, and goes.
 bool replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode)
 {
-    const QByteArray stem = target + ".new-" + QByteArray::number(qint64(::getpid())) + '-';
-    QByteArray temp;
-    int raw = -1;
-    for (int attempt = 0; raw < 0 && attempt < 100; ++attempt) {
-        temp = stem + QByteArray::number(attempt);
-        // 0666: the umask takes off what it takes off any new file.
+    const QByteArray temp = target + ".new";
+    ::unlink(temp.constData());
+    int raw;
+    do // 0666: the umask takes off what it takes off any new file.
         raw = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (raw < 0 && errno != EEXIST && errno != EINTR)
-            return false;
-    }
+    while (raw < 0 && errno == EINTR);
     if (raw < 0)
         return false;
     bool ok = true;

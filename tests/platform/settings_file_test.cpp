@@ -328,11 +328,28 @@ TEST(SettingsFile, AWriteKeepsTheStoresModeAndTheLinkToIt)
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 
+    // A writer killed before it put its new file in place leaves it
+    // beside the store; here it is a link to another file, which stays as
+    // it is.
+    const QString other = folders::tempDir() + QStringLiteral("/not-the-store.txt");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("untouched");
+    }
+    ASSERT_TRUE(QFile::link(other, path + QStringLiteral(".new")));
     ASSERT_EQ(::chmod(name.constData(), 0600), 0);
     settings::set(QStringLiteral("Thrs1"), QStringLiteral("视频生成中..."), app);
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600);
     EXPECT_EQ(settings::get(QStringLiteral("Thrs1"), QString(), app), QStringLiteral("视频生成中..."));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".new")));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "untouched");
+    }
+    QFile::remove(other);
 
     // A store kept elsewhere behind a link.
     const QString real = folders::tempDir() + QStringLiteral("/linked-store.ini");
