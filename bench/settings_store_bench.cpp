@@ -33,7 +33,8 @@ void fillStore(int keys)
             settings::set(key, value, kApp);
     };
     for (int slot = 1; slot <= 16; ++slot)
-        add(QStringLiteral("Thrs%1").arg(slot), QStringLiteral("视频生成中...12.5Mb；00:01:%1").arg(slot, 2, 10, QLatin1Char('0')));
+        add(QStringLiteral("Thrs%1").arg(slot),
+            QStringLiteral("视频生成中...12.5Mb；00:01:%1").arg(slot, 2, 10, QLatin1Char('0')));
     add(QStringLiteral("Abrt"), QStringLiteral("0"));
     add(QStringLiteral("LOutDir"), QStringLiteral("/home/user/视频/输出"));
     for (int i = 0; n < keys; ++i)
@@ -53,9 +54,10 @@ void Write(benchmark::State &state)
     fillStore(int(state.range(0)));
     const QString key = QStringLiteral("Thrs3");
     int round = 0;
-    for (auto _ : state)
-        settings::set(key, QStringLiteral("视频生成中...%1Mb；00:00:06").arg(++round % 1000, 3, 10, QLatin1Char('0')),
-                      kApp);
+    for (auto _ : state) {
+        const QString text = QStringLiteral("视频生成中...%1Mb；00:00:06").arg(++round % 1000, 3, 10, QLatin1Char('0'));
+        settings::set(key, text, kApp);
+    }
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QVariantMap>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -26,7 +25,8 @@ namespace {
 // empty and never written through.
 constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
 
-// A key as QSettings takes one: no slash at either end, none doubled.
+// A key as earlier builds, through QSettings, took one: no slash at either
+// end, none doubled.
 QString fullKey(const QString &section, const QString &key)
 {
     const QString joined = section + u'/' + key;
@@ -205,7 +205,8 @@ public:
         if (m_held) {
             // Only a name for onlookers: the lock holds without it.
             const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
-            const bool named = ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, holder.constData(), size_t(holder.size()), 0) > 0;
+            const bool named =
+                ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, holder.constData(), size_t(holder.size()), 0) > 0;
             Q_UNUSED(named);
         }
     }
