@@ -162,13 +162,13 @@ TEST(SettingsSharing, ASameLengthWriteInTheSameMillisecondIsSeen)
     }
 }
 
-TEST(SettingsSharing, EveryProcesssLastWriteIsReadAndKept)
+TEST(SettingsSharing, EveryWritersLastWordIsReadAndKept)
 {
     // Writers stand for the workers, each with keys of its own that it
     // writes over and over with texts of one length, the last one its
     // final word; a reader stands for the window and reads all the while.
     // Once every writer has ended, the reader's next read and the file
-    // itself hold every final word. On a memory disk a write takes a few
+    // itself hold every final word. On a memory disk a write takes
     // microseconds, as on a fast disk, and writes of several processes
     // follow each other within one millisecond again and again; the
     // private config folder is a disk that flushes slowly.
