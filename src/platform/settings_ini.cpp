@@ -1,6 +1,5 @@
 #include "platform/settings_ini.h"
 
-#include <QIODevice>
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -406,21 +405,9 @@ void composeValue(const QVariant &value, QByteArray &out)
     escapeText(storedText(value.toString()), out);
 }
 
-bool readDevice(QIODevice &device, QSettings::SettingsMap &map)
-{
-    parse(device.readAll(), map);
-    return true;
-}
-
-bool writeDevice(QIODevice &device, const QSettings::SettingsMap &map)
-{
-    const QByteArray text = compose(map);
-    return device.write(text) == text.size();
-}
-
 } // namespace
 
-void parse(QByteArrayView text, QSettings::SettingsMap &map)
+void parse(QByteArrayView text, QVariantMap &map)
 {
     // First the sections, as QSettings finds them: the lines of each one,
     // a section that appears twice taking both parts. Headers are looked
@@ -485,7 +472,7 @@ void parse(QByteArrayView text, QSettings::SettingsMap &map)
     }
 }
 
-QByteArray compose(const QSettings::SettingsMap &map)
+QByteArray compose(const QVariantMap &map)
 {
     // Section by section, in name order, as QSettings lays out a new file.
     QMap<QString, QList<std::pair<QString, QVariant>>> sections;
@@ -518,13 +505,6 @@ QByteArray compose(const QSettings::SettingsMap &map)
         }
     }
     return out;
-}
-
-QSettings::Format format()
-{
-    static const QSettings::Format registered =
-        QSettings::registerFormat(QStringLiteral("ini"), readDevice, writeDevice, Qt::CaseSensitive);
-    return registered;
 }
 
 } // namespace settingsini

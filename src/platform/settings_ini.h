@@ -8,7 +8,7 @@
 // The layout is the one QSettings writes for plain texts: files written by
 // earlier builds read the same, and QSettings reads what is written here.
 #include <QByteArray>
-#include <QSettings>
+#include <QVariantMap>
 
 namespace settingsini {
 
@@ -19,16 +19,11 @@ namespace settingsini {
 // gives any other stored object ("@" and a type name, up to a closing ")")
 // is left out, as if the key were not there; so is the whole value when
 // one item of a list has that form.
-void parse(QByteArrayView text, QSettings::SettingsMap &map);
+void parse(QByteArrayView text, QVariantMap &map);
 
 // The INI text of `map`, laid out and escaped as QSettings writes texts and
 // lists of texts. A text that starts with "@" is written with "@@", so that
 // it is never read as an object.
-QByteArray compose(const QSettings::SettingsMap &map);
-
-// The format to open the store with: QSettings still locks the file,
-// merges concurrent changes and replaces the file atomically, but reads
-// and writes it through parse() and compose().
-QSettings::Format format();
+QByteArray compose(const QVariantMap &map);
 
 } // namespace settingsini

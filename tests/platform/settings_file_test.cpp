@@ -10,6 +10,9 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/settings_ini.h"
@@ -245,4 +248,130 @@ TEST(SettingsFile, WrittenValuesReadBackHereAndInTheIniReader)
         EXPECT_EQ(reference.metaType().id(), QMetaType::QString);
         EXPECT_EQ(reference.toString(), v);
     }
+}
+
+TEST(SettingsFile, AStoreThatIsNoPlainFileReadsAsEmptyAndIsNeverWrittenThrough)
+{
+    // A pipe would hold every read for ever, a device would be read until
+    // memory runs out; a write must neither wait on them nor put a file in
+    // their place.
+    enum class Kind { Pipe, DeviceLink, Huge, Folder };
+    struct Case
+    {
+        const char *what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a named pipe", Kind::Pipe},
+        {"a link to /dev/zero", Kind::DeviceLink},
+        {"a file above 64 MB", Kind::Huge},
+        {"a folder", Kind::Folder},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = freshApp("notplain", n++);
+        const QString path = settings::filePath(app);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QByteArray name = QFile::encodeName(path);
+        switch (c.kind) {
+        case Kind::Pipe:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Kind::DeviceLink:
+            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+            break;
+        case Kind::Huge: {
+            // Holes: the size without the disk space.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Default]\nAbrt=0\n");
+            ASSERT_TRUE(f.resize(64 * 1024 * 1024 + 1));
+            break;
+        }
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkpath(path));
+            break;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QStringLiteral("<missing>"), app), "<missing>");
+        EXPECT_FALSE(settings::contains(QStringLiteral("Abrt"), app));
+        settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app);
+        settings::remove(QStringLiteral("Abrt"), app);
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QStringLiteral("<missing>"), app), "<missing>");
+        if (c.kind == Kind::Folder)
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+TEST(SettingsFile, AWriteKeepsTheStoresModeAndTheLinkToIt)
+{
+    // The store is replaced whole on every write: the new file takes the
+    // old one's mode, a link in its place still leads to it, and a new
+    // store gets what any new file gets.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QString app = freshApp("mode", 0);
+    const QString path = settings::filePath(app);
+    const QByteArray name = QFile::encodeName(path);
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"), app); // the folder is made too
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+
+    // A writer killed before it put its new file in place leaves it
+    // beside the store; here it is a link to another file, which stays as
+    // it is.
+    const QString other = folders::tempDir() + QStringLiteral("/not-the-store.txt");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("untouched");
+    }
+    ASSERT_TRUE(QFile::link(other, path + QStringLiteral(".new")));
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    settings::set(QStringLiteral("Thrs1"), QStringLiteral("视频生成中..."), app);
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600);
+    EXPECT_EQ(settings::get(QStringLiteral("Thrs1"), QString(), app), QStringLiteral("视频生成中..."));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".new")));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "untouched");
+    }
+    QFile::remove(other);
+
+    // A store kept elsewhere behind a link.
+    const QString real = folders::tempDir() + QStringLiteral("/linked-store.ini");
+    QFile::remove(real);
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, path));
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app);
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), real);
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), "1");
+    EXPECT_EQ(settings::get(QStringLiteral("Thrs1"), QString(), app), QStringLiteral("视频生成中..."));
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600);
+
+    // A store its owner made read-only is left as it is.
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0400), 0);
+    if (::access(QFile::encodeName(real).constData(), W_OK) != 0) { // not so for root
+        settings::set(QStringLiteral("Abrt"), QStringLiteral("0"), app);
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), "1");
+    }
+    QFile::remove(path);
+    QFile::remove(real);
+    // Nothing but the store and its lock is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QFileInfo(path).fileName() + QStringLiteral(".lock")});
 }
