@@ -624,8 +624,8 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
             return false;
         }
         run.baseOpacity = int(num::roundEven(num::leadingNumber(TMixTouM->text())));
-        // The frames' own size, which the cells give unless the main video
-        // was changed since it was listed.
+        // The size of the frames the pictures are laid on, read from the
+        // first of them (the cells' size when it does not tell).
         run.frame = shownpart::shownSize(WorkDir + QStringLiteral("/Src/") + frameFiles.value(0));
         if (!run.frame.isValid())
             run.frame = QSize(run.W, run.H);
