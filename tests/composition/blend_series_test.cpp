@@ -60,6 +60,39 @@ TEST(BlendSeriesFit, ScalingTable)
     EXPECT_EQ(fit.height, 720);
 }
 
+TEST(BlendSeriesFit, AFittedPictureNeverReachesBeyondTheFrame)
+{
+    // Laid on the frame's top-left corner, a fitted picture shows whole:
+    // whatever the rounding of the side derived from the picture's ratio,
+    // keep alone stays within the frame, and cover's cut lies within the
+    // scaled picture and is the frame's size. Every picture shape up to
+    // 64 x 64 and a few photo sizes, on frames wide, tall, odd and tiny.
+    const QSize frames[] = {{1280, 720}, {720, 1280}, {320, 240}, {641, 359}, {7, 3}, {1, 1}};
+    QList<QSize> pictures{{8000, 6000}, {6000, 8000}, {4000, 3000}, {1632, 1224}, {30000, 3000}, {1, 9999}};
+    for (int w = 1; w <= 64; ++w)
+        for (int h = 1; h <= 64; ++h)
+            pictures << QSize(w, h);
+    for (const QSize &f : frames) {
+        for (const QSize &p : pictures) {
+            SCOPED_TRACE(testing::Message() << p.width() << "x" << p.height() << " on " << f.width() << "x"
+                                            << f.height());
+            const PictureFit keep = fitPicture(f.width(), f.height(), p.width(), p.height(), true, false);
+            ASSERT_LE(keep.width, f.width());
+            ASSERT_LE(keep.height, f.height());
+            ASSERT_TRUE(keep.width == f.width() || keep.height == f.height());
+            const PictureFit cover = fitPicture(f.width(), f.height(), p.width(), p.height(), true, true);
+            ASSERT_TRUE(cover.crop);
+            ASSERT_EQ(QSize(cover.cropWidth, cover.cropHeight), f);
+            ASSERT_GE(cover.cropX, 0);
+            ASSERT_GE(cover.cropY, 0);
+            ASSERT_LE(cover.cropX + cover.cropWidth, cover.width);
+            ASSERT_LE(cover.cropY + cover.cropHeight, cover.height);
+            const PictureFit stretch = fitPicture(f.width(), f.height(), p.width(), p.height(), false, true);
+            ASSERT_EQ(QSize(stretch.width, stretch.height), f);
+        }
+    }
+}
+
 TEST(BlendSeriesWindow, BoundsRoundHalvesToEven)
 {
     struct Case
