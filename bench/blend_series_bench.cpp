@@ -44,6 +44,8 @@
 #include "support/window_setup.h"
 #include "toolrun/tool_start.h"
 
+#include "series_window.h"
+
 using namespace blendseries;
 
 namespace {
@@ -77,26 +79,10 @@ BatchResult runBatch(const Inputs &in, int slotCount, const QString &work, const
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    ScopedScriptedUi ui;
-    ui.ui.answers = {MsgResult::Cancel};
-    auto w = std::make_unique<FPub>();
-    winsetup::stageWindow(*w, work, out);
-    w->CmdUpdate->setEnabled(false);
-    winsetup::fillPairCombos(*w);
-    winsetup::fillIfEmpty(w->CmbMatch, {}, 8);
-    winsetup::fillIfEmpty(w->CmbThreaads, {}, slotCount - 1);
-    winsetup::fillIfEmpty(w->CmbMixComp, winsetup::numbers(16, 51), 6);
-    {
-        const QSignalBlocker block(w->CmbMixEffect);
-        w->CmbMixEffect->setCurrentIndex(3); // "2-正片叠底", the form's own choice
-    }
-    w->TMixTouM2->setText(QStringLiteral("60"));
-    w->TMixTouM->setText(QStringLiteral("60"));
-    w->TStart->setText(QStringLiteral("3"));
-    w->TEnd->setText(QStringLiteral("12"));
+    SeriesWindow window(work, out, slotCount);
+    FPub *w = window.w.get();
     w->ChKeep->setChecked(true);
     w->ChOverFull->setChecked(true);
-    w->ThreadsArg.clear();
     winsetup::addMediaRow(w->MSFB, in.main, kW, kH, QString::number(kSeconds));
     for (const QString &p : in.pictures)
         winsetup::addMediaRow(w->MSFF, p, 1280, 720, QString());

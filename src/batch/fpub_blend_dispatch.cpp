@@ -23,6 +23,7 @@
 #include "imaging/picture_files.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
+#include "imaging/picture_shown_part.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
@@ -93,6 +94,8 @@ public:
     int j = 0;
     QString mainPath, widthCell, heightCell;
     int W = 0, H = 0;
+    // The size of its extracted frames, which every picture is laid on.
+    QSize frame;
     double duration = 0;
     int frameRate = 25, frameCount = 1;
     int baseOpacity = 0;
@@ -157,12 +160,24 @@ QString SeriesRun::prepare(int i, int n)
     const int ph = wholeCell(w.MSFF->textMatrix(i, 4), &okH);
     const bool keep = w.ChKeep->isChecked();
     const bool cover = w.ChOverFull->isChecked();
-    if (!keep && !cover)
-        return picture;
     const QString slotPart = n > 0 ? QString::number(n) : QString();
+    if (!keep && !cover) {
+        // Laid at its own size on the frame's top-left corner, only the
+        // part of the picture inside the frame can show: only that part
+        // goes on to the opacity step and the blend, however large the
+        // photo (the whole of a 48-megapixel one would outlast the opacity
+        // step's limit).
+        return shownpart::shownPartFile(picture, w.WorkDir + u'/' + slotPart + QStringLiteral("TmpMe3.png"),
+                                        frame.width(), frame.height());
+    }
     const QString prepared = w.WorkDir + u'/' + (n > 0 ? slotPart : (keep && !cover ? QStringLiteral("1") : QString())) +
                              QStringLiteral("TmpMe3.png");
     QFile::remove(prepared);
+    // Fitted, nothing of the picture lies outside the frame: cover cuts it
+    // to the frame, stretch gives it the frame's size, and keep alone gives
+    // it the frame's width unless the height that follows (rounded) passes
+    // the frame's, and then the frame's height, with which the width that
+    // follows stays within the frame's.
     const PictureFit fit = fitPicture(W, H, okW ? pw : 0, okH ? ph : 0, keep, cover);
     if (fit.unchanged) // no size to fit by: the opacity step fits the picture itself
         return picture;
@@ -187,8 +202,16 @@ QString SeriesRun::semiTransparent(const QString &prepared, int n)
                     {opacityLine(prepared, target, w.TMixTouM->text(), widthCell, heightCell, w.ChKeep->isChecked(),
                                  w.ChOverFull->isChecked())},
                     programDir, wait);
-    if (!QFileInfo::exists(target))
-        BmpToJpg(prepared, target, 88, 0);
+    if (!QFileInfo::exists(target)) {
+        // The picture goes on as it is, unfitted, and is laid at its own
+        // size: of a picture larger than the frame, only the part inside
+        // it is written.
+        const QString shown = shownpart::shownPartFile(
+            prepared, w.WorkDir + u'/' + slotPart + QStringLiteral("Shown.png"), frame.width(), frame.height());
+        BmpToJpg(shown, target, 88, 0);
+        if (shown != prepared)
+            QFile::remove(shown);
+    }
     return QFileInfo::exists(target) ? target : QString();
 }
 
@@ -560,9 +583,9 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
             break;
         }
 
-        const int found = int(QDir(WorkDir + QStringLiteral("/Src"))
-                                  .entryList({QStringLiteral("*.bmp")}, QDir::Files)
-                                  .size());
+        const QStringList frameFiles =
+            QDir(WorkDir + QStringLiteral("/Src")).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+        const int found = int(frameFiles.size());
         run.frameCount = found > 0 ? found : 1;
         const MediaProbe probed = probeMedia(run.mainPath);
         const double framed = pictureSeconds(run.duration, probed.duration, probed.videoDuration);
@@ -601,6 +624,11 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
             return false;
         }
         run.baseOpacity = int(num::roundEven(num::leadingNumber(TMixTouM->text())));
+        // The size of the frames the pictures are laid on, read from the
+        // first of them (the cells' size when it does not tell).
+        run.frame = shownpart::shownSize(WorkDir + QStringLiteral("/Src/") + frameFiles.value(0));
+        if (!run.frame.isValid())
+            run.frame = QSize(run.W, run.H);
 
         for (int i = 1; i <= pictures; ++i)
             if (!run.picture(i))

@@ -100,6 +100,11 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
     QDir().mkpath(job.imagesDir);
     const FrameWindow window = frameWindow(job.startSeconds, job.endSeconds);
     const int count = int(qMin<qsizetype>(frames.size(), job.frameCount));
+    // The picture is decoded once for the whole series, at the first frame
+    // it is laid on: the reader keeps a decoded picture only up to a size,
+    // and one beyond it would be decoded anew for every frame.
+    QImage picture;
+    bool pictureRead = false;
     for (int i = 1; i <= count; ++i) {
         const QString source = job.srcDir + u'/' + frames[i - 1];
         const QString target = job.imagesDir + u'/' + frameName(i);
@@ -110,8 +115,12 @@ JobEnd framePass(const Job &job, const JobHooks &hooks, QString &lastElapsed)
             // earlier picture's frame can never pass for this one. The
             // picture came from the opacity step at the job's opacity: its
             // opaque pixels carry that opacity's alpha, its clear ones 0.
-            made = BlendPictureFile(source, job.picture, 0, 0, target, job.mode, false, 90, 300, job.opacity,
-                                    true, true, true, opacityAlpha(job.opacity)) == 0;
+            if (!pictureRead) {
+                picture = pictureio::readPicture(job.picture);
+                pictureRead = true;
+            }
+            made = BlendPictureFile(source, picture, 0, 0, target, job.mode, false, 90, 300, job.opacity, true,
+                                    true, true, opacityAlpha(job.opacity)) == 0;
         } else {
             made = placeFrame(source, target);
         }

@@ -440,18 +440,18 @@ int BlendPictureFile(const QString &backFile, const QString &foreFile, int x, in
                               red, green, blue, opaqueAlpha);
 }
 
-int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
-                       const QString &outFile, int mode, bool crop, int quality, int unused,
-                       int opacity, bool red, bool green, bool blue, int opaqueAlpha)
+namespace {
+
+// The blend of two decoded pictures (null: unreadable); `inputs` are the
+// files an older output must not be mistaken for.
+int blendDecoded(const QImage &backRead, const QImage &foreRead, const QStringList &inputs, int x, int y,
+                 const QString &outFile, int mode, bool crop, int quality, int opacity, bool red, bool green,
+                 bool blue, int opaqueAlpha)
 {
-    Q_UNUSED(unused);
     static Converted backMemo, foreMemo;
     static Weighed foreWeights;
     static std::vector<quint8> buffer;
-    const QStringList inputs{backFile, foreFile};
 
-    const QImage backRead = pictureio::readPicture(backFile);
-    const QImage foreRead = backRead.isNull() ? QImage() : pictureio::readPicture(foreFile);
     if (backRead.isNull() || foreRead.isNull()) {
         pictureio::dropStaleOutput(outFile, inputs);
         return 2;
@@ -483,4 +483,26 @@ int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, 
         return 2;
     }
     return 图像混合::SaveImageAs(result, outFile, pictureio::Bmp, quality, inputs) ? 0 : -1;
+}
+
+} // namespace
+
+int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
+                       const QString &outFile, int mode, bool crop, int quality, int unused,
+                       int opacity, bool red, bool green, bool blue, int opaqueAlpha)
+{
+    Q_UNUSED(unused);
+    const QImage back = pictureio::readPicture(backFile);
+    const QImage fore = back.isNull() ? QImage() : pictureio::readPicture(foreFile);
+    return blendDecoded(back, fore, {backFile, foreFile}, x, y, outFile, mode, crop, quality, opacity, red, green,
+                        blue, opaqueAlpha);
+}
+
+int BlendPictureFile(const QString &backFile, const QImage &fore, int x, int y, const QString &outFile,
+                     int mode, bool crop, int quality, int unused, int opacity, bool red, bool green, bool blue,
+                     int opaqueAlpha)
+{
+    Q_UNUSED(unused);
+    return blendDecoded(pictureio::readPicture(backFile), fore, {backFile}, x, y, outFile, mode, crop, quality,
+                        opacity, red, green, blue, opaqueAlpha);
 }

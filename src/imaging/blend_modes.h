@@ -99,3 +99,10 @@ int BlendPictureFile(const QString &backFile, const QString &foreFile, int x, in
 int DoBlendPictureFile(const QString &backFile, const QString &foreFile, int x, int y,
                        const QString &outFile, int mode, bool crop, int quality, int unused,
                        int opacity, bool red, bool green, bool blue, int opaqueAlpha = 255);
+// The same with the foreground already decoded (as pictureio::readPicture
+// gives it, a null image counting as unreadable): a series that lays one
+// picture on every frame decodes it once, whatever its size, where the
+// reader keeps only pictures up to a size for a second read.
+int BlendPictureFile(const QString &backFile, const QImage &fore, int x, int y, const QString &outFile,
+                     int mode, bool crop, int quality, int unused, int opacity, bool red, bool green, bool blue,
+                     int opaqueAlpha = 255);

@@ -1,17 +1,23 @@
 // The plain pieces of the blend series: the picture fit, the blend window,
 // the encode command, the acceptance rule, the argument lines of the
-// worker program, the random opacity; and the AVI step of the shared job.
+// worker program, the random opacity; the AVI step of the shared job, and
+// the frames it blends from a picture larger than its frames.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+
 #include <unistd.h>
 
 #include "composition/blend_series.h"
+#include "imaging/picture_helpers.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_opacity.h"
+#include "imaging/picture_shown_part.h"
 #include "support/media_fixtures.h"
 
 using namespace blendseries;
@@ -52,6 +58,39 @@ TEST(BlendSeriesFit, ScalingTable)
     const PictureFit fit = fitPicture(1280, 720, 500, 1000, true, false);
     EXPECT_EQ(fit.width, 360);
     EXPECT_EQ(fit.height, 720);
+}
+
+TEST(BlendSeriesFit, AFittedPictureNeverReachesBeyondTheFrame)
+{
+    // Laid on the frame's top-left corner, a fitted picture shows whole:
+    // whatever the rounding of the side derived from the picture's ratio,
+    // keep alone stays within the frame, and cover's cut lies within the
+    // scaled picture and is the frame's size. Every picture shape up to
+    // 64 x 64 and a few photo sizes, on frames wide, tall, odd and tiny.
+    const QSize frames[] = {{1280, 720}, {720, 1280}, {320, 240}, {641, 359}, {7, 3}, {1, 1}};
+    QList<QSize> pictures{{8000, 6000}, {6000, 8000}, {4000, 3000}, {1632, 1224}, {30000, 3000}, {1, 9999}};
+    for (int w = 1; w <= 64; ++w)
+        for (int h = 1; h <= 64; ++h)
+            pictures << QSize(w, h);
+    for (const QSize &f : frames) {
+        for (const QSize &p : pictures) {
+            SCOPED_TRACE(testing::Message() << p.width() << "x" << p.height() << " on " << f.width() << "x"
+                                            << f.height());
+            const PictureFit keep = fitPicture(f.width(), f.height(), p.width(), p.height(), true, false);
+            ASSERT_LE(keep.width, f.width());
+            ASSERT_LE(keep.height, f.height());
+            ASSERT_TRUE(keep.width == f.width() || keep.height == f.height());
+            const PictureFit cover = fitPicture(f.width(), f.height(), p.width(), p.height(), true, true);
+            ASSERT_TRUE(cover.crop);
+            ASSERT_EQ(QSize(cover.cropWidth, cover.cropHeight), f);
+            ASSERT_GE(cover.cropX, 0);
+            ASSERT_GE(cover.cropY, 0);
+            ASSERT_LE(cover.cropX + cover.cropWidth, cover.width);
+            ASSERT_LE(cover.cropY + cover.cropHeight, cover.height);
+            const PictureFit stretch = fitPicture(f.width(), f.height(), p.width(), p.height(), false, true);
+            ASSERT_EQ(QSize(stretch.width, stretch.height), f);
+        }
+    }
 }
 
 TEST(BlendSeriesWindow, BoundsRoundHalvesToEven)
@@ -339,4 +378,167 @@ TEST(BlendSeriesAvi, StopIsSeenAtEveryFrame)
     EXPECT_EQ(texts.last(), kStopped);
     EXPECT_EQ(texts.size(), 6);
     EXPECT_FALSE(QFileInfo::exists(avi));
+}
+
+namespace {
+
+// `count` frames of `size` in `dir` as the extraction leaves them, each
+// one a different picture.
+void writeFrames(const QString &dir, int count, QSize size)
+{
+    QDir().mkpath(dir);
+    for (int i = 1; i <= count; ++i) {
+        QImage img(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 9 + i * 40) & 0xFF, (y * 7 + i * 25) & 0xFF, (x * y + i * 3) & 0xFF));
+        ASSERT_EQ(pictureio::savePicture(img, dir + u'/' + frameName(i), pictureio::Bmp, 0),
+                  pictureio::WriteResult::Ok);
+    }
+}
+
+// The frame pass of a job laying the opacity step's picture `semi` on the
+// frames of work/Src, into work/<name>: the bytes of the frames it wrote.
+// The job is stopped once its frames are made (no tool runs); `status`
+// sees every text before that.
+QList<QByteArray> blendedFrames(const QString &work, const QString &semi, const QString &name, int count,
+                                const std::function<void(const QString &)> &status = {})
+{
+    Job job;
+    job.mainVideo = work + QStringLiteral("/none.mp4");
+    job.picture = semi;
+    job.output = work + u'/' + name + QStringLiteral(".mp4");
+    job.srcDir = work + QStringLiteral("/Src");
+    job.imagesDir = work + u'/' + name;
+    job.aviFile = work + u'/' + name + QStringLiteral(".avi");
+    job.workDir = work;
+    job.frameCount = count;
+    job.opacity = 60;
+    job.mode = 2; // multiply: the frame's pixel and the picture's both count
+    job.startSeconds = 0;
+    job.endSeconds = 100;
+    job.start = QDateTime::currentDateTime();
+    bool framesMade = false;
+    JobHooks hooks;
+    hooks.status = [&](const QString &text) {
+        if (status)
+            status(text);
+        framesMade = framesMade || text.startsWith(QStringLiteral("正片叠底预处理Ok"));
+    };
+    hooks.stopRequested = [&] { return framesMade; };
+    EXPECT_EQ(makeOutput(job, hooks), JobEnd::Stopped);
+    QList<QByteArray> frames;
+    for (int i = 1; i <= count; ++i)
+        frames << pics::fileBytes(job.imagesDir + u'/' + frameName(i));
+    return frames;
+}
+
+QImage busyPicture(int w, int h, bool alpha = false)
+{
+    QImage img = pics::gradient(w, h, alpha);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x * 7 + y * 13) % 11 < 3)
+                img.setPixel(x, y,
+                             qRgba((x * 5) & 0xFF, (255 - y) & 0xFF, (x ^ y) & 0xFF, alpha ? (y * 9) & 0xFF : 255));
+    return img;
+}
+
+} // namespace
+
+TEST(BlendSeriesShownPart, APictureBeyondTheFrameBlendsOnlyItsShownPartToTheSameFrames)
+{
+    // Frames of 64 x 48; each picture laid at its own size (neither fit
+    // option) goes through the opacity step three ways: whole, as the
+    // series once did; as its shown part; and cut by hand beforehand. All
+    // three blend to the same frames, byte for byte, and the shown part is
+    // all the opacity step gets.
+    const QString work = fixtures::freshDir(QStringLiteral("blend-shown-part"));
+    const QSize frame(64, 48);
+    const int count = 3;
+    writeFrames(work + QStringLiteral("/Src"), count, frame);
+    const QImage photo = busyPicture(203, 151);
+    struct Case
+    {
+        const char *name;
+        QString picture;
+    };
+    QList<Case> cases;
+    for (int o : {0, 6, 8}) {
+        const QString p = work + QStringLiteral("/photo o%1.jpg").arg(o);
+        ASSERT_TRUE(fixtures::makeOrientedJpeg(p, photo, o));
+        cases.append({o == 0 ? "photo" : o == 6 ? "photo o6" : "photo o8", p});
+    }
+    const QString wide = work + QStringLiteral("/wide.png"); // beyond the frame's width only, with alpha
+    ASSERT_TRUE(busyPicture(150, 30, true).save(wide));
+    const QString tall = work + QStringLiteral("/tall.gif");
+    ASSERT_EQ(pictureio::savePicture(busyPicture(40, 90), tall, pictureio::Gif, 0), pictureio::WriteResult::Ok);
+    const QString small = work + QStringLiteral("/small.png"); // within the frame: nothing to cut
+    ASSERT_TRUE(busyPicture(50, 40, true).save(small));
+    cases.append({"wide png with alpha", wide});
+    cases.append({"tall gif", tall});
+    cases.append({"small", small});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage whole = pictureio::readPicture(c.picture);
+        ASSERT_FALSE(whole.isNull());
+        const QSize shown(std::min(whole.width(), frame.width()), std::min(whole.height(), frame.height()));
+
+        const QString wholeSemi = work + QStringLiteral("/whole-For2.png");
+        ASSERT_TRUE(WritePictureWithOpacity(c.picture, wholeSemi, 60, 64, 48, false, false));
+        const QList<QByteArray> fromWhole = blendedFrames(work, wholeSemi, QStringLiteral("whole"), count);
+
+        const QString part = shownpart::shownPartFile(c.picture, work + QStringLiteral("/TmpMe3.png"), 64, 48);
+        EXPECT_EQ(part == c.picture, shown == whole.size());
+        const QString partSemi = work + QStringLiteral("/For2.png");
+        ASSERT_TRUE(WritePictureWithOpacity(part, partSemi, 60, 64, 48, false, false));
+        EXPECT_EQ(pictureio::readPicture(partSemi).size(), shown);
+        const QList<QByteArray> fromPart = blendedFrames(work, partSemi, QStringLiteral("part"), count);
+
+        const QString byHand = work + QStringLiteral("/by-hand.png");
+        ASSERT_TRUE(whole.copy(QRect(QPoint(0, 0), shown)).save(byHand));
+        const QString handSemi = work + QStringLiteral("/hand-For2.png");
+        ASSERT_TRUE(WritePictureWithOpacity(byHand, handSemi, 60, 64, 48, false, false));
+        const QList<QByteArray> fromHand = blendedFrames(work, handSemi, QStringLiteral("hand"), count);
+
+        for (int i = 0; i < count; ++i) {
+            ASSERT_FALSE(fromWhole[i].isEmpty()) << i;
+            EXPECT_TRUE(fromPart[i] == fromWhole[i]) << "frame " << i + 1;
+            EXPECT_TRUE(fromHand[i] == fromWhole[i]) << "frame " << i + 1;
+        }
+        // The blend did something: the frames are not the extracted ones.
+        EXPECT_FALSE(fromWhole[0] == pics::fileBytes(work + QStringLiteral("/Src/") + frameName(1)));
+    }
+}
+
+TEST(BlendSeriesShownPart, ThePictureIsDecodedOnceForTheWholeSeries)
+{
+    // The picture file is replaced while the first frame's text is said:
+    // every frame still shows the picture the series began with, since it
+    // was decoded once (a photo too large for the reader to keep was once
+    // decoded anew for every frame).
+    const QString work = fixtures::freshDir(QStringLiteral("blend-decoded-once"));
+    const int count = 4;
+    writeFrames(work + QStringLiteral("/Src"), count, QSize(32, 24));
+    const QString first = work + QStringLiteral("/first.png");
+    const QString second = work + QStringLiteral("/second.png");
+    ASSERT_TRUE(pics::filled(32, 24, QColor(250, 200, 30)).save(first));
+    ASSERT_TRUE(pics::filled(32, 24, QColor(20, 60, 240)).save(second));
+    const QString semi = work + QStringLiteral("/For2.png");
+    ASSERT_TRUE(QFile::copy(first, semi));
+    const QList<QByteArray> steady = blendedFrames(work, first, QStringLiteral("steady"), count);
+
+    bool replaced = false;
+    const auto replace = [&](const QString &t) {
+        if (!replaced && t.startsWith(QStringLiteral("正片叠底中"))) {
+            replaced = true;
+            ASSERT_TRUE(QFile::remove(semi));
+            ASSERT_TRUE(QFile::copy(second, semi));
+        }
+    };
+    const QList<QByteArray> frames = blendedFrames(work, semi, QStringLiteral("replaced"), count, replace);
+    ASSERT_TRUE(replaced);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(frames[i] == steady[i]) << "frame " << i + 1;
 }

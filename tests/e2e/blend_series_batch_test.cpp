@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -22,6 +23,8 @@
 
 #include "app/fpub.h"
 #include "composition/blend_series.h"
+#include "imaging/picture_helpers.h"
+#include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/random_source.h"
 #include "platform/settings.h"
@@ -864,6 +867,78 @@ TEST_F(BlendSeriesBatch, PhonePhotosAreBlendedUpright)
             const QImage frame = fixtures::frameImage(output(1, i), 2);
             ASSERT_EQ(frame.size(), QSize(320, 240));
             EXPECT_EQ(fixtures::quartersMismatch(frame, run.box), "");
+        }
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+}
+
+TEST_F(BlendSeriesBatch, APhotoBeyondTheFrameGoesOnAsItsShownPartOnly)
+{
+    // Photos shown 400x300 (one stored as it is shown, two stored on their
+    // side with the EXIF orientations 6 and 8) laid at their own size on a
+    // 320x240 main video: the opacity step writes only the 320x240 part
+    // that shows, in this process (one slot) and for the workers (two
+    // slots), and the outputs are those of the same photos cut by hand
+    // beforehand, frame for frame.
+    const Media main = clip("mphone", 320, 240, 4, "blue", QColor(0, 0, 255), 0);
+    w->TStart->setText(QStringLiteral("0.5"));
+    w->TEnd->setText(QStringLiteral("3.6"));
+    w->TMixTouM2->setText(QStringLiteral("60"));
+    w->TMixTouM->setText(QStringLiteral("60"));
+    const QString dir = fixtures::freshDir(QStringLiteral("blend-shown-part"));
+    const QImage shown = pics::gradient(400, 300);
+    QStringList photos, byHand;
+    for (int o : {0, 6, 8}) {
+        const QString p = dir + QStringLiteral("/photo o%1.jpg").arg(o);
+        ASSERT_TRUE(fixtures::makeOrientedJpeg(p, shown, o));
+        photos << p;
+        const QString cut = dir + QStringLiteral("/cut o%1.png").arg(o);
+        ASSERT_TRUE(pictureio::readPicture(p).copy(0, 0, 320, 240).save(cut));
+        byHand << cut;
+    }
+    // The pictures of the opacity step ("For2.png", a slot's number before
+    // it), seen while the batch runs.
+    QStringList written;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QString &f : QDir(w->WorkDir).entryList({QStringLiteral("*For2.png")}, QDir::Files)) {
+            const QSize size = QImageReader(w->WorkDir + u'/' + f).size();
+            const QString text = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            if (size.isValid() && !written.contains(text))
+                written << text;
+        }
+    });
+    const auto frames = [&](const QStringList &pictures) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        addMain(main);
+        for (const QString &p : pictures)
+            winsetup::addMediaRow(w->MSFF, p, 400, 300, QString());
+        watch.start(5);
+        w->CmdDo_Click();
+        watch.stop();
+        QList<QImage> made;
+        for (int i = 1; i <= pictures.size(); ++i) {
+            EXPECT_TRUE(isOk(w->MSFF->textMatrix(i, 6))) << w->MSFF->textMatrix(i, 6).toStdString();
+            for (double t : {1.0, 2.5})
+                made << fixtures::frameImage(output(1, i), t);
+        }
+        return made;
+    };
+    for (int slotCount : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << slotCount << " slots");
+        setSlots(slotCount);
+        written.clear();
+        const QList<QImage> fromPhotos = frames(photos);
+        EXPECT_EQ(written.join(QStringLiteral(", ")).toStdString(), "320x240");
+        const QList<QImage> fromCut = frames(byHand);
+        ASSERT_EQ(fromPhotos.size(), fromCut.size());
+        for (int k = 0; k < fromPhotos.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "photo " << k / 2 + 1 << ", frame " << k % 2 + 1);
+            ASSERT_EQ(fromPhotos[k].size(), QSize(320, 240));
+            EXPECT_TRUE(fromPhotos[k] == fromCut[k]);
         }
         EXPECT_TRUE(procs::runningNames().isEmpty());
     }
