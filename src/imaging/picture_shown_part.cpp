@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "imaging/picture_io_parts.h"
+
 namespace shownpart {
 
 namespace {
@@ -45,39 +47,6 @@ QRect storedRect(QSize size, QSize stored, Turn turn)
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
-// Whether a JPEG's bytes end before its picture does: no end marker after
-// the first scan. The reader refuses such a copy (a decoder fills what is
-// missing with grey); a decode that stops at the part's last row would not
-// notice, so it is judged here as the reader judges it.
-bool jpegCutShort(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qint64 size = bytes.size();
-    qint64 i = 2;
-    while (i + 4 <= size) {
-        if (p[i] != 0xFF)
-            return false;
-        const uchar m = p[i + 1];
-        if (m == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (m == 0xD9)
-            return false;
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        const qint64 length = (qint64(p[i + 2]) << 8) | p[i + 3];
-        if (length < 2)
-            return false;
-        if (m == 0xDA)
-            return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2 + length) < 0;
-        i += 2 + length;
-    }
-    return true;
-}
-
 // The part of a JPEG decoded alone; none when the picture is no JPEG, when
 // the reader would refuse it or when the part is all of it: the whole read
 // then decides.
@@ -89,7 +58,10 @@ std::optional<QImage> jpegPart(const QString &path, int frameWidth, int frameHei
     if (!f.open(QIODevice::ReadOnly) || f.isSequential())
         return std::nullopt;
     const QByteArray bytes = f.readAll();
-    if (!bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)) || jpegCutShort(bytes))
+    // A copy cut short is refused by the whole read (its decoder would fill
+    // the missing rows with grey); a decode that stops at the part's last
+    // row would not notice, so it is judged here as the reader judges it.
+    if (!bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)) || pictureio::detail::cutShort(bytes))
         return std::nullopt;
     QByteArray shared = bytes;
     QBuffer buffer(&shared);
