@@ -194,15 +194,7 @@ int main(int argc, char **argv)
             slotCounts << std::clamp(s.toInt(), 1, 30);
     }
 
-    // A moving test pattern with sound, so the encodes cost what real
-    // footage costs.
-    fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=s=%1x%2:r=25:d=%3").arg(kW).arg(kH).arg(kSeconds),
-                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds), QStringLiteral("-c:v"),
-                         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                         QStringLiteral("aac"), QStringLiteral("-shortest"), mainVideo(root)});
+    makeSeriesMainVideo(mainVideo(root), kW, kH, kSeconds);
     // Photos of a camera's kind: detail and grain everywhere (a flat test
     // picture decodes several times faster than a photo), three different
     // ones of each size.

@@ -236,14 +236,7 @@ int main(int argc, char **argv)
 
     Inputs in;
     in.main = root + QStringLiteral("/media/main.mp4");
-    // A moving test pattern, so the encodes cost what real footage costs.
-    fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=s=%1x%2:r=25:d=%3").arg(kW).arg(kH).arg(kSeconds),
-                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds), QStringLiteral("-c:v"),
-                         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                         QStringLiteral("aac"), QStringLiteral("-shortest"), in.main});
+    makeSeriesMainVideo(in.main, kW, kH, kSeconds);
     for (int i = 0; i < kPictures; ++i) {
         const QString p = root + QStringLiteral("/media/pic%1.png").arg(i + 1);
         fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "support/media_fixtures.h"
 #include "platform/ui_services.h"
 #include "support/window_setup.h"
 
@@ -40,3 +41,16 @@ struct SeriesWindow
         w->ThreadsArg.clear();
     }
 };
+
+// A main video of width x height and `seconds` with sound at `path`: a
+// moving test pattern, so the encodes cost what real footage costs.
+inline void makeSeriesMainVideo(const QString &path, int width, int height, double seconds)
+{
+    fixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc2=s=%1x%2:r=25:d=%3").arg(width).arg(height).arg(seconds),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                         QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+}
