@@ -547,7 +547,9 @@ QString expectedReason(const Case &c, const QString &target, bool *exact)
         switch (c.fault) {
         case Fault::InputDeleted: return QStringLiteral("失败；文件不存在");
         case Fault::InputEmptied: return QStringLiteral("失败；空文件");
-        case Fault::InputCut:
+        // A PNG cut short ends inside a chunk that claims more than the
+        // bytes left: damaged, as the reader judges it before decoding.
+        case Fault::InputCut: return QStringLiteral("失败；图片文件已损坏");
         case Fault::InputRandom: return QStringLiteral("失败；无法读取图片");
         case Fault::ForegroundPipe: return QStringLiteral("失败；不是普通文件");
         case Fault::JpegOverCeiling:
@@ -970,6 +972,7 @@ TEST_P(SeriesFaults, EveryRowIsMadeOrSaysWhy)
 
     bool struck = false;
     bool armed = false;
+    std::unique_ptr<QTimer> refill;
     const auto strike = [&](int row, const QString &text) {
         if (struck || armed)
             return;
@@ -980,6 +983,14 @@ TEST_P(SeriesFaults, EveryRowIsMadeOrSaysWhy)
                 return;
             struck = true;
             disk->fillLeaving(workFills ? 512 * 1024 : 64 * 1024);
+            if (workFills) {
+                // A job that ends gives its work files' room back at once;
+                // under load the jobs still writing could then all find
+                // room again. The disk stays full as long as the batch runs.
+                refill = std::make_unique<QTimer>();
+                QObject::connect(refill.get(), &QTimer::timeout, w.get(), [disk] { disk->fillLeaving(512 * 1024); });
+                refill->start(5);
+            }
             break;
         case SeriesFault::PictureReplaced:
             if (row != 1 || text != QStringLiteral("临时文件清理中..."))
@@ -1023,6 +1034,7 @@ TEST_P(SeriesFaults, EveryRowIsMadeOrSaysWhy)
     for (int k = 0; k < 40; ++k)
         sui.ui.answers.push_back(MsgResult::Cancel);
     w->CmdDo_Click();
+    refill.reset();
     ASSERT_TRUE(struck);
 
     const QString reason = workFills                              ? QStringLiteral("工作目录空间已满")
