@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <optional>
@@ -127,7 +126,9 @@ QString shownPartFile(const QString &path, const QString &partFile, int frameWid
     if (pictureio::sameFile(path, partFile))
         return path;
     QFile::remove(partFile);
-    if (frameWidth < 1 || frameHeight < 1)
+    // A picture the reader refuses for its header goes on as it is, to be
+    // refused by the steps that read it, and meets no decoder here.
+    if (frameWidth < 1 || frameHeight < 1 || pictureio::headerRefusal(path) != pictureio::Refusal::None)
         return path;
     const QSize shown = shownSize(path);
     if (!shown.isValid() || (shown.width() <= frameWidth && shown.height() <= frameHeight))
@@ -138,16 +139,9 @@ QString shownPartFile(const QString &path, const QString &partFile, int frameWid
     // 8 bits a channel: every later step converts to that anyway, and
     // from there each pixel goes the same way it would from the whole.
     const QImage eight = part.convertToFormat(part.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(kQuickPngQuality);
-        if (eight.isNull() || !writer.write(eight))
-            return path;
-    }
-    if (pictureio::writeFileAtomically(partFile, png) != pictureio::WriteResult::Ok)
+    const QByteArray png =
+        eight.isNull() ? QByteArray() : pictureio::detail::encodeWithQt(eight, "png", kQuickPngQuality, -1);
+    if (png.isEmpty() || pictureio::writeFileAtomically(partFile, png) != pictureio::WriteResult::Ok)
         return path;
     return partFile;
 }
