@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include "app/fpub.h"
 #include "platform/process_registry.h"
@@ -30,6 +28,7 @@
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
 #include "support/private_home.h"
+#include "support/store_watch.h"
 #include "support/window_setup.h"
 
 #include "series_window.h"
@@ -72,45 +71,6 @@ void writeTool(const QString &path)
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 }
 
-// Counts the times a file is moved into the store's folder under the
-// store's name: each is one replacement of the store.
-class StoreWatch
-{
-public:
-    StoreWatch()
-    {
-        const QString store = settings::filePath();
-        QDir().mkpath(QFileInfo(store).absolutePath());
-        m_name = QFile::encodeName(QFileInfo(store).fileName());
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(store).absolutePath()).constData(), IN_MOVE);
-    }
-    ~StoreWatch() { ::close(m_fd); }
-    int replacements()
-    {
-        alignas(inotify_event) char buf[1 << 16];
-        while (true) {
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-                // Both halves of a move are watched: alone, the kernel merges
-                // the arrivals of one name into one event.
-                if ((e->mask & IN_MOVED_TO) && e->len > 0 && m_name == QByteArray(e->name))
-                    ++m_count;
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        return m_count;
-    }
-
-private:
-    int m_fd = -1;
-    int m_count = 0;
-    QByteArray m_name;
-};
-
 struct Reading
 {
     double ms = -1;
@@ -124,7 +84,7 @@ Reading press(FPub &w)
     QFile::remove(startedFile());
     QFile::remove(goFile());
     Reading r;
-    StoreWatch watch;
+    StoreWatch watch(settings::kApp);
     const qint64 t0 = realtimeNs();
     winsetup::actOnceDuring([&] { w.CmdDo_Click(); }, [] { return QFileInfo(startedFile()).size() > 0; },
                             [&] {

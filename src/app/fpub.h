@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "app/widgets.h"
+#include "platform/settings.h"
 #include "toolrun/tool_run_end.h"
 
 class QLockFile;
@@ -276,7 +277,7 @@ public:
     bool FetchVersionText(QByteArray &text);
     // Writes both lists into the resume files and the rows being worked on
     // into "DoFi"/"DoBi"; reads the files back into the lists.
-    // False when a list could not be written.
+    // False when a list or the rows could not be written.
     bool SaveResumeLists();
     void LoadResumeLists();
     // Set by start-up when the user chose not to run a second copy: the
@@ -292,8 +293,10 @@ public:
     // load true: restores the option snapshot from the settings store, key
     // by key in table order (each control's own handler runs as the value
     // changes; a stored value a control cannot take skips that key only);
-    // load false: saves it, "LOutDir" first.
+    // load false: saves it, in one write of the store.
     void LoadSaveParam(bool load);
+    // The option snapshot as the store keeps it, "LOutDir" first.
+    settings::Values OptionValues() const;
     // Keys of the option snapshot in restore order.
     static QStringList OptionKeys();
     // Puts every numeric box of the snapshot through its own rule (a number

@@ -139,25 +139,31 @@ bool FPub::isWorkFolder(const QString &path) const
     return !ca.isEmpty() && ca == cb;
 }
 
+settings::Values FPub::OptionValues() const
+{
+    // The output folder first: it is the value a user misses most.
+    settings::Values values{{QStringLiteral("LOutDir"), LOutDir->text()}};
+    for (const OptionKey &k : optionTable()) {
+        QWidget *w = k.control(const_cast<FPub &>(*this));
+        QString value;
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            value = QString::number(c->currentIndex());
+        else if (auto *c = qobject_cast<QCheckBox *>(w))
+            value = checkStateText(c);
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            value = e->text();
+        else
+            continue; // the label, above
+        values.append({QString::fromLatin1(k.key), value});
+    }
+    return values;
+}
+
 void FPub::LoadSaveParam(bool load)
 {
     const auto &table = optionTable();
     if (!load) {
-        // The output folder first: it is the value a user misses most.
-        settings::set(QStringLiteral("LOutDir"), LOutDir->text());
-        for (const OptionKey &k : table) {
-            QWidget *w = k.control(*this);
-            QString value;
-            if (auto *c = qobject_cast<QComboBox *>(w))
-                value = QString::number(c->currentIndex());
-            else if (auto *c = qobject_cast<QCheckBox *>(w))
-                value = checkStateText(c);
-            else if (auto *e = qobject_cast<QLineEdit *>(w))
-                value = e->text();
-            else
-                continue; // the label, written above
-            settings::set(QString::fromLatin1(k.key), value);
-        }
+        settings::setMany(OptionValues());
         return;
     }
 

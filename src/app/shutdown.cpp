@@ -17,9 +17,12 @@ bool FPub::SaveResumeLists()
     folders::makePath(temp);
     const bool fore = resume::save(MSFF, temp + u'/' + resume::kForeFile);
     const bool back = resume::save(MSFB, temp + u'/' + resume::kBackFile);
-    settings::set(QStringLiteral("DoFi"), QString::number(MSFF->row()));
-    settings::set(QStringLiteral("DoBi"), QString::number(MSFB->row()));
-    return fore && back;
+    // The rows to resume from are part of the lists: without them the new
+    // copy would start over from other rows.
+    const bool rows = settings::setMany({{QStringLiteral("DoFi"), QString::number(MSFF->row())},
+                                         {QStringLiteral("DoBi"), QString::number(MSFB->row())}})
+                          .ok();
+    return fore && back && rows;
 }
 
 bool FPub::Form_Unload()

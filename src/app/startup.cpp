@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "app/font_table.h"
+#include "app/media_lists_internal.h"
 #include "app/resume_lists.h"
 #include "app/single_instance.h"
 #include "imaging/picture_io.h"
@@ -419,4 +420,9 @@ void FPub::LoadResumeLists()
     LFor->setText(tagOf(LFor) + QString::number(MSFF->rows() - 1));
     load(MSFB, resume::kBackFile);
     LBack->setText(tagOf(LBack) + QString::number(MSFB->rows() - 1));
+    // The buttons stand as the lists now allow, as after any load: the
+    // resumed start may be refused, and the window must then be ready for
+    // the user's own start.
+    ApplyReadinessRule();
+    listsui::applyTilingStep(*this);
 }

@@ -182,6 +182,22 @@ void FPub::CmdDo_Click()
             return;
     }
 
+    // The stop value and the options go into the settings store together,
+    // before anything of the batch begins: the workers of job mode 8 stop
+    // at their first look when an earlier Stop's value stays, and a batch
+    // that cannot record its options would resume with others. A store
+    // that cannot be written stops the batch here, with its cause.
+    settings::Values startValues{{QStringLiteral("Abrt"), QStringLiteral("0")}};
+    startValues += OptionValues();
+    const settings::WriteResult stored = settings::setMany(startValues);
+    if (!stored.ok()) {
+        RebootMe = false;
+        msgBox(QStringLiteral("无法写入设置文件，批处理未开始！\n") + settings::filePath() +
+                   QStringLiteral("\n原因：") + settings::causeText(stored),
+               MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+
     // Set-up.
     for (FlexGrid *g : {MSFF, MSFB})
         for (int r = 1; r < g->rows(); ++r)
@@ -192,14 +208,12 @@ void FPub::CmdDo_Click()
     Frame2->setEnabled(false);
     StopRequested = false;
     CmbThreaads->setEnabled(false);
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
     const QDateTime runStart = QDateTime::currentDateTime();
     const QString outDir = LOutDir->text();
     CmdDo->setEnabled(false);
     CmdStop->setVisible(true);
     CmdStop->setEnabled(true);
     SSTab1->setEnabled(false);
-    LoadSaveParam(false);
     folders::makePath(outDir);
     BatchDoneCount = 0;
     BatchCaptionPrefix.clear();
@@ -289,10 +303,13 @@ void FPub::CmdStop_Click()
     CmdDo->setEnabled(true);
     SSTab1->setEnabled(true);
     Frame2->setEnabled(true);
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
     // Every child of the program goes: both tool names, the numbered copies
     // of the slots and the workers, each with what it started. Each end is
     // waited for, so no pause is needed between them; nothing that this
-    // program did not start is touched.
+    // program did not start is touched. They go before the stop value is
+    // written: a worker paused or stuck while it holds the store's lock
+    // would otherwise hold the stop itself (the write waits a little and
+    // gives up; the workers it was meant for are gone by then).
     procs::killEverything();
+    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
 }

@@ -7,6 +7,7 @@
 #include "app/fpub.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,11 @@ constexpr int kOpacityLimitMs = 6000;
 // How often the statuses of running workers are read while the window
 // waits for one of them to end.
 constexpr int kWatchMs = 500;
+// How long a worker's end waits for a store that cannot be read (a
+// passing error of the system) before its job is judged without its last
+// word.
+constexpr int kUnreadableStoreMs = 10000;
+const QString kStoreUnreadable = QStringLiteral("无法读取设置文件");
 const QString kCleaning = QStringLiteral("临时文件清理中...");
 
 int wholeCell(const QString &text, bool *ok)
@@ -74,6 +80,8 @@ struct Slot
     // the slot.
     std::shared_ptr<ToolRunEnd> end;
     bool open = false;
+    // Since when the store could not be read after the worker's end.
+    QElapsedTimer unreadable;
     bool running() const { return process && process->state() != QProcess::NotRunning; }
 };
 
@@ -134,6 +142,7 @@ public:
 
 private:
     bool anyRunning() const;
+    bool anyOpen() const;
     int firstFreeSlot() const;
     void refresh(int n);
     void refreshAll();
@@ -233,8 +242,19 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     s.row = i;
     s.output = outPath;
     s.semi = picturePath;
-    // Nothing of an earlier job or run may pass for this one's status.
-    settings::set(slotStatusKey(n), QString());
+    s.unreadable.invalidate();
+    // Nothing of an earlier job or run may pass for this one's status: a
+    // job whose slot cannot be cleared is not started.
+    const settings::WriteResult cleared = settings::set(slotStatusKey(n), QString());
+    if (!cleared.ok()) {
+        s.open = false;
+        w.MSFF->setTextMatrix(i, 6,
+                              failreason::withReason(kFailed, QStringLiteral("无法写入设置文件：") +
+                                                                  settings::causeText(cleared)));
+        dropJobFiles(n, s.semi, s.prepared);
+        noteFailure();
+        return;
+    }
     w.MSFF->setTextMatrix(i, 6, QString());
     WorkerLine line;
     line.slot = n;
@@ -377,6 +397,14 @@ bool SeriesRun::anyRunning() const
     return false;
 }
 
+bool SeriesRun::anyOpen() const
+{
+    for (int n = 1; n <= slotCount; ++n)
+        if (m_slots[size_t(n)].open && m_slots[size_t(n)].row > 0)
+            return true;
+    return false;
+}
+
 int SeriesRun::firstFreeSlot() const
 {
     for (int n = 1; n <= slotCount; ++n)
@@ -390,13 +418,24 @@ void SeriesRun::refresh(int n)
     Slot &s = m_slots[size_t(n)];
     if (s.row < 1 || !s.open)
         return;
-    const QString text = settings::get(slotStatusKey(n));
+    const settings::Lookup status = settings::lookup(slotStatusKey(n));
+    const QString text = status.readable ? status.value : QString();
     if (s.running()) {
         // A worker's last text can arrive before its process has ended: its
         // "Ok！" waits for the verdict on the output, below.
         if (!text.isEmpty() && !text.startsWith(QStringLiteral("Ok！")))
             w.MSFF->setTextMatrix(s.row, 6, text);
         return;
+    }
+    // The worker's last word may be its "Ok！": a read that failed gives no
+    // verdict, and the store is read again at the next look. One that
+    // stays unreadable has the job judged without it in the end; so does a
+    // stopped one, which the stop judges.
+    if (!status.readable && !w.StopRequested) {
+        if (!s.unreadable.isValid())
+            s.unreadable.start();
+        if (s.unreadable.elapsed() < kUnreadableStoreMs)
+            return;
     }
     // The worker has ended: its last text is its verdict, checked with its
     // exit and on the output itself; whatever a failed, stopped or killed
@@ -412,7 +451,7 @@ void SeriesRun::refresh(int n)
     const bool workerSaidWhy = !ok && failedText(text);
     QString why;
     if (!ok && !workerSaidWhy && !w.StopRequested) {
-        why = reasonNow(s.output, end.endReason());
+        why = reasonNow(s.output, status.readable ? end.endReason() : kStoreUnreadable);
         if (why.isEmpty())
             why = text.startsWith(QStringLiteral("Ok！")) ? kOutputInvalid : QStringLiteral("处理进程未报告结果");
     }
@@ -477,7 +516,7 @@ void SeriesRun::waitForFreeSlot()
 void SeriesRun::drain()
 {
     refreshAll();
-    while (anyRunning()) {
+    while (anyRunning() || anyOpen()) {
         waitForAnEnd();
         refreshAll();
     }
@@ -490,9 +529,12 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
     const int pictures = MSFF->rows() - 1;
     const int mains = MSFB->rows() - 1;
     SeriesRun run(*this, outDir, slotCount);
-    if (slotCount > 1)
+    if (slotCount > 1) {
+        settings::Values cleared;
         for (int n = 1; n <= kMostSlots; ++n)
-            settings::set(slotStatusKey(n), QString());
+            cleared.append({slotStatusKey(n), QString()});
+        settings::setMany(cleared);
+    }
 
     for (int j = 1; j <= mains; ++j) {
         CurBackRow = j;

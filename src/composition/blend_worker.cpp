@@ -22,6 +22,9 @@ using namespace blendseries;
 // is read: the store is one file that every worker and the program share.
 constexpr int kWriteEveryMs = 500;
 constexpr int kAbortEveryMs = 250;
+// How long the job's last status may wait for its turn on the store: the
+// window judges the job by it.
+constexpr int kLastWordMs = 30000;
 // The reason of a line that is no job (a TAB inside a path shifts every
 // field).
 const QString kBadLineReason = QStringLiteral("任务参数无效");
@@ -47,15 +50,31 @@ public:
         if (!m_clock.isValid() || m_clock.elapsed() >= kWriteEveryMs)
             flush();
     }
-    void flush()
+    // A text that could not be written stays pending for the next write.
+    settings::WriteResult flush()
     {
         if (m_pending.isNull())
-            return;
-        if (m_pending != m_written)
-            settings::set(m_key, m_pending, m_app);
+            return {};
+        if (m_pending != m_written) {
+            const settings::WriteResult r = settings::set(m_key, m_pending, m_app);
+            m_clock.restart();
+            if (!r.ok())
+                return r;
+        }
         m_written = m_pending;
         m_pending = QString();
         m_clock.restart();
+        return {};
+    }
+    // The last text: a store another process holds for a while (a slow
+    // disk under many workers) is waited for longer than a passing status
+    // is; every wait is one for the lock, never a spin.
+    void flushLast()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (flush().error == settings::WriteError::LockBusy && waited.elapsed() < kLastWordMs) {
+        }
     }
 
 private:
@@ -70,7 +89,11 @@ public:
     bool operator()()
     {
         if (!m_clock.isValid() || m_clock.elapsed() >= kAbortEveryMs) {
-            m_aborted = settings::get(QStringLiteral("Abrt"), QString(), m_app).trimmed() == QStringLiteral("1");
+            // A read that failed says nothing of the stop: the last value
+            // holds until the next look.
+            const settings::Lookup abort = settings::lookup(QStringLiteral("Abrt"), m_app);
+            if (abort.readable)
+                m_aborted = abort.value.trimmed() == QStringLiteral("1");
             m_clock.restart();
         }
         return m_aborted;
@@ -125,7 +148,7 @@ int runJob(const WorkerLine &line)
     // found here while the job's files still take their room: by the time
     // the program reads it they are gone.
     const JobEnd end = makeOutput(job, hooks);
-    status.flush();
+    status.flushLast();
     return end == JobEnd::Ok ? 0 : 1;
 }
 

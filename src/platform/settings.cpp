@@ -1,16 +1,22 @@
 #include "platform/settings.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +28,15 @@ namespace {
 // The store is read only when it is a regular file of a sane size (or not
 // there yet): a pipe in its place would hold every read for ever, a link to
 // a device would be read until memory runs out. Such a store is treated as
-// empty and never written through.
+// empty and never written through, and no write may make the store
+// itself that large: from then on nothing could be read or written.
 constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
+
+// A waiting writer is woken when the lock file is closed, which every
+// writer of this program does when it lets go (a killed one too). A holder
+// that unlocks without closing, or one on another machine of a network
+// home folder, wakes nobody: the lock is tried again this often as well.
+constexpr int kLockRecheckMs = 100;
 
 // A key as earlier builds, through QSettings, took one: no slash at either
 // end, none doubled.
@@ -62,12 +75,57 @@ private:
     int m_fd;
 };
 
+int openRetrying(const char *path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+qint64 monotonicMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+WriteResult failure(WriteError error, int systemError = 0)
+{
+    return {error, systemError};
+}
+
+// What a system error means for a write.
+WriteResult systemFailure(int e)
+{
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+        return failure(WriteError::DiskFull, e);
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return failure(WriteError::ReadOnly, e);
+    default:
+        return failure(WriteError::Failed, e);
+    }
+}
+
 // What a look at the store found. Its mode is the one a replacement takes.
 struct Contents
 {
-    enum State { Missing, Read, Unusable } state = Missing;
+    enum State {
+        Missing,
+        Read,
+        // A pipe, a device, a folder, a file too large to read.
+        NotAFile,
+        // The system refused to open or read it (`error`).
+        Failed,
+    } state = Missing;
     QByteArray text;
     mode_t mode = 0;
+    int error = 0;
 };
 
 // The store as it is on disk now. Writers replace it whole, so the file
@@ -77,19 +135,23 @@ struct Contents
 Contents readStore(const QByteArray &path)
 {
     Contents c;
-    // Not blocking: opening a pipe to read would wait for a writer.
-    int raw;
-    do
-        raw = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (raw < 0 && errno == EINTR);
-    const Fd fd(raw);
-    if (!fd.valid()) {
-        c.state = errno == ENOENT ? Contents::Missing : Contents::Unusable;
+    const auto failed = [&c](int e) {
+        c.state = Contents::Failed;
+        c.error = e;
         return c;
+    };
+    // Not blocking: opening a pipe to read would wait for a writer.
+    const Fd fd(openRetrying(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        if (errno == ENOENT)
+            return c;
+        return failed(errno);
     }
-    c.state = Contents::Unusable;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxStoreBytes)
+    if (::fstat(fd.get(), &st) != 0)
+        return failed(errno);
+    c.state = Contents::NotAFile;
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxStoreBytes)
         return c;
     c.mode = st.st_mode & 07777;
     // Read to the end rather than to the size: a hand edit may still be
@@ -106,7 +168,7 @@ Contents readStore(const QByteArray &path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return c;
+            return failed(errno);
         if (n == 0)
             break;
         got += n;
@@ -134,8 +196,12 @@ bool writeAll(int fd, const QByteArray &data)
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += n;
     }
     return true;
@@ -145,64 +211,121 @@ bool writeAll(int fd, const QByteArray &data)
 // the old file or the new one, never part of one, and after a crash the
 // store is one of the two, never empty. A new store gets the usual
 // permissions; a replaced one keeps its mode. Only the holder of the write
-// lock calls this, so the new file can have one fixed name: whatever is
-// found there was left by a writer that was killed, and goes.
-bool replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode)
+// lock calls this, so the new file can have one fixed name: a file found
+// there was left by a writer that was killed, and goes. Anything else in
+// that place (a folder) is not ours to remove.
+WriteResult replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode)
 {
     const QByteArray temp = target + ".new";
-    ::unlink(temp.constData());
-    int raw;
-    do // 0666: the umask takes off what it takes off any new file.
-        raw = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    while (raw < 0 && errno == EINTR);
+    if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
+        struct stat st {};
+        if (::lstat(temp.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return failure(WriteError::Blocked, EISDIR);
+        return systemFailure(errno);
+    }
+    // 0666: the umask takes off what it takes off any new file.
+    const int raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (raw < 0)
-        return false;
-    bool ok = true;
+        return systemFailure(errno);
+    int error = 0;
     {
         const Fd fd(raw);
-        if (keepMode)
-            ok = ::fchmod(fd.get(), *keepMode) == 0;
-        ok = ok && writeAll(fd.get(), text) && ::fdatasync(fd.get()) == 0;
+        if (keepMode && ::fchmod(fd.get(), *keepMode) != 0)
+            error = errno;
+        if (!error && !writeAll(fd.get(), text))
+            error = errno;
+        if (!error && ::fdatasync(fd.get()) != 0)
+            error = errno;
     }
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok)
+    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temp.constData());
-    return ok;
+        return systemFailure(error);
+    }
+    return {};
 }
 
 // The file a write replaces: the store itself, or the file a link in its
-// place leads to, so that the link stays.
-QByteArray replacedFile(const QByteArray &path)
+// place leads to, so that the link stays; also when that file is gone (a
+// link left dangling): the write makes it where the link points.
+std::optional<QByteArray> replacedFile(const QByteArray &path)
 {
-    char *real = ::realpath(path.constData(), nullptr);
-    if (!real)
-        return path;
-    const QByteArray resolved(real);
-    ::free(real);
-    return resolved;
+    if (char *real = ::realpath(path.constData(), nullptr)) {
+        const QByteArray resolved(real);
+        ::free(real);
+        return resolved;
+    }
+    QByteArray at = path;
+    // As many links in a row as the system itself follows.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0)
+            return errno == ENOENT ? std::optional<QByteArray>(at) : std::nullopt;
+        if (!S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return std::nullopt;
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target = at.left(at.lastIndexOf('/') + 1) + target;
+        at = target;
+    }
+    errno = ELOOP;
+    return std::nullopt;
 }
 
-// The writers' turn: an exclusive flock on a file beside the store, waited
-// for without polling. The file stays: removing it would let two writers
-// lock two different files of one name. While the lock is held the file
-// names its holder's process, as the lock files of earlier builds did, so
-// that whoever looks (a person, a test pausing a worker) can tell.
+// Makes the folder and those above it; 0 or the system's error.
+int makeFolder(const QByteArray &dir)
+{
+    struct stat st {};
+    if (::stat(dir.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash > 0)
+        if (const int e = makeFolder(dir.left(slash)))
+            return e;
+    if (::mkdir(dir.constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// The writers' turn: an exclusive flock on a file beside the store. The
+// file stays: removing it would let two writers lock two different files
+// of one name. While the lock is held the file names its holder's process,
+// as the lock files of earlier builds did, so that whoever looks (a person,
+// a test pausing a worker) can tell; it is empty for a moment after the
+// lock is taken and before it is let go, so the lock itself is what tells
+// whether it is held.
 class WriteLock
 {
 public:
-    explicit WriteLock(const QByteArray &path)
+    WriteLock(const QByteArray &path, int limitMs)
     {
-        do
-            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-        while (m_fd < 0 && errno == EINTR);
-        if (m_fd < 0)
+        m_fd = openRetrying(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (m_fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // Another user's lock file, or one on a read-only disk: a lock
+            // needs no more than a descriptor to read.
+            const int refused = errno;
+            m_fd = openRetrying(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (m_fd < 0) {
+                m_result = errno == ENOENT ? systemFailure(refused) : failure(WriteError::CannotLock, errno);
+                return;
+            }
+            m_named = false;
+        } else if (m_fd < 0) {
+            m_result = errno == ENOSPC || errno == EDQUOT ? systemFailure(errno)
+                                                          : failure(WriteError::CannotLock, errno);
             return;
-        int locked;
-        do
-            locked = ::flock(m_fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-        m_held = locked == 0;
-        if (m_held) {
+        }
+        if (!take(path, limitMs))
+            return;
+        m_held = true;
+        if (m_named) {
             // Only a name for onlookers: the lock holds without it.
             const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
             const bool named =
@@ -214,7 +337,7 @@ public:
     WriteLock &operator=(const WriteLock &) = delete;
     ~WriteLock()
     {
-        if (m_held) {
+        if (m_held && m_named) {
             const bool unnamed = ::ftruncate(m_fd, 0) == 0;
             Q_UNUSED(unnamed);
         }
@@ -222,43 +345,149 @@ public:
             ::close(m_fd); // lets go of the lock
     }
     bool held() const { return m_held; }
+    WriteResult result() const { return m_result; }
 
 private:
+    // Takes the lock when it is free, else waits for its holder to close
+    // the lock file, for `limitMs` at most.
+    bool take(const QByteArray &path, int limitMs)
+    {
+        if (tryLock())
+            return true;
+        if (!m_result.ok())
+            return false;
+        // Watched before the next try, so that a release between the two
+        // is not missed.
+        const Fd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (watch.valid())
+            ::inotify_add_watch(watch.get(), path.constData(), IN_CLOSE);
+        const qint64 deadline = monotonicMs() + limitMs;
+        while (true) {
+            if (tryLock())
+                return true;
+            if (!m_result.ok())
+                return false;
+            const qint64 left = deadline - monotonicMs();
+            if (left <= 0) {
+                m_result = failure(WriteError::LockBusy);
+                return false;
+            }
+            pollfd p{watch.get(), POLLIN, 0};
+            ::poll(&p, watch.valid() ? 1 : 0, int(std::min<qint64>(left, kLockRecheckMs)));
+            if (watch.valid()) {
+                alignas(inotify_event) char events[4096];
+                while (::read(watch.get(), events, sizeof events) > 0) {
+                }
+            }
+        }
+    }
+
+    // One attempt; false with no result set when another process holds it.
+    bool tryLock()
+    {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            m_result = failure(WriteError::CannotLock, errno);
+        return false;
+    }
+
     int m_fd = -1;
     bool m_held = false;
+    bool m_named = true;
+    WriteResult m_result;
 };
 
-// Sets (or with no value removes) one key. Writers take turns on a lock
-// beside the store and read it again under that lock, so a change made by
-// another process a moment ago is carried over, never written back over.
-void change(const QString &app, const QString &key, const std::optional<QString> &value)
+// Keys to set (with their values) or to remove (without), in one write.
+using Changes = QList<std::pair<QString, std::optional<QString>>>;
+
+// Writers take turns on a lock beside the store and read it again under
+// that lock, so a change made by another process a moment ago is carried
+// over, never written back over.
+WriteResult writeChanges(const QByteArray &path, const Changes &changes)
 {
-    const QString store = filePath(app);
-    if (!QDir().mkpath(QFileInfo(store).absolutePath()))
-        return;
-    const QByteArray path = QFile::encodeName(store);
-    const WriteLock lock(path + ".lock");
+    if (const int e = makeFolder(path.left(path.lastIndexOf('/'))))
+        return systemFailure(e);
+    const WriteLock lock(path + ".lock", kLockWaitMs);
     if (!lock.held())
-        return;
+        return lock.result();
 
     const Contents now = readStore(path);
-    if (now.state == Contents::Unusable)
-        return;
+    if (now.state == Contents::NotAFile)
+        return failure(WriteError::NotAFile);
+    // Written without what could not be read, the store would lose it.
+    if (now.state == Contents::Failed)
+        return failure(WriteError::Failed, now.error);
     QVariantMap map = parsed(now);
-    if (value) {
+    bool changed = false;
+    for (const auto &[key, value] : changes) {
+        if (!value) {
+            changed = map.remove(key) > 0 || changed;
+            continue;
+        }
+        const auto it = map.constFind(key);
+        if (it != map.constEnd() && it->typeId() == QMetaType::QString && it->toString() == *value)
+            continue;
         map.insert(key, *value);
-    } else if (map.remove(key) == 0) {
-        return;
+        changed = true;
     }
+    if (!changed)
+        return {};
+    const QByteArray text = settingsini::compose(map);
+    if (text.size() > kMaxStoreBytes)
+        return failure(WriteError::TooLarge);
+    const std::optional<QByteArray> target = replacedFile(path);
+    if (!target)
+        return systemFailure(errno);
     // A store made read-only by its owner stays as it is, as it always has.
-    const QByteArray target = replacedFile(path);
-    if (now.state == Contents::Read && ::access(target.constData(), W_OK) != 0)
-        return;
-    replaceFile(target, settingsini::compose(map),
-                now.state == Contents::Read ? std::optional<mode_t>(now.mode) : std::nullopt);
+    if (now.state == Contents::Read && ::access(target->constData(), W_OK) != 0)
+        return systemFailure(errno);
+    return replaceFile(*target, text, now.state == Contents::Read ? std::optional<mode_t>(now.mode) : std::nullopt);
+}
+
+WriteResult write(const QString &app, const Changes &changes)
+{
+    const QString store = filePath(app);
+    const WriteResult result = writeChanges(QFile::encodeName(store), changes);
+    if (!result.ok()) {
+        QStringList keys;
+        for (const auto &change : changes)
+            keys << change.first;
+        qWarning().noquote() << "settings: not written:" << keys.join(u',') << "in" << store << "-"
+                             << causeText(result)
+                             << (result.systemError ? QString::fromLocal8Bit(std::strerror(result.systemError))
+                                                    : QString());
+    }
+    return result;
 }
 
 } // namespace
+
+QString causeText(const WriteResult &result)
+{
+    switch (result.error) {
+    case WriteError::None:
+        return QString();
+    case WriteError::DiskFull:
+        return QStringLiteral("磁盘空间已满");
+    case WriteError::ReadOnly:
+        return QStringLiteral("文件或其所在的文件夹是只读的");
+    case WriteError::CannotLock:
+        return QStringLiteral("无法锁定（锁文件无法创建或加锁）");
+    case WriteError::LockBusy:
+        return QStringLiteral("被其他进程长时间锁定");
+    case WriteError::TooLarge:
+        return QStringLiteral("写入后将超过64MB的上限");
+    case WriteError::NotAFile:
+        return QStringLiteral("不是普通文件，或超过64MB");
+    case WriteError::Blocked:
+        return QStringLiteral("其旁边的临时文件位置被文件夹占用");
+    case WriteError::Failed:
+        break;
+    }
+    return result.systemError ? QStringLiteral("系统错误：") + QString::fromLocal8Bit(std::strerror(result.systemError))
+                              : QStringLiteral("未知错误");
+}
 
 QString filePath(const QString &app)
 {
@@ -268,25 +497,46 @@ QString filePath(const QString &app)
     return base + u'/' + app + u'/' + app + QStringLiteral(".ini");
 }
 
-QString get(const QString &key, const QString &defaultValue, const QString &app, const QString &section)
+Lookup lookup(const QString &key, const QString &app, const QString &section)
 {
-    const QVariant v = parsed(readStore(QFile::encodeName(filePath(app)))).value(fullKey(section, key));
-    return v.isValid() ? v.toString() : defaultValue;
+    const Contents c = readStore(QFile::encodeName(filePath(app)));
+    Lookup l;
+    l.readable = c.state == Contents::Read || c.state == Contents::Missing;
+    if (!l.readable)
+        return l;
+    const QVariant v = parsed(c).value(fullKey(section, key));
+    l.found = v.isValid();
+    l.value = v.toString();
+    return l;
 }
 
-void set(const QString &key, const QString &value, const QString &app, const QString &section)
+QString get(const QString &key, const QString &defaultValue, const QString &app, const QString &section)
 {
-    change(app, fullKey(section, key), value);
+    const Lookup l = lookup(key, app, section);
+    return l.found ? l.value : defaultValue;
 }
 
 bool contains(const QString &key, const QString &app, const QString &section)
 {
-    return parsed(readStore(QFile::encodeName(filePath(app)))).contains(fullKey(section, key));
+    return lookup(key, app, section).found;
 }
 
-void remove(const QString &key, const QString &app, const QString &section)
+WriteResult setMany(const Values &values, const QString &app, const QString &section)
 {
-    change(app, fullKey(section, key), std::nullopt);
+    Changes changes;
+    for (const auto &[key, value] : values)
+        changes.append({fullKey(section, key), value});
+    return write(app, changes);
+}
+
+WriteResult set(const QString &key, const QString &value, const QString &app, const QString &section)
+{
+    return write(app, {{fullKey(section, key), value}});
+}
+
+WriteResult remove(const QString &key, const QString &app, const QString &section)
+{
+    return write(app, {{fullKey(section, key), std::nullopt}});
 }
 
 } // namespace settings

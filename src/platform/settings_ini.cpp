@@ -368,7 +368,10 @@ void escapeText(const QString &text, QByteArray &out)
             out += char(c);
             break;
         default:
-            if (c <= 0x1F) {
+            // U+FEFF as it stands would be taken for a byte-order mark and
+            // dropped, here and by QSettings, at a value's start and after
+            // an escape: as a code it reads back in both.
+            if (c <= 0x1F || c == 0xFEFF) {
                 out += "\\x" + QByteArray::number(uint(c), 16);
                 codeBefore = true;
             } else {

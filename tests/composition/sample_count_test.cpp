@@ -206,6 +206,62 @@ TEST_F(TilingSources, AResumedBatchOfListsThatCannotGiveAnOutputSaysWhyAsTheButt
     EXPECT_FALSE(again.CmdStop->isVisible());
 }
 
+TEST_F(TilingSources, AfterARefusedResumedStartTheWindowIsReadyForTheUsersOwnStart)
+{
+    // The copy started after the hourly restart, in job mode 6 with four
+    // clips drawn at random without reuse, cannot give its outputs and
+    // says so. The window is then as a batch's end leaves it: the user
+    // changes the options (one row of four, in list order, joined), and
+    // the start button is there to press and makes the join.
+    const QString dir = fixtures::freshDir(QStringLiteral("resumed-refused"));
+    mode(6);
+    const char *colours[] = {"red", "green", "blue", "yellow"};
+    for (int i = 0; i < 4; ++i) {
+        const QString p = dir + QStringLiteral("/c%1.mp4").arg(i);
+        ASSERT_TRUE(fixtures::makeClip(p, 160, 120, 1, QString::fromLatin1(colours[i]), 300 + 200 * i));
+        add(p, 160, 120, 1);
+    }
+    w->LoadSaveParam(false);
+    ASSERT_TRUE(w->SaveResumeLists());
+
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Cancel};
+    FPub again;
+    again.StartArgument = QStringLiteral("1");
+    again.Form_Load();
+    ASSERT_EQ(again.CmbMatch->currentIndex(), 6);
+    ASSERT_EQ(again.MSFF->rows() - 1, 4);
+    ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(u8("文件列表过少，无法生成足够多的不可复用的样本！")))
+        << sui.ui.messages[0].text.toStdString();
+    EXPECT_FALSE(again.RebootMe);
+    EXPECT_FALSE(again.CmdStop->isVisible());
+    EXPECT_TRUE(again.CmdDo->isEnabled());
+    EXPECT_TRUE(again.CmdPre->isEnabled());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+    pick(again.CmbRows, 0);
+    pick(again.CmbCols, 3);
+    again.ChOrder->setChecked(true);
+    again.ChConcat->setChecked(true);
+    {
+        const QSignalBlocker block(again.CmbSize);
+        again.CmbSize->setCurrentIndex(0);
+    }
+    FPub::SetComboText(again.CmbOutSize, QStringLiteral("160x120"));
+    again.CmbOutSize_Validate();
+    ASSERT_TRUE(again.CmdDo->isEnabled());
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Cancel};
+    again.CmdDo_Click();
+    EXPECT_EQ(again.BatchOutputCount, 1) << sui.ui.texts().join(u'|').toStdString();
+    const QStringList made = QDir(out).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    const QString o = out + u'/' + made[0];
+    EXPECT_EQ(fixtures::probeWidth(o), 160);
+    EXPECT_NEAR(fixtures::probeDuration(o), 4, 0.3);
+}
+
 TEST_F(TilingSources, ARandomBatchAfterAnEmptyGroupCountMakesOneOutput)
 {
     // Three pictures and 2 x 2 cells in list order give a group count of 0;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -18,6 +19,12 @@
 #include <QTimer>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -102,12 +109,16 @@ bool pauseOutsideTheStore(qint64 pid)
     QDeadlineTimer limit(5000);
     while (!paused() && !limit.hasExpired())
         QThread::usleep(200);
-    QFile lock(settings::filePath() + QStringLiteral(".lock"));
-    if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+    // The lock itself tells, not the holder's name in its file: that is
+    // empty for a moment after the lock is taken and before it is let go.
+    const int fd = ::open(QFile::encodeName(settings::filePath() + QStringLiteral(".lock")).constData(),
+                          O_RDONLY | O_CLOEXEC);
+    const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!free)
         ::kill(pid_t(pid), SIGCONT);
-        return false;
-    }
-    return true;
+    return free;
 }
 
 class BlendSeriesBatch : public PairBatchTest
@@ -385,6 +396,114 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
         stoppedRows += w->MSFF->textMatrix(i, 6) == blendseries::kStopped;
     EXPECT_GE(stoppedRows, 1);
     EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+}
+
+TEST_F(BlendSeriesBatch, StopEndsEveryWorkerWhileAnotherProcessHoldsTheStore)
+{
+    // Another process holds the settings store's lock (a worker paused by
+    // its user, or one stuck flushing to a stalled disk) as Stop is
+    // pressed with four slots running: every worker and its tool still
+    // end, while the lock is held, and the window goes on.
+    setSlots(4);
+    addMain(mainBlue());
+    for (const Media *p : {&picRed(), &picYellow(), &picWhite(), &picRed()})
+        addPicture(*p);
+    const QByteArray lock = QFile::encodeName(settings::filePath() + QStringLiteral(".lock"));
+    pid_t holder = -1;
+    int go = -1;
+    bool heldThroughStop = false, noneLeft = false;
+    QStringList runningAfterStop;
+    const bool stopped = winsetup::actOnceDuring(
+        [&] { w->CmdDo_Click(); },
+        [] {
+            int running = 0;
+            for (int n = 1; n <= 4; ++n)
+                running += procs::isRunning(blendseries::workerImageName(n));
+            return running >= 2;
+        },
+        [&] {
+            int ready[2], release[2];
+            if (::pipe(ready) != 0 || ::pipe(release) != 0)
+                return;
+            holder = ::fork();
+            if (holder == 0) {
+                ::close(ready[0]);
+                ::close(release[1]);
+                const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0666);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "h", 1) != 1)
+                    ::_exit(2);
+                // Held until the test lets go, or until it is clear that the
+                // stop waited for it.
+                pollfd told{release[0], POLLIN, 0};
+                ::_exit(::poll(&told, 1, 20000) == 1 ? 0 : 3);
+            }
+            ::close(ready[1]);
+            ::close(release[0]);
+            go = release[1];
+            char b = 0;
+            if (holder < 0 || ::read(ready[0], &b, 1) != 1)
+                return;
+            ::close(ready[0]);
+            sui.ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+            w->CmdStop_Click();
+            runningAfterStop = procs::runningNames();
+            noneLeft = noneLeftWith(work);
+            heldThroughStop = ::waitpid(holder, nullptr, WNOHANG) == 0;
+        });
+    if (go >= 0)
+        ::close(go);
+    int status = 0;
+    if (holder > 0)
+        ::waitpid(holder, &status, 0);
+    ASSERT_TRUE(stopped);
+    ASSERT_GT(holder, 0);
+    EXPECT_TRUE(heldThroughStop);
+    EXPECT_TRUE(runningAfterStop.isEmpty()) << runningAfterStop.join(u' ').toStdString();
+    EXPECT_TRUE(noneLeft);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+    expectOnlyOkOutputs(1);
+}
+
+TEST_F(BlendSeriesBatch, AWorkersOkIsTakenWhenTheStoreCouldNotBeReadAtItsEnd)
+{
+    // Just as the worker ends, the window cannot open any file for a
+    // moment (no descriptor left): the read of its last word fails. That
+    // is no word at all, and the store is read again; the job is not
+    // failed, and its output is not deleted.
+    setSlots(2);
+    addMain(mainBlue());
+    addPicture(picRed());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool blocked = false;
+    QTimer poll;
+    QPointer<QProcess> watched;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QList<QProcess *> workers = procs::running(blendseries::workerImageName(1));
+        if (watched || workers.isEmpty())
+            return;
+        watched = workers.first();
+        QObject::connect(watched, &QProcess::finished, w.get(), [&] {
+            // The lowest free descriptor becomes the limit: nothing opens
+            // until it is put back.
+            const int lowest = ::open("/dev/null", O_RDONLY);
+            if (lowest < 0)
+                return;
+            ::close(lowest);
+            rlimit none = saved;
+            none.rlim_cur = rlim_t(lowest);
+            blocked = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+            QTimer::singleShot(300, w.get(), [&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        });
+    });
+    poll.start(5);
+    w->CmdDo_Click();
+    poll.stop();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(blocked);
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    expectOutput(1, 1, mainBlue(), picRed());
 }
 
 TEST_F(BlendSeriesBatch, StopDuringTheExtractionLeavesNoOkOrProgressText)

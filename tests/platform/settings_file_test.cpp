@@ -10,12 +10,18 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/settings_ini.h"
+#include "support/small_disk.h"
+#include "support/store_watch.h"
 
 namespace {
 
@@ -374,4 +380,251 @@ TEST(SettingsFile, AWriteKeepsTheStoresModeAndTheLinkToIt)
     // Nothing but the store and its lock is left beside it.
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QFileInfo(path).fileName() + QStringLiteral(".lock")});
+}
+
+TEST(SettingsFile, AByteOrderMarkInAValueIsKept)
+{
+    // U+FEFF is a character like any other inside a value: at its start,
+    // after an escape and after a line break it reads back as written,
+    // here and in QSettings' own reader (both drop the raw bytes of one
+    // there as a byte-order mark).
+    const QChar mark(0xFEFF);
+    const QString values[] = {
+        QString(mark),
+        mark + QStringLiteral("视频"),
+        QStringLiteral("a\\") + mark + u'b',
+        QStringLiteral("a\n") + mark + u'b',
+        QStringLiteral("\t") + mark,
+        QStringLiteral("x") + mark + mark,
+    };
+    int n = 0;
+    for (const QString &value : values) {
+        SCOPED_TRACE(n);
+        const QString app = freshApp("mark", n++);
+        ASSERT_TRUE(settings::set(QStringLiteral("Thrs1"), value, app).ok());
+        EXPECT_EQ(settings::get(QStringLiteral("Thrs1"), QString(), app), value);
+        EXPECT_EQ(iniReaderValue(app, QStringLiteral("Default/Thrs1")).toString(), value);
+    }
+    // Written by hand, the mark's bytes right after the "=" and after an
+    // escape read as QSettings reads them.
+    const QString app = freshApp("mark", n);
+    writeStore(app, "[Default]\nThrs1=\xEF\xBB\xBFok\nThrs2=\\\\\xEF\xBB\xBF\nThrs3=a\xEF\xBB\xBF\n");
+    for (const char *key : {"Thrs1", "Thrs2", "Thrs3"})
+        EXPECT_EQ(settings::get(QLatin1String(key), QString(), app),
+                  iniReaderValue(app, QStringLiteral("Default/") + QLatin1String(key)).toString())
+            << key;
+}
+
+TEST(SettingsFile, SeveralKeysGoInOneReplacementAndUnchangedValuesInNone)
+{
+    const QString app = freshApp("together", 0);
+    settings::Values values;
+    for (int i = 0; i < 27; ++i)
+        values.append({QStringLiteral("Option%1").arg(i), QString::number(i * 3)});
+    StoreWatch watch(app);
+    ASSERT_TRUE(settings::setMany(values, app).ok());
+    EXPECT_EQ(watch.replacements(), 1);
+    for (const auto &[key, value] : values)
+        EXPECT_EQ(settings::get(key, QString(), app), value);
+
+    // Values as they stand already, and a key that is not there to go.
+    ASSERT_TRUE(settings::setMany(values, app).ok());
+    ASSERT_TRUE(settings::set(QStringLiteral("Option3"), QStringLiteral("9"), app).ok());
+    ASSERT_TRUE(settings::remove(QStringLiteral("Missing"), app).ok());
+    EXPECT_EQ(watch.replacements(), 1);
+
+    // One changed value among them is one replacement; an empty text is a
+    // value too, and so is its change.
+    values[5].second = QStringLiteral("changed");
+    values[6].second = QString();
+    ASSERT_TRUE(settings::setMany(values, app).ok());
+    EXPECT_EQ(watch.replacements(), 2);
+    EXPECT_EQ(settings::get(QStringLiteral("Option5"), QString(), app), QStringLiteral("changed"));
+    EXPECT_TRUE(settings::contains(QStringLiteral("Option6"), app));
+    EXPECT_EQ(settings::get(QStringLiteral("Option6"), QStringLiteral("<missing>"), app), QString());
+}
+
+TEST(SettingsFile, AWriteThatWouldMakeTheStoreUnreadableIsRefused)
+{
+    // The reader takes a store of up to 64 MB; a write beyond that would
+    // make every key read as missing and every later write be refused.
+    const QString app = freshApp("huge-value", 0);
+    ASSERT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("0"), app).ok());
+    const QByteArray before = storeText(app);
+    const settings::WriteResult r =
+        settings::set(QStringLiteral("Thrs1"), QString(64 * 1024 * 1024, u'x'), app);
+    EXPECT_EQ(r.error, settings::WriteError::TooLarge);
+    EXPECT_EQ(storeText(app), before);
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), QStringLiteral("0"));
+    EXPECT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app).ok());
+    EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), QStringLiteral("1"));
+}
+
+TEST(SettingsFile, EveryWriteThatFailsSaysWhyAndLeavesTheStoreAsItWas)
+{
+    enum class Fault { FullDisk, ReadOnlyDisk, FolderAtLock, FolderAtNew, FolderAsStore };
+    struct Case
+    {
+        const char *what;
+        Fault fault;
+        settings::WriteError error;
+    };
+    const Case cases[] = {
+        {"a full disk", Fault::FullDisk, settings::WriteError::DiskFull},
+        {"a read-only disk", Fault::ReadOnlyDisk, settings::WriteError::ReadOnly},
+        {"a folder in the lock's place", Fault::FolderAtLock, settings::WriteError::CannotLock},
+        {"a folder where the new store is written", Fault::FolderAtNew, settings::WriteError::Blocked},
+        {"a folder in the store's place", Fault::FolderAsStore, settings::WriteError::NotAFile},
+    };
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool onSmallDisk = c.fault == Fault::FullDisk || c.fault == Fault::ReadOnlyDisk;
+        const QString diskDir = folders::tempDir() + QStringLiteral("/small-config-%1").arg(n);
+        std::unique_ptr<SmallDisk> disk;
+        if (onSmallDisk) {
+            disk = std::make_unique<SmallDisk>(diskDir, 256 * 1024);
+            if (!disk->mounted()) {
+                std::printf("skipped (%s): no right to mount a small disk\n", c.what);
+                continue;
+            }
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(diskDir));
+        }
+        const QString app = freshApp("faults", n++);
+        const QString path = settings::filePath(app);
+        if (c.fault == Fault::FolderAsStore) {
+            QDir(path).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            ASSERT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("0"), app).ok());
+        }
+        switch (c.fault) {
+        case Fault::FullDisk: {
+            ASSERT_TRUE(disk->fillLeaving(0));
+            // Whatever the filler left, down to the last block.
+            QFile rest(diskDir + QStringLiteral("/rest"));
+            ASSERT_TRUE(rest.open(QIODevice::WriteOnly));
+            while (rest.write(QByteArray(4096, '\0')) > 0 && rest.flush()) {
+            }
+            break;
+        }
+        case Fault::ReadOnlyDisk:
+            ASSERT_TRUE(disk->makeReadOnly());
+            break;
+        case Fault::FolderAtLock:
+            QFile::remove(path + QStringLiteral(".lock"));
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
+            break;
+        case Fault::FolderAtNew:
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".new/inside")));
+            break;
+        case Fault::FolderAsStore:
+            break;
+        }
+        const QByteArray before = storeText(app);
+        const settings::WriteResult r = settings::setMany(
+            {{QStringLiteral("Abrt"), QStringLiteral("1")}, {QStringLiteral("LOutDir"), QStringLiteral("/x")}}, app);
+        EXPECT_EQ(r.error, c.error) << settings::causeText(r).toStdString();
+        EXPECT_FALSE(settings::causeText(r).isEmpty());
+        EXPECT_EQ(storeText(app), before);
+        EXPECT_FALSE(settings::contains(QStringLiteral("LOutDir"), app));
+        EXPECT_EQ(settings::set(QStringLiteral("Abrt"), QStringLiteral("2"), app).error, c.error);
+        // What the writes found in their way is left as it was.
+        if (c.fault == Fault::FolderAtNew)
+            EXPECT_TRUE(QFileInfo(path + QStringLiteral(".new/inside")).isDir());
+        if (c.fault == Fault::FolderAtLock)
+            EXPECT_TRUE(QFileInfo(path + QStringLiteral(".lock")).isDir());
+        disk.reset();
+        qputenv("XDG_CONFIG_HOME", home);
+        QDir(path + QStringLiteral(".new")).removeRecursively();
+        QDir(path + QStringLiteral(".lock")).removeRecursively();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+}
+
+TEST(SettingsFile, AReadThatFailsIsNoMissingKey)
+{
+    // A passing error of the system (no descriptor left) or a store that
+    // is no file tells nothing of a key: the caller that decides from it
+    // must know that it does not know.
+    const QString app = freshApp("unreadable", 0);
+    ASSERT_TRUE(settings::set(QStringLiteral("Thrs1"), QStringLiteral("Ok！"), app).ok());
+    settings::Lookup l = settings::lookup(QStringLiteral("Thrs1"), app);
+    EXPECT_TRUE(l.readable);
+    EXPECT_TRUE(l.found);
+    EXPECT_EQ(l.value, QStringLiteral("Ok！"));
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        // The lowest free descriptor becomes the limit: no file opens.
+        const int lowest = ::open("/dev/null", O_RDONLY);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit none = saved;
+        none.rlim_cur = rlim_t(lowest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        l = settings::lookup(QStringLiteral("Thrs1"), app);
+        const QString got = settings::get(QStringLiteral("Thrs1"), QStringLiteral("<default>"), app);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_FALSE(l.readable);
+        EXPECT_FALSE(l.found);
+        EXPECT_EQ(got, QStringLiteral("<default>"));
+    }
+    EXPECT_TRUE(settings::lookup(QStringLiteral("Thrs1"), app).readable);
+
+    const QString path = settings::filePath(app);
+    QFile::remove(path);
+    l = settings::lookup(QStringLiteral("Thrs1"), app);
+    EXPECT_TRUE(l.readable); // a store not yet made holds no key
+    EXPECT_FALSE(l.found);
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_FALSE(settings::lookup(QStringLiteral("Thrs1"), app).readable);
+    QDir(path).removeRecursively();
+}
+
+TEST(SettingsFile, ADanglingLinkInTheStoresPlaceGetsTheFileItLeadsTo)
+{
+    // The store kept elsewhere behind a link whose file is gone (a cleaned
+    // folder, a fresh machine with the user's links): the write makes that
+    // file and the link stays.
+    const QString elsewhere = folders::tempDir() + QStringLiteral("/linked-store-folder");
+    QDir(elsewhere).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    struct Case
+    {
+        const char *what;
+        QByteArray link;    // what the store's link holds
+        QByteArray between; // a second link on the way, when not empty
+        QString file;       // the file that must be made
+    };
+    const QByteArray far = QFile::encodeName(elsewhere);
+    const Case cases[] = {
+        {"a full path", far + "/a.ini", {}, elsewhere + QStringLiteral("/a.ini")},
+        {"a path from the link's folder", "b.ini", {}, QString()},
+        {"a link to a link", far + "/hop", far + "/c.ini", elsewhere + QStringLiteral("/c.ini")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = freshApp("dangling", n++);
+        const QString path = settings::filePath(app);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QString file = c.file.isEmpty() ? QFileInfo(path).absolutePath() + QStringLiteral("/b.ini") : c.file;
+        QFile::remove(file);
+        ASSERT_EQ(::symlink(c.link.constData(), QFile::encodeName(path).constData()), 0);
+        if (!c.between.isEmpty()) {
+            ::unlink(c.link.constData());
+            ASSERT_EQ(::symlink(c.between.constData(), c.link.constData()), 0);
+        }
+        ASSERT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app).ok());
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), QStringLiteral("1"));
+        QFile::remove(path);
+        QFile::remove(file);
+    }
+    QDir(elsewhere).removeRecursively();
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,4 +267,117 @@ TEST(SettingsSharing, EveryWritersLastWordIsReadAndKept)
             EXPECT_EQ(onDisk(app, QStringLiteral("Option%1").arg(i)), QString::number(i * 7));
         QFile::remove(settings::filePath(app));
     }
+}
+
+TEST(SettingsSharing, AWriteWaitsForAnotherProcesssLockOnlyAWhileAndSaysSo)
+{
+    // Another process holds the store's lock: a worker paused by its user,
+    // or one stuck flushing to a stalled disk. A write waits for it a
+    // little and then gives up and says so, leaving the store as it was;
+    // a lock let go within that while is taken, whether its holder closed
+    // the lock file or only unlocked it. A lock needs no more than a
+    // descriptor opened to read.
+    enum class Release { Never, Close, Unlock };
+    struct Case
+    {
+        const char *what;
+        bool readOnly;
+        Release release;
+    };
+    const Case cases[] = {
+        {"held on", false, Release::Never},
+        {"held on through a descriptor to read", true, Release::Never},
+        {"let go by closing the lock file", false, Release::Close},
+        {"let go by unlocking it", true, Release::Unlock},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = freshApp(QStringLiteral("HeldLock%1").arg(n++));
+        ASSERT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("0"), app).ok());
+        const QByteArray before = storeText(app);
+        const QByteArray lockPath = QFile::encodeName(settings::filePath(app) + QStringLiteral(".lock"));
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t holder = forkChild([&] {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const int fd = ::open(lockPath.constData(), c.readOnly ? O_RDONLY : O_RDWR);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                return 2;
+            if (::write(ready[1], "h", 1) != 1)
+                return 2;
+            if (c.release == Release::Never) {
+                // Held until the test lets go, or until it is clear the
+                // write never gave up.
+                pollfd told{go[0], POLLIN, 0};
+                return ::poll(&told, 1, 20000) == 1 ? 0 : 3;
+            }
+            ::usleep(300 * 1000);
+            if (c.release == Release::Close)
+                ::close(fd);
+            else
+                ::flock(fd, LOCK_UN);
+            char b;
+            return ::read(go[0], &b, 1) >= 0 ? 0 : 2;
+        });
+        ASSERT_GT(holder, 0);
+        ::close(ready[1]);
+        ::close(go[0]);
+        char b = 0;
+        ASSERT_EQ(::read(ready[0], &b, 1), 1);
+        ::close(ready[0]);
+
+        const settings::WriteResult r = settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app);
+        if (c.release == Release::Never) {
+            EXPECT_EQ(r.error, settings::WriteError::LockBusy);
+            EXPECT_FALSE(settings::causeText(r).isEmpty());
+            // The write gave up while the lock was still held.
+            EXPECT_EQ(::waitpid(holder, nullptr, WNOHANG), 0);
+            EXPECT_EQ(storeText(app), before);
+            EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), QStringLiteral("0"));
+        } else {
+            EXPECT_TRUE(r.ok()) << settings::causeText(r).toStdString();
+            EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), QStringLiteral("1"));
+        }
+        ::close(go[1]);
+        EXPECT_TRUE(endedWell(holder));
+        EXPECT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("2"), app).ok());
+        QFile::remove(settings::filePath(app));
+    }
+}
+
+TEST(SettingsSharing, ALockFileOfAnotherUserStillLetsTheStoreBeWritten)
+{
+    // The lock file was left by another user (the superuser's run, say),
+    // readable but not writable: the lock is taken through a descriptor
+    // to read, and the store is written.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    QTemporaryDir shared(QStringLiteral("/tmp/tandemix-shared-store-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray home = QFile::encodeName(shared.path());
+    const QByteArray folder = home + "/Shared";
+    ASSERT_EQ(::chmod(home.constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    const QByteArray lock = folder + "/Shared.ini.lock";
+    const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(lock.constData(), 0644), 0);
+
+    const pid_t other = forkChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        qputenv("XDG_CONFIG_HOME", home);
+        if (!settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), QStringLiteral("Shared")).ok())
+            return 3;
+        return settings::get(QStringLiteral("Abrt"), QString(), QStringLiteral("Shared")) == QStringLiteral("1")
+                   ? 0
+                   : 4;
+    });
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(endedWell(other));
 }
