@@ -75,13 +75,32 @@ void endProcess(QProcess *p, int graceMs)
         ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
-// Asks all of them first, so they wind down together, then ends each.
+// Asks all of them first, so they wind down together, and gives them one
+// grace together: thirty workers that cannot wind down (paused, say) would
+// otherwise hold the window for a grace each before they are killed.
 int endAll(const QList<QProcess *> &list, int graceMs)
 {
-    for (QProcess *p : list)
+    QList<std::pair<QPointer<QProcess>, qint64>> ending;
+    for (QProcess *p : list) {
+        ending.append({p, p->processId()});
         signalGroup(p, SIGTERM);
-    for (QProcess *p : list)
-        endProcess(p, graceMs);
+    }
+    const auto waitAll = [&ending](int ms) {
+        const QDeadlineTimer deadline(ms);
+        for (const auto &[p, pid] : ending)
+            if (alive(p))
+                p->waitForFinished(int(qMax<qint64>(0, deadline.remainingTime())));
+    };
+    waitAll(graceMs);
+    for (const auto &[p, pid] : ending)
+        if (alive(p))
+            signalGroup(p, SIGKILL);
+    waitAll(2000);
+    // Whatever they started and left behind in their groups (a process
+    // that ignores the polite request) must not outlive them.
+    for (const auto &[p, pid] : ending)
+        if (pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
     return int(list.size());
 }
 
