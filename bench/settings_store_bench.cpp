@@ -3,7 +3,8 @@
 // write locks, reads, replaces the file and flushes it to the disk. Workers
 // write their status twice a second and the window reads every slot's
 // status several times a second, so both must stay well under a
-// millisecond of processor time (a write's flush waits on the disk).
+// millisecond of processor time (a write's flush waits on the disk). A
+// batch start writes its 28 values in one write.
 //
 //   ./build/settings_store_bench [--benchmark_min_time=1]
 //
@@ -60,10 +61,26 @@ void Write(benchmark::State &state)
     }
 }
 
+// What a batch start writes: the stop value, the output folder and the
+// 26 options, all changed, in one write.
+void WriteStart(benchmark::State &state)
+{
+    fillStore(int(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        settings::Values values{{QStringLiteral("Abrt"), QString::number(++round % 2)},
+                                {QStringLiteral("LOutDir"), QStringLiteral("/home/user/视频/输出%1").arg(round)}};
+        for (int i = 0; i < 26; ++i)
+            values.append({QStringLiteral("Option%1").arg(i), QString::number((i + round) % 1000)});
+        settings::setMany(values, kApp);
+    }
+}
+
 } // namespace
 
 BENCHMARK(Read)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Write)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WriteStart)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
