@@ -275,30 +275,34 @@ TEST(ShownPart, JudgesTheWholeStreamAsTheReaderDoes)
         {
             const char *name;
             QByteArray bytes;
+            // What the reader makes of it in a file of one scan.
+            bool refused;
         };
         const Damage damages[] = {
-            {"a second frame header", frameHeader},
-            {"a lossless frame header", lossless},
-            {"a Huffman table segment of length 1", QByteArray("\xFF\xC4\x00\x01", 4)},
-            {"a second start of image", QByteArray("\xFF\xD8", 2)},
-            {"a Huffman table of 4080 codes", QByteArray("\xFF\xC4\x00\x13\x00", 5) + QByteArray(16, char(0xFF))},
-            {"an unknown marker", QByteArray("\xFF\xF0\x00\x04\x00\x00", 6)},
-            {"a second scan", segmentOf(jpeg, 0xDA)},
-            {"a quantisation table numbered 5", QByteArray("\xFF\xDB\x00\x43\x05", 5) + QByteArray(64, '\x01')},
-            {"a comment", QByteArray("\xFF\xFE\x00\x05hey", 7)},
+            {"a second frame header", frameHeader, true},
+            {"a lossless frame header", lossless, true},
+            {"a Huffman table segment of length 1", QByteArray("\xFF\xC4\x00\x01", 4), true},
+            {"a second start of image", QByteArray("\xFF\xD8", 2), true},
+            {"a Huffman table of 4080 codes", QByteArray("\xFF\xC4\x00\x13\x00", 5) + QByteArray(16, char(0xFF)),
+             true},
+            {"an unknown marker", QByteArray("\xFF\xF0\x00\x04\x00\x00", 6), true},
+            {"a second scan", segmentOf(jpeg, 0xDA), true},
+            {"a quantisation table numbered 5", QByteArray("\xFF\xDB\x00\x43\x05", 5) + QByteArray(64, '\x01'),
+             true},
+            {"a comment", QByteArray("\xFF\xFE\x00\x05hey", 7), false},
         };
         struct Variant
         {
             std::string name;
             QByteArray bytes;
-            // What the reader makes of it in a file of one scan.
             bool refused;
         };
         std::vector<Variant> variants{{"as it is", jpeg, false}};
         for (const Damage &d : damages) {
-            const bool fatal = std::string(d.name) != "a comment";
-            variants.push_back({std::string(d.name) + " before the end", inserted(jpeg, d.bytes, Place::BeforeTheEnd), fatal});
-            variants.push_back({std::string(d.name) + " into the scan", inserted(jpeg, d.bytes, Place::IntoTheScan), fatal});
+            variants.push_back({std::string(d.name) + " before the end", inserted(jpeg, d.bytes, Place::BeforeTheEnd),
+                                d.refused});
+            variants.push_back({std::string(d.name) + " into the scan", inserted(jpeg, d.bytes, Place::IntoTheScan),
+                                d.refused});
         }
         // Cut above the part's first stored row and below its last.
         variants.push_back({"download begun again after the scan's first byte", restartedDownload(jpeg, 0), true});
