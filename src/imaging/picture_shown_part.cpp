@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -156,10 +155,11 @@ std::optional<QImage> jpegPart(const QString &path, int frameWidth, int frameHei
 // screen, on which the first frame is laid, and where the screen gives a
 // side as 0, the first frame's reach that way. The size the GIF reader
 // reports before decoding differs from it: it takes the frame's side
-// instead of a screen's more than ten times as long (a 37 x 23 frame on
-// a 37 x 4000 screen is decoded 37 x 4000). The bytes before the first
-// frame are walked as the decoder walks them. Invalid when it would find
-// no frame.
+// instead of a screen side over 2000 pixels and ten times the frame's (a
+// 37 x 23 frame on a 37 x 4000 screen is decoded 37 x 4000). The decoder
+// doubts only a screen side over ten times 16384 pixels, more than the
+// format can hold. The bytes before the first frame are walked as the
+// decoder walks them. Invalid when it would find no frame.
 QSize gifCanvas(QIODevice &f)
 {
     QByteArray chunk;
