@@ -9,6 +9,9 @@
 // A JPEG is decoded only as far as the part needs: its stored rows down to
 // the part's last one, of which the part's columns are kept (the EXIF
 // orientation tells where the shown corner lies in the stored picture).
+// The rest of its stream is still read, at an eighth of the size, since
+// the reader refuses a JPEG for what its stream holds below the part too
+// (a second frame, a broken table, a download begun again after a cut).
 // Every other format is read whole and cut.
 #include <QImage>
 #include <QSize>
@@ -19,8 +22,10 @@
 namespace shownpart {
 
 // The picture's size as it is shown (an EXIF orientation that turns it
-// swaps the stored sides), from its header alone; an invalid size when the
-// header does not tell.
+// swaps the stored sides), the size pictureio::readPicture gives it (a
+// GIF's logical screen, not its first frame's), from its header alone; an
+// invalid size when the header does not tell and when the reader refuses
+// the header (pictureio::headerRefusal).
 QSize shownSize(const QString &path);
 
 // The part of the picture at `path` inside a frameWidth x frameHeight

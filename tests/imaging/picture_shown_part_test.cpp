@@ -13,6 +13,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "imaging/picture_io.h"
 #include "imaging/picture_shown_part.h"
@@ -53,6 +55,100 @@ QString orientedJpeg(const QString &dir, const QString &name, const QImage &show
 QImage corner(const QImage &whole, int frameWidth, int frameHeight)
 {
     return whole.copy(0, 0, std::min(whole.width(), frameWidth), std::min(whole.height(), frameHeight));
+}
+
+QByteArray jpegBytes(const QImage &img, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter writer(&b, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(img) ? bytes : QByteArray();
+}
+
+// A JPEG's segments up to its first scan, walked by their lengths: where
+// the first segment with `marker` starts, and where the coded data of the
+// first scan starts (`marker` 0xDA gives the scan header's start).
+struct JpegLayout
+{
+    qsizetype segment = -1, length = 0, scanData = -1;
+};
+
+JpegLayout jpegLayout(const QByteArray &jpeg, uchar marker)
+{
+    JpegLayout at;
+    qsizetype i = 2;
+    while (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xFF) {
+        const uchar m = uchar(jpeg[i + 1]);
+        const qsizetype length = (qsizetype(uchar(jpeg[i + 2])) << 8) | uchar(jpeg[i + 3]);
+        if (m == marker && at.segment < 0) {
+            at.segment = i;
+            at.length = 2 + length;
+        }
+        i += 2 + length;
+        if (m == 0xDA) {
+            at.scanData = i;
+            break;
+        }
+    }
+    return at;
+}
+
+QByteArray segmentOf(const QByteArray &jpeg, uchar marker)
+{
+    const JpegLayout at = jpegLayout(jpeg, marker);
+    return at.segment < 0 ? QByteArray() : jpeg.mid(at.segment, at.length);
+}
+
+// Where damage is put in a JPEG of one scan: in front of its end marker,
+// below every row of the picture, or at the start of the scan's coded
+// data, where the decoder stops and fills every row with grey.
+enum class Place { BeforeTheEnd, IntoTheScan };
+
+QByteArray inserted(const QByteArray &jpeg, const QByteArray &damage, Place place)
+{
+    QByteArray bytes = jpeg;
+    if (place == Place::BeforeTheEnd)
+        return bytes.insert(bytes.size() - 2, damage);
+    const qsizetype data = jpegLayout(jpeg, 0xDA).scanData;
+    return data < 0 ? QByteArray() : bytes.insert(data, damage);
+}
+
+// A download cut inside the scan and begun again: the copy up to
+// `percent` of the coded data (at least its first byte), then the whole
+// file once more.
+QByteArray restartedDownload(const QByteArray &jpeg, int percent)
+{
+    const qsizetype data = jpegLayout(jpeg, 0xDA).scanData;
+    if (data < 0)
+        return {};
+    const qsizetype cut = data + std::max<qsizetype>(1, (jpeg.size() - 2 - data) * percent / 100);
+    return jpeg.left(cut) + jpeg;
+}
+
+// A GIF of `frame` laid at `at` on a logical screen of `screen` (a side of
+// 0: the screen gives none), with `before` in front of the frame's image
+// descriptor.
+QByteArray gifOnScreen(const QImage &frame, QSize screen, QPoint at, const QByteArray &before = {})
+{
+    QByteArray gif = pictureio::encodePicture(frame, pictureio::Gif, 0);
+    if (gif.size() < 13)
+        return {};
+    gif.replace(6, 4, hostile::le16(quint16(screen.width())) + hostile::le16(quint16(screen.height())));
+    const uchar flags = uchar(gif[10]);
+    qsizetype i = 13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0);
+    while (i < gif.size() && gif[i] == '!') {
+        i += 2;
+        while (i < gif.size() && gif[i] != 0)
+            i += 1 + uchar(gif[i]);
+        ++i;
+    }
+    if (i + 10 > gif.size() || gif[i] != ',')
+        return {};
+    gif.replace(i + 1, 4, hostile::le16(quint16(at.x())) + hostile::le16(quint16(at.y())));
+    return gif.insert(i, before);
 }
 
 } // namespace
@@ -140,6 +236,190 @@ TEST(ShownPart, RefusesWhatTheReaderRefuses)
         ASSERT_TRUE(pics::writeBytes(part, "stale"));
         EXPECT_EQ(shownpart::shownPartFile(p, part, 64, 48), p);
         EXPECT_FALSE(QFileInfo::exists(part));
+    }
+}
+
+TEST(ShownPart, JudgesTheWholeStreamAsTheReaderDoes)
+{
+    // The reader refuses a JPEG for what its stream holds anywhere up to
+    // its end marker; a decode that stops at the part's last row meets
+    // none of what lies below it, and damage at the start of the scan only
+    // greys the part's rows on the way (the decoder stops at the marker
+    // and acts on it at the end).
+    const QString dir = fixtures::freshDir(QStringLiteral("shown-part-stream"));
+    const QString p = dir + QStringLiteral("/photo.jpg");
+    const QString partFile = dir + QStringLiteral("/part.png");
+    const QImage shown = busy(37, 23);
+    struct Base
+    {
+        const char *name;
+        int orientation;
+        bool progressive;
+    };
+    // Stored as shown (the part at the top of the stored rows), on its
+    // side both ways (the part at the bottom, or at the top's far end),
+    // and progressive (its scans are all read before the first row).
+    const Base bases[] = {{"upright", 0, false}, {"o6", 6, false}, {"o8", 8, false}, {"progressive", 0, true}};
+    const QSize frames[] = {{13, 9}, {37, 9}, {13, 23}, {64, 48}};
+    for (const Base &base : bases) {
+        const QByteArray jpeg =
+            fixtures::withExifOrientation(jpegBytes(fixtures::storedForOrientation(shown, base.orientation),
+                                                    base.progressive),
+                                          base.orientation);
+        ASSERT_FALSE(jpeg.isEmpty());
+        QByteArray frameHeader = segmentOf(jpeg, base.progressive ? 0xC2 : 0xC0);
+        ASSERT_FALSE(frameHeader.isEmpty());
+        QByteArray lossless = frameHeader;
+        lossless[1] = char(0xC3);
+        struct Damage
+        {
+            const char *name;
+            QByteArray bytes;
+            // What the reader makes of it in a file of one scan.
+            bool refused;
+        };
+        const Damage damages[] = {
+            {"a second frame header", frameHeader, true},
+            {"a lossless frame header", lossless, true},
+            {"a Huffman table segment of length 1", QByteArray("\xFF\xC4\x00\x01", 4), true},
+            {"a second start of image", QByteArray("\xFF\xD8", 2), true},
+            {"a Huffman table of 4080 codes", QByteArray("\xFF\xC4\x00\x13\x00", 5) + QByteArray(16, char(0xFF)),
+             true},
+            {"an unknown marker", QByteArray("\xFF\xF0\x00\x04\x00\x00", 6), true},
+            {"a second scan", segmentOf(jpeg, 0xDA), true},
+            {"a quantisation table numbered 5", QByteArray("\xFF\xDB\x00\x43\x05", 5) + QByteArray(64, '\x01'),
+             true},
+            {"a comment", QByteArray("\xFF\xFE\x00\x05hey", 7), false},
+        };
+        struct Variant
+        {
+            std::string name;
+            QByteArray bytes;
+            bool refused;
+        };
+        std::vector<Variant> variants{{"as it is", jpeg, false}};
+        for (const Damage &d : damages) {
+            variants.push_back({std::string(d.name) + " before the end", inserted(jpeg, d.bytes, Place::BeforeTheEnd),
+                                d.refused});
+            variants.push_back({std::string(d.name) + " into the scan", inserted(jpeg, d.bytes, Place::IntoTheScan),
+                                d.refused});
+        }
+        // Cut above the part's first stored row and below its last.
+        variants.push_back({"download begun again after the scan's first byte", restartedDownload(jpeg, 0), true});
+        variants.push_back({"download begun again after 90% of the scan", restartedDownload(jpeg, 90), true});
+
+        for (const Variant &v : variants) {
+            SCOPED_TRACE(std::string(base.name) + ", " + v.name);
+            ASSERT_FALSE(v.bytes.isEmpty());
+            ASSERT_TRUE(pics::writeBytes(p, v.bytes));
+            pictureio::Refusal reader = pictureio::Refusal::None;
+            const QImage whole = pictureio::readPicture(p, &reader);
+            if (!base.progressive)
+                ASSERT_EQ(whole.isNull(), v.refused);
+            for (const QSize &f : frames) {
+                SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
+                pictureio::Refusal why = whole.isNull() ? pictureio::Refusal::None : pictureio::Refusal::Unreadable;
+                const QImage part = shownpart::readShownPart(p, f.width(), f.height(), &why);
+                EXPECT_EQ(why, reader);
+                EXPECT_EQ(part.isNull(), whole.isNull());
+                const QImage want = corner(whole, f.width(), f.height());
+                if (!whole.isNull() && !part.isNull())
+                    EXPECT_TRUE(part == want);
+                ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
+                const bool beyond = !whole.isNull() && want.size() != whole.size();
+                EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
+                          (beyond ? partFile : p).toStdString());
+                EXPECT_EQ(QFileInfo::exists(partFile), beyond);
+            }
+        }
+    }
+}
+
+TEST(ShownPart, GivesNoSizeForAPictureTheReaderRefusesForItsHeader)
+{
+    // Without taking what the header claims: asked for the size of such a
+    // PNG, the PNG reader takes the 2 GB its text chunk claims.
+    const QString dir = fixtures::freshDir(QStringLiteral("shown-part-size-refused"));
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"PNG whose text chunk before its data claims 2^31-1 bytes", hostile::pngWithTextClaiming2GiB(false)},
+        {"PNG whose text chunk after its data claims 2^31-1 bytes", hostile::pngWithTextClaiming2GiB(true)},
+        {"69-byte PNG of 20000 x 20000", hostile::pngClaiming(20000, 20000)},
+        {"JPEG of 60000 x 60000", hostile::jpegClaiming(60000, 60000)},
+        {"BMP of 2^31 bytes", hostile::bmpHeaderOf2GiB()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = dir + QStringLiteral("/hostile.pic");
+        ASSERT_TRUE(pics::writeBytes(p, c.bytes));
+        ASSERT_NE(pictureio::headerRefusal(p), pictureio::Refusal::None);
+        const memorypeaks::Peaks peaks = memorypeaks::of([&] { return !shownpart::shownSize(p).isValid(); });
+        ASSERT_GE(peaks.residentKb, 0) << "the child did not report";
+        EXPECT_TRUE(peaks.result);
+        EXPECT_LT(peaks.residentKb, 50 * 1024);
+        EXPECT_LT(peaks.addressKb, 256 * 1024);
+    }
+}
+
+TEST(ShownPart, AGifIsCutAtTheSizeTheReaderLaysItOutAt)
+{
+    // The decoder lays a GIF's first frame on its logical screen, and the
+    // picture is the screen: a frame on a far taller screen reaches beyond
+    // a frame it would fit into alone.
+    const QString dir = fixtures::freshDir(QStringLiteral("shown-part-gif"));
+    const QString p = dir + QStringLiteral("/laid.gif");
+    const QString partFile = dir + QStringLiteral("/part.png");
+    const QImage frame = busy(37, 23);
+    // A comment and a looping block, and a control extension whose first
+    // block is empty (the decoder reads one more block after it).
+    const QByteArray comment = QByteArray("!\xFE\x03hey", 6) + '\0';
+    const QByteArray looping = QByteArray("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00", 18) + '\0';
+    const QByteArray emptyControl = QByteArray("!\xF9\x00", 3) + '\0';
+    struct Case
+    {
+        const char *name;
+        QSize screen;
+        QPoint at;
+        QByteArray before;
+    };
+    const Case cases[] = {
+        {"a 37 x 4000 screen", {37, 4000}, {0, 0}, {}},
+        {"a 4000 x 23 screen", {4000, 23}, {0, 0}, {}},
+        {"a 10 x 60000 screen", {10, 60000}, {0, 0}, {}},
+        {"a screen of the frame's size", {37, 23}, {0, 0}, {}},
+        {"a screen smaller than the frame", {20, 10}, {0, 0}, {}},
+        {"no screen, the frame at 30, 40", {0, 0}, {30, 40}, {}},
+        {"no screen width, 4000 high", {0, 4000}, {5, 0}, {}},
+        {"a 37 x 4000 screen behind extensions", {37, 4000}, {0, 0}, comment + looping},
+        {"a 37 x 4000 screen behind an empty control extension", {37, 4000}, {0, 0}, emptyControl},
+        {"a 37 x 4000 screen, the frame at 10, 3000", {37, 4000}, {10, 3000}, {}},
+    };
+    const QSize frames[] = {{64, 48}, {13, 9}, {8000, 8000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray gif = gifOnScreen(frame, c.screen, c.at, c.before);
+        ASSERT_FALSE(gif.isEmpty());
+        ASSERT_TRUE(pics::writeBytes(p, gif));
+        const QImage whole = pictureio::readPicture(p);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(shownpart::shownSize(p), whole.size());
+        for (const QSize &f : frames) {
+            SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
+            const QImage want = corner(whole, f.width(), f.height());
+            EXPECT_TRUE(shownpart::readShownPart(p, f.width(), f.height()) == want);
+            ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
+            const bool beyond = want.size() != whole.size();
+            EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
+                      (beyond ? partFile : p).toStdString());
+            if (beyond)
+                EXPECT_EQ(pictureio::readPicture(partFile).size(), want.size());
+            else
+                EXPECT_FALSE(QFileInfo::exists(partFile));
+        }
     }
 }
 
