@@ -70,6 +70,45 @@ bool cutShort(const QByteArray &bytes)
     return false;
 }
 
+// The first frame header of a JPEG, followed segment by segment from the
+// start marker as the decoder follows them: its marker (SOF0 ... SOF15) and
+// the segment's bytes after its length. False when there is no JPEG, when
+// the end or a scan comes first, or when the segments cannot be followed.
+bool jpegFrameHeader(const ReadAt &at, qint64 total, uchar &marker, QByteArray &frame)
+{
+    if (at(0, 3) != QByteArrayView("\xFF\xD8\xFF", 3))
+        return false;
+    qint64 i = 2;
+    // Real files have a few dozen segments before their frame header;
+    // anything that goes on longer is left to the reader's own size.
+    for (int segments = 0; segments < 10000 && i + 4 <= total; ++segments) {
+        const QByteArray head = at(i, 4);
+        if (head.size() < 4 || uchar(head[0]) != 0xFF)
+            return false;
+        const uchar m = uchar(head[1]);
+        if (m == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (m == 0xD9 || m == 0xDA) // no frame header before the end or the scan
+            return false;
+        const qint64 length = (qint64(uchar(head[2])) << 8) | uchar(head[3]);
+        if (length < 2)
+            return false;
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            marker = m;
+            frame = at(i + 4, length - 2);
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // What a picture's header claims, judged before any pixel memory is taken.
 //
@@ -107,63 +146,35 @@ quint16 be16(const QByteArray &b, int at)
 // alone judges it.
 bool jpegClaim(const ReadAt &at, qint64 total, Claims &claims)
 {
-    if (at(0, 3) != QByteArrayView("\xFF\xD8\xFF", 3))
+    uchar m = 0;
+    QByteArray f;
+    if (!jpegFrameHeader(at, total, m, f) || f.size() < 6)
         return false;
-    qint64 i = 2;
-    // Real files have a few dozen segments before their frame header;
-    // anything that goes on longer is left to the reader's own size.
-    for (int segments = 0; segments < 10000 && i + 4 <= total; ++segments) {
-        const QByteArray head = at(i, 4);
-        if (head.size() < 4 || uchar(head[0]) != 0xFF)
-            return false;
-        const uchar m = uchar(head[1]);
-        if (m == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        if (m == 0xD9 || m == 0xDA) // no frame header before the end or the scan
-            return false;
-        const qint64 length = be16(head, 2);
-        if (length < 2)
-            return false;
-        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-        if (frame) {
-            const QByteArray f = at(i + 4, length - 2);
-            if (f.size() < 6)
-                return false;
-            Claim c;
-            c.height = be16(f, 1);
-            c.width = be16(f, 3);
-            if (c.width < 1 || c.height < 1) // a height given later (DNL): the decoder refuses it
-                return false;
-            const bool arithmetic = m >= 0xC9;
-            // The components' sampling factors (a nibble each, 1 to 4).
-            const int count = uchar(f[5]);
-            int hMax = 1, vMax = 1;
-            for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
-                const uchar hv = uchar(f[6 + 3 * k + 1]);
-                hMax = std::max(hMax, hv >> 4);
-                vMax = std::max(vMax, hv & 0x0F);
-            }
-            qint64 blocks = 0;
-            for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
-                const uchar hv = uchar(f[6 + 3 * k + 1]);
-                const qint64 across = (c.width * std::max(1, hv >> 4) + hMax - 1) / hMax;
-                const qint64 down = (c.height * std::max(1, hv & 0x0F) + vMax - 1) / vMax;
-                blocks = std::max(blocks, ((across + 7) / 8) * ((down + 7) / 8));
-            }
-            if (!arithmetic && !c.overCeiling())
-                c.minBytes = blocks / 8;
-            claims.push_back(c);
-            return true;
-        }
-        i += 2 + length;
+    Claim c;
+    c.height = be16(f, 1);
+    c.width = be16(f, 3);
+    if (c.width < 1 || c.height < 1) // a height given later (DNL): the decoder refuses it
+        return false;
+    const bool arithmetic = m >= 0xC9;
+    // The components' sampling factors (a nibble each, 1 to 4).
+    const int count = uchar(f[5]);
+    int hMax = 1, vMax = 1;
+    for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
+        const uchar hv = uchar(f[6 + 3 * k + 1]);
+        hMax = std::max(hMax, hv >> 4);
+        vMax = std::max(vMax, hv & 0x0F);
     }
-    return false;
+    qint64 blocks = 0;
+    for (int k = 0; k < count && 6 + 3 * k + 1 < f.size(); ++k) {
+        const uchar hv = uchar(f[6 + 3 * k + 1]);
+        const qint64 across = (c.width * std::max(1, hv >> 4) + hMax - 1) / hMax;
+        const qint64 down = (c.height * std::max(1, hv & 0x0F) + vMax - 1) / vMax;
+        blocks = std::max(blocks, ((across + 7) / 8) * ((down + 7) / 8));
+    }
+    if (!arithmetic && !c.overCeiling())
+        c.minBytes = blocks / 8;
+    claims.push_back(c);
+    return true;
 }
 
 // PNG: the rows a decoder inflates are at least height x (1 + width x bits

@@ -64,6 +64,7 @@ using Claims = std::vector<Claim>;
 
 // The header judgement (picture_header_checks.cpp).
 bool cutShort(const QByteArray &bytes);
+bool jpegFrameHeader(const ReadAt &at, qint64 total, uchar &marker, QByteArray &frame);
 bool ownClaims(const ReadAt &at, qint64 total, Claims &claims);
 bool readerClaims(const ReadAt &at, qint64 total, QImageReader &reader, Claims &claims);
 bool anyOverCeiling(const Claims &claims);

@@ -54,29 +54,10 @@ QRect storedRect(QSize size, QSize stored, Turn turn)
 // is gathered whole too; it is rare enough to be checked all the same.)
 bool progressive(const QByteArray &bytes)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qint64 size = bytes.size();
-    qint64 i = 2;
-    while (i + 4 <= size) {
-        if (p[i] != 0xFF)
-            return false;
-        const uchar m = p[i + 1];
-        if (m == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
-            return m == 0xC2 || m == 0xCA;
-        const qint64 length = (qint64(p[i + 2]) << 8) | p[i + 3];
-        if (m == 0xD8 || m == 0xD9 || m == 0xDA || length < 2)
-            return false;
-        i += 2 + length;
-    }
-    return false;
+    uchar marker = 0;
+    QByteArray frame;
+    return pictureio::detail::jpegFrameHeader(pictureio::detail::memoryReader(bytes), bytes.size(), marker, frame) &&
+           (marker == 0xC2 || marker == 0xCA);
 }
 
 // Whether the rest of a JPEG's stream, below the rows a clipped read
