@@ -207,6 +207,12 @@ TEST(ShownPart, RefusesWhatTheReaderRefuses)
         b.open(QIODevice::WriteOnly);
         ASSERT_TRUE(busy(300, 200).save(&b, "JPEG", 90));
     }
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(busy(300, 200).save(&b, "PNG"));
+    }
     struct Case
     {
         const char *name;
@@ -220,6 +226,11 @@ TEST(ShownPart, RefusesWhatTheReaderRefuses)
         {"huge.jpg", hostile::jpegClaiming(60000, 60000), pictureio::Refusal::TooManyPixels},
         {"damaged.jpg", hostile::jpegClaiming(10000, 10000), pictureio::Refusal::Damaged},
         {"none.jpg", QByteArray("not a picture"), pictureio::Refusal::Unreadable},
+        // A PNG whose text chunk claims more bytes than the file has, before
+        // its picture and after it, and a PNG cut short.
+        {"lying-chunk.png", hostile::pngWithTextClaiming2GiB(false), pictureio::Refusal::Damaged},
+        {"lying-chunk-after.png", hostile::pngWithTextClaiming2GiB(true), pictureio::Refusal::Damaged},
+        {"cut.png", png.left(png.size() * 3 / 4), pictureio::Refusal::Damaged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +242,11 @@ TEST(ShownPart, RefusesWhatTheReaderRefuses)
         pictureio::Refusal why = pictureio::Refusal::None;
         EXPECT_TRUE(shownpart::readShownPart(p, 64, 48, &why).isNull());
         EXPECT_EQ(why, c.why);
+        // Read again, after the part: no decoded picture kept from the
+        // first reads stands in for a refusal.
+        reader = pictureio::Refusal::None;
+        EXPECT_TRUE(pictureio::readPicture(p, &reader).isNull());
+        EXPECT_EQ(reader, c.why);
         // The steps after it get the picture itself, and judge it.
         const QString part = dir + QStringLiteral("/part.png");
         ASSERT_TRUE(pics::writeBytes(part, "stale"));
