@@ -24,11 +24,11 @@ namespace {
 struct OptionKey
 {
     const char *key;
-    std::function<QWidget *(FPub &)> control;
+    std::function<QWidget *(const FPub &)> control;
     const char *fallback; // nullptr: the default output folder
 };
 
-#define CONTROL(member) [](FPub &f) -> QWidget * { return f.member; }
+#define CONTROL(member) [](const FPub &f) -> QWidget * { return f.member; }
 
 const QList<OptionKey> &optionTable()
 {
@@ -144,7 +144,7 @@ settings::Values FPub::OptionValues() const
     // The output folder first: it is the value a user misses most.
     settings::Values values{{QStringLiteral("LOutDir"), LOutDir->text()}};
     for (const OptionKey &k : optionTable()) {
-        QWidget *w = k.control(const_cast<FPub &>(*this));
+        QWidget *w = k.control(*this);
         QString value;
         if (auto *c = qobject_cast<QComboBox *>(w))
             value = QString::number(c->currentIndex());

@@ -59,22 +59,6 @@ void signalGroup(QProcess *p, int sig)
         ::kill(static_cast<pid_t>(pid), sig);
 }
 
-void endProcess(QProcess *p, int graceMs)
-{
-    if (!alive(p))
-        return;
-    const qint64 pid = p->processId();
-    signalGroup(p, SIGTERM);
-    if (!p->waitForFinished(graceMs)) {
-        signalGroup(p, SIGKILL);
-        p->waitForFinished(2000);
-    }
-    // Whatever the child started and left behind in its group (a process
-    // that ignores the polite request) must not outlive it.
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-}
-
 // Asks all of them first, so they wind down together, and gives them one
 // grace together: thirty workers that cannot wind down (paused, say) would
 // otherwise hold the window for a grace each before they are killed.
@@ -203,7 +187,7 @@ bool killFirst(const QString &imageName, int graceMs)
     const auto list = running(imageName);
     if (list.isEmpty())
         return false;
-    endProcess(list.first(), graceMs);
+    endAll({list.first()}, graceMs);
     return true;
 }
 
@@ -211,7 +195,7 @@ bool end(QProcess *process, int graceMs)
 {
     if (!alive(process))
         return false;
-    endProcess(process, graceMs);
+    endAll({process}, graceMs);
     return true;
 }
 
