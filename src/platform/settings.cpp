@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -82,13 +82,6 @@ int openRetrying(const char *path, int flags, mode_t mode = 0)
         fd = ::open(path, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-qint64 monotonicMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 WriteResult failure(WriteError error, int systemError = 0)
@@ -361,13 +354,13 @@ private:
         const Fd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (watch.valid())
             ::inotify_add_watch(watch.get(), path.constData(), IN_CLOSE);
-        const qint64 deadline = monotonicMs() + limitMs;
+        const QDeadlineTimer deadline(limitMs);
         while (true) {
             if (tryLock())
                 return true;
             if (!m_result.ok())
                 return false;
-            const qint64 left = deadline - monotonicMs();
+            const qint64 left = deadline.remainingTime();
             if (left <= 0) {
                 m_result = failure(WriteError::LockBusy);
                 return false;
