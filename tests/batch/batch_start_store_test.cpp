@@ -108,18 +108,22 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
 {
     // A stop value left by an earlier Stop would stop every worker of job
     // mode 8 at its first look: a batch whose start cannot write the store
-    // does not start, and says why.
+    // does not start, a resumed one neither, and says why. The window is
+    // left ready for the next press.
     enum class Fault { FolderAtLock, ReadOnlyDisk };
     struct Case
     {
         const char *what;
         Fault fault;
         int jobMode, slotCount;
+        // Pressed by the copy started after the hourly restart.
+        bool resumed;
     };
     const Case cases[] = {
-        {"job mode 0, a folder in the lock's place", Fault::FolderAtLock, 0, 1},
-        {"job mode 8, a folder in the lock's place", Fault::FolderAtLock, 8, 2},
-        {"job mode 8, a read-only disk", Fault::ReadOnlyDisk, 8, 2},
+        {"job mode 0, a folder in the lock's place", Fault::FolderAtLock, 0, 1, false},
+        {"job mode 0 resumed, a folder in the lock's place", Fault::FolderAtLock, 0, 1, true},
+        {"job mode 8, a folder in the lock's place", Fault::FolderAtLock, 8, 2, false},
+        {"job mode 8, a read-only disk", Fault::ReadOnlyDisk, 8, 2, false},
     };
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     int n = 0;
@@ -149,7 +153,9 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         ASSERT_FALSE(expected.ok());
         sui.ui.clear();
         sui.ui.answers = {MsgResult::Cancel};
+        w->RebootMe = c.resumed;
         w->CmdDo_Click();
+        EXPECT_FALSE(w->RebootMe);
         expectOneCriticalMessage(sui.ui, QStringLiteral("无法写入设置文件，批处理未开始！\n") + settings::filePath() +
                                              QStringLiteral("\n原因：") + settings::causeText(expected));
         EXPECT_TRUE(fake->starts().isEmpty());
@@ -161,9 +167,17 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         EXPECT_TRUE(w->SSTab1->isEnabled());
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
 
+        // Once the store can be written, the button runs the batch.
         QDir(lock).removeRecursively();
         disk.reset();
         qputenv("XDG_CONFIG_HOME", home);
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        EXPECT_FALSE(fake->starts().isEmpty());
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+        EXPECT_TRUE(w->CmdDo->isEnabled());
+        fake->clearLog();
         w->MSFF->clearRows();
         w->MSFB->clearRows();
     }
