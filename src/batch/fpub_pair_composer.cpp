@@ -158,16 +158,17 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
         if (row >= 1 && row < g->rows())
             g->setTextMatrix(row, 6, text);
     };
-    // A failure says why, unless the pair was stopped. The reason is
-    // found before anything of the pair is removed: a disk filled by the
-    // pair's own output or work files is full only until they go.
+    // A failure says why; a stopped pair says that it was stopped. The
+    // reason is found before anything of the pair is removed: a disk
+    // filled by the pair's own output or work files is full only until
+    // they go.
     ToolOutputTail.clear();
     // The end of the pair's latest tool run: a failed one fails the pair
     // at once, so a failure never meets the end of an earlier step.
     ToolRunEnd lastRun;
     auto reasoned = [&](const QString &text) {
         if (stopped())
-            return text;
+            return failreason::withReason(text, failreason::kStoppedReason);
         return failreason::withReason(text, FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)},
                                                           pa.outPath, ToolOutputTail, false, &lastRun));
     };

@@ -80,6 +80,9 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
 
     QString pairBackFile;
     bool pairOk = false;
+    // Whether the last foreground has had its pair in this round: its row
+    // keeps a failure of an earlier round, which is no pair of this one.
+    bool lastForeThisRound = false;
     while (true) {
         // 1-3.
         CurForeRow = BatchForeRow;
@@ -171,6 +174,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         }
         if (pairOk)
             NoteOutputMade(outPath);
+        lastForeThisRound = lastForeThisRound || BatchForeRow == foreCount;
         KeepRowFailuresShown();
         // 10. The hourly restart; the new copy makes this pair again.
         if (RestartAfterHour(runStart, {outPath}))
@@ -187,6 +191,7 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
                 BlurBack = ChBlur->isChecked();
             }
             if (newRound) {
+                lastForeThisRound = false;
                 BlurBack = ChBlur->isChecked();
                 // (A row that failed keeps its failure.)
                 for (int r = 1; r < MSFF->rows(); ++r)
@@ -204,7 +209,8 @@ bool FPub::PairingLoop(int jobMode, const QString &outDir, const QDateTime &runS
         // 14.
         if (!ChBat->isChecked() || StopRequested || !ownVisible(CmdStop))
             break;
-        if (!MSFB->textMatrix(backCount, 6).isEmpty() && !MSFF->textMatrix(foreCount, 6).isEmpty())
+        if (!MSFB->textMatrix(backCount, 6).isEmpty() && lastForeThisRound &&
+            !MSFF->textMatrix(foreCount, 6).isEmpty())
             break;
         // 15. A background is given up only for a pair that came out right.
         if (jobMode == 1 && ChDelBack->isChecked() && pairOk)

@@ -79,10 +79,13 @@ bool FPub::judgeTiling(const tiling::Output &o, int row, bool written, bool pict
                                : run && verdict::videoOutputGood(o.writePath, *run)) &&
                       (o.preview || partialout::commit(o.writePath, o.outPath));
     if (!good) {
-        // The row says why (unless the batch was stopped), found before
-        // the hidden file goes: a disk it filled is full only until then.
+        // The row says why (a stopped batch: that it was stopped), found
+        // before the hidden file goes: a disk it filled is full only until
+        // then.
         QString text = batch::pairFailedText(ElapsedText(o.start));
-        if (!o.preview && !TilingHalted(o)) {
+        if (!o.preview && TilingHalted(o)) {
+            text = failreason::withReason(text, failreason::kStoppedReason);
+        } else if (!o.preview) {
             QList<failreason::Input> inputs;
             // A picture skipped as unreadable did not fail the output.
             for (const tiling::Source &s : o.sources)

@@ -115,8 +115,9 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
     // without a word.
     ToolRunEnd lastRun;
     // The row says why, found before the output's hidden file goes (a disk
-    // it filled is full only until then); a stopped output needs no
-    // reason, nor does the one a full disk's question cancelled.
+    // it filled is full only until then); a stopped output says that it
+    // was stopped, but the one a full disk's question cancelled names the
+    // disk.
     const auto fail = [&] {
         if (batchMode) {
             QString text = batch::pairFailedText(ElapsedText(start));
@@ -131,6 +132,8 @@ bool FPub::PicBackMix(bool autoPreview, bool batchMode, const QString &fgPath, c
                 if (reason.isEmpty())
                     reason = unreadablePicture;
                 text = failreason::withReason(text, reason);
+            } else {
+                text = failreason::withReason(text, failreason::kStoppedReason);
             }
             partialout::drop(partPath);
             if (row >= 1 && row < MSFF->rows())

@@ -108,6 +108,9 @@ QString firstUnusable(const QList<Input> &inputs);
 // file's size and length from its row, which a changed file no longer has.
 QString firstChangedOrUnusable(const QList<Input> &inputs);
 
+// The reason of a row whose step the user's Stop cut short.
+inline const QString kStoppedReason = QStringLiteral("用户终止");
+
 // `failureText` with "；" and `reason` appended; unchanged when the reason
 // is empty or the text already ends with it.
 QString withReason(const QString &failureText, const QString &reason);

@@ -270,6 +270,8 @@ TEST_F(TilingVideos, StopLeavesNoRowInProgress)
         ASSERT_TRUE(stopped);
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+        EXPECT_TRUE(w->MSFF->textMatrix(1, 6).endsWith(QStringLiteral("；用户终止")))
+            << w->MSFF->textMatrix(1, 6).toStdString();
         for (int r = 1; r < w->MSFF->rows(); ++r)
             EXPECT_FALSE(w->MSFF->textMatrix(r, 6).contains(QStringLiteral("...")))
                 << r << ": " << w->MSFF->textMatrix(r, 6).toStdString();

@@ -544,6 +544,9 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_FALSE(QFileInfo::exists(o));
     EXPECT_FALSE(w->MSFF->textMatrix(1, 6).contains(QStringLiteral("Ok！")));
     EXPECT_TRUE(w->MSFF->textMatrix(1, 6).startsWith(QStringLiteral("失败；")));
+    // A stopped pair says so, as every failed row says why.
+    EXPECT_TRUE(w->MSFF->textMatrix(1, 6).endsWith(QStringLiteral("；用户终止")))
+        << w->MSFF->textMatrix(1, 6).toStdString();
     EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
     // Gone from the machine, not only from the program's books.
     EXPECT_TRUE(proccheck::gone(toolPid));
@@ -554,6 +557,51 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_FALSE(w->StopRequested);
     EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
     EXPECT_TRUE(filesIn(out).isEmpty());
+}
+
+TEST_F(BatchPairs, AFailedLastForegroundDoesNotEndTheLaterRoundsEarly)
+{
+    // The last foreground fails over the first background and its row
+    // keeps that failure into the next round: the next round still makes
+    // every pair, whichever row fails.
+    const QString junk = fixtures::freshDir(QStringLiteral("failed-last")) + QStringLiteral("/junk.mp4");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    struct Case
+    {
+        const char *what;
+        bool junkLast;
+    };
+    for (const Case c : {Case{"the last row fails", true}, Case{"a middle row fails", false}}) {
+        SCOPED_TRACE(c.what);
+        w->MSFF->clearRows();
+        w->MSFB->clearRows();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        addFore(fgRed());
+        if (c.junkLast) {
+            addFore(fgGreen());
+            winsetup::addMediaRow(w->MSFF, junk, 320, 240, QStringLiteral("2"));
+        } else {
+            winsetup::addMediaRow(w->MSFF, junk, 320, 240, QStringLiteral("2"));
+            addFore(fgGreen());
+        }
+        addBack(bgBlue());
+        addBack(bgWhite());
+        sui.ui.clear();
+        sui.ui.answers = {MsgResult::Cancel};
+        w->CmdDo_Click();
+        for (const Clip *f : {&fgRed(), &fgGreen()})
+            for (const Clip *b : {&bgBlue(), &bgWhite()})
+                EXPECT_TRUE(QFileInfo::exists(output(*f, *b))) << output(*f, *b).toStdString();
+        const int junkRow = c.junkLast ? 3 : 2;
+        EXPECT_TRUE(w->MSFF->textMatrix(junkRow, 6).startsWith(QStringLiteral("失败；")));
+        EXPECT_GT(w->MSFF->textMatrix(junkRow, 6).count(u'；'), 1) << w->MSFF->textMatrix(junkRow, 6).toStdString();
+        EXPECT_EQ(w->BatchOutputCount, 4);
+    }
 }
 
 TEST_F(BatchPairs, ClosingTheWindowDuringAnEncodeLeavesNothingBehind)

@@ -582,6 +582,7 @@ TEST_F(PictureBackgrounds, StopDuringTheEncodeLeavesNoOutputAndNoTool)
     EXPECT_TRUE(filesBelow(out).filter(QStringLiteral(".mp4")).isEmpty());
     EXPECT_FALSE(cell(1).contains(QStringLiteral("OK！")));
     EXPECT_TRUE(isFailed(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(cell(1).endsWith(QStringLiteral("；用户终止"))) << cell(1).toStdString();
     EXPECT_TRUE(cell(2).isEmpty()); // the next foreground was never begun
     EXPECT_TRUE(procs::runningNames().isEmpty());
     EXPECT_TRUE(proccheck::gone(toolPid));
