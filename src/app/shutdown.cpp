@@ -18,9 +18,12 @@ bool FPub::SaveResumeLists()
     const bool fore = resume::save(MSFF, temp + u'/' + resume::kForeFile);
     const bool back = resume::save(MSFB, temp + u'/' + resume::kBackFile);
     // The rows to resume from are part of the lists: without them the new
-    // copy would start over from other rows.
+    // copy would start over from other rows. So is the restart option,
+    // with which the new copy restarts again after its own hour.
     const bool rows = settings::setMany({{QStringLiteral("DoFi"), QString::number(MSFF->row())},
-                                         {QStringLiteral("DoBi"), QString::number(MSFB->row())}})
+                                         {QStringLiteral("DoBi"), QString::number(MSFB->row())},
+                                         {QStringLiteral("DoReboot"),
+                                          ChReboot->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}})
                           .ok();
     return fore && back && rows;
 }

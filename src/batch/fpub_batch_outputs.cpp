@@ -17,7 +17,6 @@
 #include "batch/pair_commands.h"
 #include "platform/folders.h"
 #include "platform/process_registry.h"
-#include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "toolrun/partial_output.h"
 
@@ -151,12 +150,12 @@ bool FPub::RestartAfterHour(const QDateTime &runStart, const QStringList &remade
         kept.remove(cleanPath(p));
     const QString temp = folders::tempDir();
     folders::makePath(temp);
-    settings::set(QStringLiteral("DoReboot"), ChReboot->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    resume::saveLines(QStringList(kept.cbegin(), kept.cend()), temp + u'/' + resume::kOutputsFile);
-
+    // Without the resume lists (these outputs, the lists and their rows,
+    // the option itself, written by the close) there is nothing to restart
+    // into: the batch goes on in this copy.
+    if (!resume::saveLines(QStringList(kept.cbegin(), kept.cend()), temp + u'/' + resume::kOutputsFile))
+        return false;
     RebootMe = true;
-    // Without the resume lists there is nothing to restart into: the batch
-    // goes on in this copy.
     if (!Form_Unload()) {
         RebootMe = false;
         return false;

@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "toolrun/tool_start.h"
@@ -182,18 +183,21 @@ void FPub::CmdDo_Click()
             return;
     }
 
-    // The stop value and the options go into the settings store together,
-    // before anything of the batch begins: the workers of job mode 8 stop
-    // at their first look when an earlier Stop's value stays, and a batch
-    // that cannot record its options would resume with others. A store
-    // that cannot be written stops the batch here, with its cause.
-    settings::Values startValues{{QStringLiteral("Abrt"), QStringLiteral("0")}};
-    startValues += OptionValues();
-    const settings::WriteResult stored = settings::setMany(startValues);
+    // The stop value and the options are written before anything of the
+    // batch begins: the workers of job mode 8 stop at their first look when
+    // an earlier Stop's value stays, and a batch that cannot record its
+    // options would resume with others. A store that cannot be written
+    // stops the batch here, with its cause.
+    settings::WriteResult stored = settings::setMany(OptionValues());
+    QString storeFile = settings::filePath();
+    if (stored.ok()) {
+        stored = runvalues::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+        storeFile = runvalues::folderPath();
+    }
     if (!stored.ok()) {
         RebootMe = false;
-        msgBox(QStringLiteral("无法写入设置文件，批处理未开始！\n") + settings::filePath() +
-                   QStringLiteral("\n原因：") + settings::causeText(stored),
+        msgBox(QStringLiteral("无法写入设置文件，批处理未开始！\n") + storeFile + QStringLiteral("\n原因：") +
+                   settings::causeText(stored),
                MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
@@ -306,10 +310,8 @@ void FPub::CmdStop_Click()
     // Every child of the program goes: both tool names, the numbered copies
     // of the slots and the workers, each with what it started. Each end is
     // waited for, so no pause is needed between them; nothing that this
-    // program did not start is touched. They go before the stop value is
-    // written: a worker paused or stuck while it holds the store's lock
-    // would otherwise hold the stop itself (the write waits a little and
-    // gives up; the workers it was meant for are gone by then).
+    // program did not start is touched. The stop value, for any worker
+    // that outlived its end, takes no lock.
     procs::killEverything();
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+    runvalues::set(QStringLiteral("Abrt"), QStringLiteral("1"));
 }

@@ -2,8 +2,8 @@
 // extracted once, then every picture is fitted, made semi-transparent and
 // blended in, in this process with one slot or by worker programs, one
 // per slot, with several. The window watches the workers through their
-// processes and their status values and waits for their ends, never in a
-// busy loop.
+// processes and their status values (platform/run_values.h) and waits for
+// their ends, never in a busy loop.
 #include "app/fpub.h"
 
 #include <QDir>
@@ -29,6 +29,7 @@
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
 #include "platform/random_source.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "toolrun/failure_reason.h"
@@ -53,11 +54,11 @@ constexpr int kOpacityLimitMs = 6000;
 // How often the statuses of running workers are read while the window
 // waits for one of them to end.
 constexpr int kWatchMs = 500;
-// How long a worker's end waits for a store that cannot be read (a
+// How long a worker's end waits for a status that cannot be read (a
 // passing error of the system) before its job is judged without its last
 // word.
 constexpr int kUnreadableStoreMs = 10000;
-const QString kStoreUnreadable = QStringLiteral("无法读取设置文件");
+const QString kStoreUnreadable = QStringLiteral("无法读取运行状态");
 const QString kCleaning = QStringLiteral("临时文件清理中...");
 
 int wholeCell(const QString &text, bool *ok)
@@ -245,11 +246,11 @@ void SeriesRun::launch(int n, int i, const QString &picturePath, const QString &
     s.unreadable.invalidate();
     // Nothing of an earlier job or run may pass for this one's status: a
     // job whose slot cannot be cleared is not started.
-    const settings::WriteResult cleared = settings::set(slotStatusKey(n), QString());
+    const settings::WriteResult cleared = runvalues::remove(slotStatusKey(n));
     if (!cleared.ok()) {
         s.open = false;
         w.MSFF->setTextMatrix(i, 6,
-                              failreason::withReason(kFailed, QStringLiteral("无法写入设置文件：") +
+                              failreason::withReason(kFailed, QStringLiteral("无法写入运行状态：") +
                                                                   settings::causeText(cleared)));
         dropJobFiles(n, s.semi, s.prepared);
         noteFailure();
@@ -418,7 +419,7 @@ void SeriesRun::refresh(int n)
     Slot &s = m_slots[size_t(n)];
     if (s.row < 1 || !s.open)
         return;
-    const settings::Lookup status = settings::lookup(slotStatusKey(n));
+    const settings::Lookup status = runvalues::lookup(slotStatusKey(n));
     const QString text = status.readable ? status.value : QString();
     if (s.running()) {
         // A worker's last text can arrive before its process has ended: its
@@ -530,10 +531,9 @@ bool FPub::BlendSeriesDispatch(const QString &outDir, int slotCount, QString &fi
     const int mains = MSFB->rows() - 1;
     SeriesRun run(*this, outDir, slotCount);
     if (slotCount > 1) {
-        settings::Values cleared;
+        runvalues::removeLeftovers();
         for (int n = 1; n <= kMostSlots; ++n)
-            cleared.append({slotStatusKey(n), QString()});
-        settings::setMany(cleared);
+            runvalues::remove(slotStatusKey(n));
     }
 
     for (int j = 1; j <= mains; ++j) {

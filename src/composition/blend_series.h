@@ -198,7 +198,7 @@ struct WorkerLine
     int slot = 1;
     QString mainVideo, picture, output, workDir;
     int frameRate = 25;
-    QString app;          // the settings store the worker reports into
+    QString app;          // the store whose running values the worker reports into
     QString tool;         // the slot's tool copy in the work folder
     QString widthCell, heightCell, durationCell;
     int row = 1;
@@ -220,7 +220,7 @@ Job jobForLine(const WorkerLine &line);
 // Date and time as field 15 carries them.
 inline const QString kWhenFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// The settings key of slot n's status text.
+// The key of slot n's status text among the running values.
 QString slotStatusKey(int slot);
 // The image names the batch registers the worker program under.
 QString workerImageName(int slot);

@@ -2,11 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include "composition/blend_series.h"
 #include "imaging/picture_opacity.h"
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "toolrun/failure_reason.h"
 #include "toolrun/progress_parse.h"
@@ -19,12 +21,14 @@ namespace {
 using namespace blendseries;
 
 // How often the status text may be written, and how often the stop value
-// is read: the store is one file that every worker and the program share.
+// is read.
 constexpr int kWriteEveryMs = 500;
 constexpr int kAbortEveryMs = 250;
-// How long the job's last status may wait for its turn on the store: the
-// window judges the job by it.
-constexpr int kLastWordMs = 30000;
+// How long the job's last status is tried again when it cannot be written
+// (a full memory folder, which other jobs' ends may free): the window judges
+// the job by it.
+constexpr int kLastWordMs = 10000;
+constexpr int kLastWordRetryMs = 200;
 // The reason of a line that is no job (a TAB inside a path shifts every
 // field).
 const QString kBadLineReason = QStringLiteral("任务参数无效");
@@ -56,7 +60,7 @@ public:
         if (m_pending.isNull())
             return {};
         if (m_pending != m_written) {
-            const settings::WriteResult r = settings::set(m_key, m_pending, m_app);
+            const settings::WriteResult r = runvalues::set(m_key, m_pending, m_app);
             m_clock.restart();
             if (!r.ok())
                 return r;
@@ -66,15 +70,14 @@ public:
         m_clock.restart();
         return {};
     }
-    // The last text: a store another process holds for a while (a slow
-    // disk under many workers) is waited for longer than a passing status
-    // is; every wait is one for the lock, never a spin.
+    // The last text is tried again for a while when it cannot be written;
+    // no event tells when room comes back, so the tries are spaced.
     void flushLast()
     {
         QElapsedTimer waited;
         waited.start();
-        while (flush().error == settings::WriteError::LockBusy && waited.elapsed() < kLastWordMs) {
-        }
+        while (!flush().ok() && waited.elapsed() < kLastWordMs)
+            QThread::msleep(kLastWordRetryMs);
     }
 
 private:
@@ -91,7 +94,7 @@ public:
         if (!m_clock.isValid() || m_clock.elapsed() >= kAbortEveryMs) {
             // A read that failed says nothing of the stop: the last value
             // holds until the next look.
-            const settings::Lookup abort = settings::lookup(QStringLiteral("Abrt"), m_app);
+            const settings::Lookup abort = runvalues::lookup(QStringLiteral("Abrt"), m_app);
             if (abort.readable)
                 m_aborted = abort.value.trimmed() == QStringLiteral("1");
             m_clock.restart();
@@ -165,7 +168,7 @@ int run(const QStringList &arguments)
     const int slot = fields.value(0).trimmed().toInt(&ok);
     if (ok && slot >= 1) {
         const QString app = storeName(fields.size() == 23 ? fields[7] : QString());
-        settings::set(slotStatusKey(slot), failreason::withReason(kFailed, kBadLineReason), app);
+        runvalues::set(slotStatusKey(slot), failreason::withReason(kFailed, kBadLineReason), app);
     }
     return 2;
 }

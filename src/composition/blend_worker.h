@@ -4,9 +4,10 @@
 //
 // - 23 fields: one job of a slot. The output is made with the slot's own
 //   tool copy, frame folder and AVI file; its status texts go into the
-//   settings value "Thrs" & slot of the store the line names (on change, at
-//   most twice a second, the last always); the settings value "Abrt" = "1"
-//   stops it ("失败，用户终止"). Its tool runs in the worker's own process
+//   running value "Thrs" & slot of the store the line names (on change, at
+//   most twice a second, the last always; platform/run_values.h); the
+//   running value "Abrt" = "1" stops it ("失败，用户终止"). It never writes
+//   the settings file itself. Its tool runs in the worker's own process
 //   group, so ending the worker's group ends the tool too.
 // - 8 fields: the picture-opacity step (WritePictureWithOpacity).
 //

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QVariantMap>
 
@@ -21,9 +22,16 @@
 #include <unistd.h>
 
 #include "platform/settings_ini.h"
+#include "platform/store_files.h"
 
 namespace settings {
 namespace {
+
+using storefiles::failure;
+using storefiles::Fd;
+using storefiles::openRetrying;
+using storefiles::systemFailure;
+using storefiles::writeAll;
 
 // The store is read only when it is a regular file of a sane size (or not
 // there yet): a pipe in its place would hold every read for ever, a link to
@@ -53,56 +61,6 @@ QString fullKey(const QString &section, const QString &key)
     if (out.endsWith(u'/'))
         out.chop(1);
     return out;
-}
-
-// Closes a descriptor when it goes out of scope (and with it any flock
-// held through it).
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-int openRetrying(const char *path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-WriteResult failure(WriteError error, int systemError = 0)
-{
-    return {error, systemError};
-}
-
-// What a system error means for a write.
-WriteResult systemFailure(int e)
-{
-    switch (e) {
-    case ENOSPC:
-    case EDQUOT:
-        return failure(WriteError::DiskFull, e);
-    case EROFS:
-    case EACCES:
-    case EPERM:
-        return failure(WriteError::ReadOnly, e);
-    default:
-        return failure(WriteError::Failed, e);
-    }
 }
 
 // What a look at the store found. Its mode is the one a replacement takes.
@@ -182,42 +140,43 @@ QVariantMap parsed(const Contents &c)
     return map;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // Puts `text` in place of the file at `target` in one step: a reader sees
 // the old file or the new one, never part of one, and after a crash the
 // store is one of the two, never empty. A new store gets the usual
-// permissions; a replaced one keeps its mode. Only the holder of the write
-// lock calls this, so the new file can have one fixed name: a file found
-// there was left by a writer that was killed, and goes. Anything else in
-// that place (a folder) is not ours to remove.
-WriteResult replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode)
+// permissions; a replaced one keeps its mode. The new file is written
+// beside the target under a name of its own and removes nothing but
+// itself. In the store's own folder (`ownFolder`) that name is fixed: only
+// the holder of the write lock writes there, so a file of that name was
+// left by a writer that was killed, and goes. Beside a file that a link
+// in the store's place leads to, in a folder of the user's, the name is
+// new for every write and made exclusively: no file of theirs can be in
+// its way. Anything else in the fixed name's place (a folder) is not ours
+// to remove.
+WriteResult replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode,
+                        bool ownFolder)
 {
-    const QByteArray temp = target + ".new";
-    if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
-        struct stat st {};
-        if (::lstat(temp.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            return failure(WriteError::Blocked, EISDIR);
-        return systemFailure(errno);
+    QByteArray temp;
+    int raw = -1;
+    if (ownFolder) {
+        temp = target + ".new";
+        if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
+            struct stat st {};
+            if (::lstat(temp.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                return failure(WriteError::Blocked, EISDIR);
+            return systemFailure(errno);
+        }
+        // 0666: the umask takes off what it takes off any new file.
+        raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } else {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            temp = target + ".tandemix-" +
+                   QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+                   ".new";
+            raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (raw >= 0 || errno != EEXIST)
+                break;
+        }
     }
-    // 0666: the umask takes off what it takes off any new file.
-    const int raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (raw < 0)
         return systemFailure(errno);
     int error = 0;
@@ -291,31 +250,43 @@ int makeFolder(const QByteArray &dir)
 // file stays: removing it would let two writers lock two different files
 // of one name. While the lock is held the file names its holder's process,
 // as the lock files of earlier builds did, so that whoever looks (a person,
-// a test pausing a worker) can tell; it is empty for a moment after the
-// lock is taken and before it is let go, so the lock itself is what tells
-// whether it is held.
+// a test, a writer deciding whether to wait on) can tell; it is empty for
+// a moment after the lock is taken and before it is let go, so the lock
+// itself is what tells whether it is held.
+//
+// The lock file is never opened through a link (a link there would have
+// this write create or empty the file it leads to), and a file with a
+// second name elsewhere is locked but never written: it may be a file of
+// the user's.
 class WriteLock
 {
 public:
-    WriteLock(const QByteArray &path, int limitMs)
+    explicit WriteLock(const QByteArray &path)
     {
-        m_fd = openRetrying(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        constexpr int kOpen = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+        m_fd = openRetrying(path.constData(), O_RDWR | O_CREAT | kOpen, 0666);
         if (m_fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             // Another user's lock file, or one on a read-only disk: a lock
             // needs no more than a descriptor to read.
             const int refused = errno;
-            m_fd = openRetrying(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            m_fd = openRetrying(path.constData(), O_RDONLY | kOpen);
             if (m_fd < 0) {
-                m_result = errno == ENOENT ? systemFailure(refused) : failure(WriteError::CannotLock, errno);
+                m_result = errno == ENOENT ? systemFailure(refused) : openFailure(path, errno);
                 return;
             }
             m_named = false;
         } else if (m_fd < 0) {
-            m_result = errno == ENOSPC || errno == EDQUOT ? systemFailure(errno)
-                                                          : failure(WriteError::CannotLock, errno);
+            m_result = errno == ENOSPC || errno == EDQUOT ? systemFailure(errno) : openFailure(path, errno);
             return;
         }
-        if (!take(path, limitMs))
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_result = failure(WriteError::CannotLock, S_ISREG(st.st_mode) ? errno : EINVAL);
+            return;
+        }
+        if (st.st_nlink != 1)
+            m_named = false;
+        if (!take(path))
             return;
         m_held = true;
         if (m_named) {
@@ -341,9 +312,72 @@ public:
     WriteResult result() const { return m_result; }
 
 private:
-    // Takes the lock when it is free, else waits for its holder to close
-    // the lock file, for `limitMs` at most.
-    bool take(const QByteArray &path, int limitMs)
+    static WriteResult openFailure(const QByteArray &path, int e)
+    {
+        struct stat st {};
+        if (e == ELOOP || (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            return failure(WriteError::LockIsLink, ELOOP);
+        return failure(WriteError::CannotLock, e);
+    }
+
+    // What a waiter sees of the lock's holder: its name in the file, and
+    // when and how the file was last written. Every holder writes its name
+    // when it takes the lock and empties the file when it lets go, so a
+    // change means the lock has changed hands.
+    struct Holder
+    {
+        QByteArray name;
+        qint64 changedNs = 0;
+        qint64 size = 0;
+        bool operator==(const Holder &) const = default;
+    };
+
+    Holder holder() const
+    {
+        Holder h;
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0) {
+            h.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            h.size = st.st_size;
+        }
+        char text[32];
+        const ssize_t n = ::pread(m_fd, text, sizeof text, 0);
+        if (n > 0)
+            h.name = QByteArray(text, int(n));
+        return h;
+    }
+
+    // Whether the process the holder's name gives is paused (stopped by a
+    // signal, or at a debugger's stop): it would hold the lock until it is
+    // resumed. A name that gives no process of this machine tells nothing.
+    static bool paused(const Holder &h)
+    {
+        bool ok = false;
+        const qint64 pid = h.name.trimmed().toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == qint64(::getpid()))
+            return false;
+        const int fd = openRetrying(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(),
+                                    O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char line[512];
+        const ssize_t n = ::read(fd, line, sizeof line - 1);
+        ::close(fd);
+        if (n <= 0)
+            return false;
+        const QByteArray stat(line, int(n));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || close + 2 >= stat.size())
+            return false;
+        const char state = stat[close + 2];
+        return state == 'T' || state == 't';
+    }
+
+    // Takes the lock when it is free, else waits for it to be let go, for
+    // at most kLockWaitMs a holder. A lock that changes hands is no stuck
+    // one and is waited on, up to kLockTotalWaitMs in all; a holder that
+    // is paused is not waited for.
+    bool take(const QByteArray &path)
     {
         if (tryLock())
             return true;
@@ -353,24 +387,49 @@ private:
         // is not missed.
         const Fd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (watch.valid())
-            ::inotify_add_watch(watch.get(), path.constData(), IN_CLOSE);
-        const QDeadlineTimer deadline(limitMs);
+            ::inotify_add_watch(watch.get(), path.constData(), IN_CLOSE | IN_MODIFY);
+        const QDeadlineTimer total(kLockTotalWaitMs);
+        QDeadlineTimer turn(kLockWaitMs);
+        Holder seen = holder();
         while (true) {
             if (tryLock())
                 return true;
             if (!m_result.ok())
                 return false;
-            const qint64 left = deadline.remainingTime();
-            if (left <= 0) {
+            const Holder now = holder();
+            if (!(now == seen)) {
+                seen = now;
+                turn.setRemainingTime(kLockWaitMs);
+            }
+            if (paused(now)) {
+                m_result = failure(WriteError::LockHolderPaused);
+                return false;
+            }
+            if (turn.hasExpired()) {
                 m_result = failure(WriteError::LockBusy);
                 return false;
             }
+            if (total.hasExpired()) {
+                m_result = failure(WriteError::LockContended);
+                return false;
+            }
+            const qint64 left = std::min(turn.remainingTime(), total.remainingTime());
             pollfd p{watch.get(), POLLIN, 0};
             ::poll(&p, watch.valid() ? 1 : 0, int(std::min<qint64>(left, kLockRecheckMs)));
             if (watch.valid()) {
                 alignas(inotify_event) char events[4096];
-                while (::read(watch.get(), events, sizeof events) > 0) {
-                }
+                bool written = false;
+                ssize_t n;
+                while ((n = ::read(watch.get(), events, sizeof events)) > 0)
+                    for (ssize_t at = 0; at < n;) {
+                        const auto *e = reinterpret_cast<const inotify_event *>(events + at);
+                        written = written || (e->mask & IN_MODIFY);
+                        at += ssize_t(sizeof(inotify_event)) + e->len;
+                    }
+                // Taken and let go within one look: the file reads as it
+                // did, but the lock has changed hands.
+                if (written)
+                    turn.setRemainingTime(kLockWaitMs);
             }
         }
     }
@@ -394,24 +453,9 @@ private:
 // Keys to set (with their values) or to remove (without), in one write.
 using Changes = QList<std::pair<QString, std::optional<QString>>>;
 
-// Writers take turns on a lock beside the store and read it again under
-// that lock, so a change made by another process a moment ago is carried
-// over, never written back over.
-WriteResult writeChanges(const QByteArray &path, const Changes &changes)
+// Applies the changes to the keys; whether any of them changed.
+bool apply(QVariantMap &map, const Changes &changes)
 {
-    if (const int e = makeFolder(path.left(path.lastIndexOf('/'))))
-        return systemFailure(e);
-    const WriteLock lock(path + ".lock", kLockWaitMs);
-    if (!lock.held())
-        return lock.result();
-
-    const Contents now = readStore(path);
-    if (now.state == Contents::NotAFile)
-        return failure(WriteError::NotAFile);
-    // Written without what could not be read, the store would lose it.
-    if (now.state == Contents::Failed)
-        return failure(WriteError::Failed, now.error);
-    QVariantMap map = parsed(now);
     bool changed = false;
     for (const auto &[key, value] : changes) {
         if (!value) {
@@ -424,7 +468,49 @@ WriteResult writeChanges(const QByteArray &path, const Changes &changes)
         map.insert(key, *value);
         changed = true;
     }
-    if (!changed)
+    return changed;
+}
+
+// The folder a file lies in, with its links followed where they can be.
+QByteArray folderOf(const QByteArray &path)
+{
+    const QByteArray dir = path.left(std::max<qsizetype>(1, path.lastIndexOf('/')));
+    if (char *real = ::realpath(dir.constData(), nullptr)) {
+        const QByteArray resolved(real);
+        ::free(real);
+        return resolved;
+    }
+    return dir;
+}
+
+// Writers take turns on a lock beside the store and read it again under
+// that lock, so a change made by another process a moment ago is carried
+// over, never written back over.
+WriteResult writeChanges(const QByteArray &path, const Changes &changes)
+{
+    // A write that would change nothing takes no lock (and makes no
+    // folder): the store is replaced whole, so a read without the lock
+    // sees it as it is.
+    {
+        const Contents before = readStore(path);
+        QVariantMap map = parsed(before);
+        if ((before.state == Contents::Read || before.state == Contents::Missing) && !apply(map, changes))
+            return {};
+    }
+    if (const int e = makeFolder(path.left(path.lastIndexOf('/'))))
+        return systemFailure(e);
+    const WriteLock lock(path + ".lock");
+    if (!lock.held())
+        return lock.result();
+
+    const Contents now = readStore(path);
+    if (now.state == Contents::NotAFile)
+        return failure(WriteError::NotAFile);
+    // Written without what could not be read, the store would lose it.
+    if (now.state == Contents::Failed)
+        return failure(WriteError::Failed, now.error);
+    QVariantMap map = parsed(now);
+    if (!apply(map, changes))
         return {};
     const QByteArray text = settingsini::compose(map);
     if (text.size() > kMaxStoreBytes)
@@ -435,7 +521,8 @@ WriteResult writeChanges(const QByteArray &path, const Changes &changes)
     // A store made read-only by its owner stays as it is, as it always has.
     if (now.state == Contents::Read && ::access(target->constData(), W_OK) != 0)
         return systemFailure(errno);
-    return replaceFile(*target, text, now.state == Contents::Read ? std::optional<mode_t>(now.mode) : std::nullopt);
+    return replaceFile(*target, text, now.state == Contents::Read ? std::optional<mode_t>(now.mode) : std::nullopt,
+                       folderOf(*target) == folderOf(path));
 }
 
 WriteResult write(const QString &app, const Changes &changes)
@@ -469,6 +556,14 @@ QString causeText(const WriteResult &result)
         return QStringLiteral("无法锁定（锁文件无法创建或加锁）");
     case WriteError::LockBusy:
         return QStringLiteral("被其他进程长时间锁定");
+    case WriteError::LockHolderPaused:
+        return QStringLiteral("被一个已暂停的进程锁定");
+    case WriteError::LockContended:
+        return QStringLiteral("其他进程连续写入，等待超时");
+    case WriteError::LockIsLink:
+        return QStringLiteral("锁文件的位置是一个链接");
+    case WriteError::FolderNotOwn:
+        return QStringLiteral("文件夹不属于当前用户，或他人可写");
     case WriteError::TooLarge:
         return QStringLiteral("写入后将超过64MB的上限");
     case WriteError::NotAFile:

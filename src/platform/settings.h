@@ -20,16 +20,30 @@
 // written through.
 //
 // A write waits for another process's turn on the lock for at most
-// kLockWaitMs: a worker paused or stuck on a stalled disk while it holds
-// the lock must not freeze the window. A write that does not take place
-// says why; the store logs it as well.
+// kLockWaitMs, and not at all for a holder that is paused: a process stuck
+// on a stalled disk while it holds the lock must not freeze the window. A
+// lock that passes from one writer to the next is no stuck one: each turn
+// restarts the wait, up to kLockTotalWaitMs in all. A write that would
+// change nothing takes no lock. A write that does not take place says why;
+// the store logs it as well.
+//
+// The values that change many times a second while a batch runs (the
+// slots' statuses, the stop value) are not kept here but in
+// platform/run_values.h: every write of this file is flushed to the disk.
+//
+// Links: the store's own name may be a link (a user who keeps the file
+// elsewhere); the file it leads to is replaced. The lock file is never
+// opened through a link, and a write removes nothing but its own
+// temporary file.
 namespace settings {
 
 inline const QString kApp = QStringLiteral("Tandemix");
 inline const QString kSection = QStringLiteral("Default");
 
-// The longest a write waits for the lock another process holds.
+// The longest a write waits for one holder of the lock.
 constexpr int kLockWaitMs = 2000;
+// The longest a write waits for a lock that keeps changing hands.
+constexpr int kLockTotalWaitMs = 10000;
 
 // Why a write did not take place.
 enum class WriteError {
@@ -43,6 +57,17 @@ enum class WriteError {
     CannotLock,
     // Another process held the lock for longer than kLockWaitMs.
     LockBusy,
+    // The process that holds the lock is paused (stopped by a signal or a
+    // debugger): it lets go only when someone resumes it.
+    LockHolderPaused,
+    // The lock changed hands for longer than kLockTotalWaitMs without
+    // this write getting its turn.
+    LockContended,
+    // A link sits where the lock file is: it is not followed.
+    LockIsLink,
+    // The private folder of the running values belongs to another user
+    // or is open to others (platform/run_values.h).
+    FolderNotOwn,
     // The store would grow beyond what a read takes (64 MB).
     TooLarge,
     // The store is no regular file, or too large to be read.

@@ -114,8 +114,11 @@ void FPub::CmdTest_Click()
 
         CmbSpeed->setEnabled(true);
         setTag(CmbSpeed, QString::number(HwAccelIndex));
-        settings::set(QStringLiteral("AccIndex"), QString::number(HwAccelIndex));
-        settings::set(QStringLiteral("CanAcc"), QStringLiteral("1"));
+        // The flag that the probe was made and the encoder it found go in
+        // one write: the flag alone would have the next start take the
+        // probe as made, with no acceleration; neither, and it probes again.
+        settings::setMany({{QStringLiteral("AccIndex"), QString::number(HwAccelIndex)},
+                           {QStringLiteral("CanAcc"), QStringLiteral("1")}});
     }();
 
     CmdTest->setEnabled(!HwAccelProbed);

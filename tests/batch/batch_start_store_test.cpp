@@ -1,7 +1,8 @@
-// What the start of a batch writes into the settings store: the stop value
-// and the options in one replacement of the file, and nothing started when
-// that write fails. The tool is a stand-in that ends at once; the store's
-// replacements are counted through the whole batch.
+// What the start of a batch writes into the settings store: the options in
+// one replacement of the file (the stop value and the slots' statuses go
+// to the running values), and nothing started when that write fails. The
+// tool is a stand-in that ends at once; the store's replacements are
+// counted through the whole batch.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "app/fpub.h"
 #include "composition/blend_series.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
@@ -75,11 +77,12 @@ protected:
 
 } // namespace
 
-TEST_F(BatchStartStore, TheStartReplacesTheStoreAtMostThreeTimes)
+TEST_F(BatchStartStore, TheStartReplacesTheStoreOnce)
 {
-    // The stop value, the output folder and 26 options, and in job mode 8
-    // the statuses of all 30 slots: each write of the store is a lock, a
-    // read, a flush to the disk and a rename, all on the window's thread.
+    // The output folder and 26 options in one write, whose lock, read,
+    // flush to the disk and rename run on the window's thread; the stop
+    // value and, in job mode 8, the statuses of all 30 slots never reach
+    // the settings file.
     struct Case
     {
         int jobMode, slotCount;
@@ -89,15 +92,22 @@ TEST_F(BatchStartStore, TheStartReplacesTheStoreAtMostThreeTimes)
         ready(c.jobMode, c.slotCount);
         // Values unlike the options, so the first write changes them all.
         settings::set(QStringLiteral("TFSize"), QStringLiteral("1"));
-        settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+        runvalues::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+        for (int n = 1; n <= 30; ++n)
+            runvalues::set(blendseries::slotStatusKey(n), QStringLiteral("Ok！旧"));
         sui.ui.answers = {MsgResult::Cancel};
         StoreWatch watch(settings::kApp);
         w->CmdDo_Click();
         EXPECT_FALSE(fake->starts().isEmpty());
-        EXPECT_LE(watch.replacements(), 3);
-        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+        EXPECT_EQ(watch.replacements(), 1);
+        EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("0"));
         EXPECT_EQ(settings::get(QStringLiteral("TFSize")), w->TFSize->text());
         EXPECT_EQ(settings::get(QStringLiteral("LOutDir")), w->LOutDir->text());
+        for (const QString &key : {QStringLiteral("Abrt"), blendseries::slotStatusKey(1)})
+            EXPECT_FALSE(settings::contains(key)) << key.toStdString();
+        if (c.jobMode == 8)
+            for (int n = 2; n <= 30; ++n)
+                EXPECT_FALSE(runvalues::lookup(blendseries::slotStatusKey(n)).found) << n;
         w->MSFF->clearRows();
         w->MSFB->clearRows();
         fake->clearLog();
@@ -141,7 +151,9 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         }
         ready(c.jobMode, c.slotCount);
         w->MSFF->setTextMatrix(1, 6, QStringLiteral("earlier"));
-        ASSERT_TRUE(settings::set(QStringLiteral("Abrt"), QStringLiteral("1")).ok());
+        ASSERT_TRUE(runvalues::set(QStringLiteral("Abrt"), QStringLiteral("1")).ok());
+        // An option unlike the window's, so that the start has to write.
+        ASSERT_TRUE(settings::set(QStringLiteral("TFSize"), QStringLiteral("1")).ok());
         const QString lock = settings::filePath() + QStringLiteral(".lock");
         if (c.fault == Fault::FolderAtLock) {
             QFile::remove(lock);
@@ -149,7 +161,7 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         } else {
             ASSERT_TRUE(disk->makeReadOnly());
         }
-        const settings::WriteResult expected = settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+        const settings::WriteResult expected = settings::set(QStringLiteral("TFSize"), QStringLiteral("unlike"));
         ASSERT_FALSE(expected.ok());
         sui.ui.clear();
         sui.ui.answers = {MsgResult::Cancel};
@@ -159,7 +171,7 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         expectOneCriticalMessage(sui.ui, QStringLiteral("无法写入设置文件，批处理未开始！\n") + settings::filePath() +
                                              QStringLiteral("\n原因：") + settings::causeText(expected));
         EXPECT_TRUE(fake->starts().isEmpty());
-        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+        EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("1"));
         // Nothing of the batch began: the window is as it was.
         EXPECT_EQ(w->MSFF->textMatrix(1, 6), QStringLiteral("earlier"));
         EXPECT_TRUE(w->CmdDo->isEnabled());
@@ -175,7 +187,7 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         sui.ui.answers = {MsgResult::Cancel};
         w->CmdDo_Click();
         EXPECT_FALSE(fake->starts().isEmpty());
-        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+        EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("0"));
         EXPECT_TRUE(w->CmdDo->isEnabled());
         fake->clearLog();
         w->MSFF->clearRows();

@@ -14,6 +14,7 @@
 #include "composition/blend_series.h"
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
@@ -78,9 +79,9 @@ TEST(BlendWorker, LineWithATabInAPathIsReportedFailed)
     const QString work = fixtures::freshDir(QStringLiteral("worker-tab"));
     WorkerLine l = smallJob(work, 4, 3);
     l.output = work + QStringLiteral("/a\tb.mp4");
-    settings::set(slotStatusKey(4), QStringLiteral("旧"));
+    runvalues::set(slotStatusKey(4), QStringLiteral("旧"));
     EXPECT_EQ(runWorker(workerLine(l)), 2);
-    EXPECT_EQ(settings::get(slotStatusKey(4)), QStringLiteral("失败；任务参数无效"));
+    EXPECT_EQ(runvalues::get(slotStatusKey(4)), QStringLiteral("失败；任务参数无效"));
     EXPECT_FALSE(QFileInfo::exists(l.output));
 }
 
@@ -95,9 +96,9 @@ TEST(BlendWorker, AWorkDiskThatFillsEndsTheJobWithItsReason)
         GTEST_SKIP() << "no right to mount a file system here";
     const WorkerLine l = smallJob(work, 5, 20, 200);
     ASSERT_TRUE(disk.fillLeaving(300 * 1024));
-    settings::set(slotStatusKey(5), QStringLiteral("旧"));
+    runvalues::set(slotStatusKey(5), QStringLiteral("旧"));
     EXPECT_EQ(runWorker(workerLine(l)), 1);
-    const QString status = settings::get(slotStatusKey(5));
+    const QString status = runvalues::get(slotStatusKey(5));
     EXPECT_TRUE(status.startsWith(QStringLiteral("失败；正片叠底失败 ")) &&
                 status.endsWith(QStringLiteral("；工作目录空间已满")))
         << status.toStdString();
@@ -108,10 +109,10 @@ TEST(BlendWorker, StopValueEndsTheJob)
 {
     const QString work = fixtures::freshDir(QStringLiteral("worker-stop"));
     const WorkerLine l = smallJob(work, 5, 3);
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+    runvalues::set(QStringLiteral("Abrt"), QStringLiteral("1"));
     EXPECT_EQ(runWorker(workerLine(l)), 1);
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
-    EXPECT_EQ(settings::get(slotStatusKey(5)), kStopped);
+    runvalues::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+    EXPECT_EQ(runvalues::get(slotStatusKey(5)), kStopped);
     EXPECT_FALSE(QFileInfo::exists(l.output));
     EXPECT_FALSE(QFileInfo::exists(slotAviFile(work, 5)));
 }
@@ -139,18 +140,18 @@ TEST(BlendWorker, ItsToolRunsInTheWorkersGroupAndEndsWithIt)
     const QString work = fixtures::freshDir(QStringLiteral("worker-group"));
     fakes::FakeTool tool(work, QStringLiteral("hang"));
     ASSERT_TRUE(stageVideoTool(work, slotToolName(6)));
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("0"));
+    runvalues::set(QStringLiteral("Abrt"), QStringLiteral("0"));
     const WorkerLine l = smallJob(work, 6, 3);
     QPointer<QProcess> worker =
         procs::start(workerImageName(6), workerPath(), {workerLine(l)}, QCoreApplication::applicationDirPath(), false);
     ASSERT_TRUE(worker);
     const qint64 pid = worker->processId();
     QDeadlineTimer limit(20000);
-    while ((proccheck::groupMembers(pid).size() < 2 || !settings::get(slotStatusKey(6)).startsWith(kEncodeStage)) &&
+    while ((proccheck::groupMembers(pid).size() < 2 || !runvalues::get(slotStatusKey(6)).startsWith(kEncodeStage)) &&
            !limit.hasExpired())
         QThread::msleep(20);
     EXPECT_EQ(proccheck::groupMembers(pid).size(), 2);
-    EXPECT_TRUE(settings::get(slotStatusKey(6)).startsWith(kEncodeStage));
+    EXPECT_TRUE(runvalues::get(slotStatusKey(6)).startsWith(kEncodeStage));
     procs::end(worker);
     EXPECT_TRUE(proccheck::gone(pid));
 }

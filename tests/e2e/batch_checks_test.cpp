@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/fpub.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
@@ -78,11 +79,11 @@ TEST_F(BatchChecks, MissingInputIsRefusedPerJobMode)
         w->ChPicBack->setChecked(c.picBack);
         w->TEnd->setText(QStringLiteral("10"));
         sui.ui.clear();
-        settings::set(QStringLiteral("Abrt"), QStringLiteral("x"));
+        runvalues::set(QStringLiteral("Abrt"), QStringLiteral("x"));
         w->CmdDo_Click();
         expectOneCriticalMessage(sui.ui, c.message);
         // Refused: nothing was set up.
-        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("x"));
+        EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("x"));
         EXPECT_FALSE(ownVisible(w->CmdStop));
         EXPECT_TRUE(ownEnabled(w->Frame1));
         EXPECT_TRUE(ownEnabled(w->SSTab1));
@@ -142,9 +143,9 @@ TEST_F(BatchChecks, JobMode9SetsUpAndFinishes)
     addRow(w->MSFF);
     addRow(w->MSFB);
     w->MSFF->setTextMatrix(1, 6, QStringLiteral("old"));
-    settings::set(QStringLiteral("Abrt"), QStringLiteral("1"));
+    runvalues::set(QStringLiteral("Abrt"), QStringLiteral("1"));
     w->CmdDo_Click();
-    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+    EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("0"));
     EXPECT_TRUE(QFileInfo(out).isDir());
     EXPECT_EQ(w->MSFF->textMatrix(1, 6), QString());
     ASSERT_EQ(sui.ui.messages.size(), 1);
@@ -174,7 +175,7 @@ TEST_F(BatchChecks, StopAskedAndCancelled)
     EXPECT_FALSE(ownVisible(w->CmdStop));
     EXPECT_FALSE(ownEnabled(w->CmdStop));
     EXPECT_TRUE(ownEnabled(w->CmdDo));
-    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+    EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("1"));
 }
 
 TEST_F(BatchChecks, SlotsGetTheirOwnToolCopies)

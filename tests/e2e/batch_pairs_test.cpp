@@ -19,12 +19,14 @@
 #include "app/resume_lists.h"
 #include "platform/folders.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
+#include "support/store_lock_holder.h"
 #include "support/window_setup.h"
 #include "toolrun/partial_output.h"
 #include "toolrun/tool_start.h"
@@ -160,7 +162,7 @@ TEST_F(BatchPairs, JobMode0MakesEveryPair)
     EXPECT_TRUE(ownEnabled(w->Frame2));
     EXPECT_TRUE(ownEnabled(w->SSTab1));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("TandemixV1.0"));
-    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("0"));
+    EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("0"));
     // The sweep removed the leftover and kept the tool copies.
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/List.txt")));
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/RorIredi.exe")));
@@ -555,7 +557,7 @@ TEST_F(BatchPairs, StopDuringAnEncode)
     EXPECT_EQ(sui.ui.messages.last().text, QStringLiteral("处理完毕！\r\n要打开输出目录吗？"));
     EXPECT_TRUE(sui.ui.opened.isEmpty());
     EXPECT_FALSE(w->StopRequested);
-    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+    EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("1"));
     EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
@@ -710,6 +712,39 @@ TEST_F(BatchPairs, HourlyRestartStartsANewInstance)
     EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("fa_ba.mp4")});
     EXPECT_TRUE(sui.ui.messages.isEmpty());
     EXPECT_EQ(w->MSFF->row(), 1); // the resume remakes this pair
+}
+
+TEST_F(BatchPairs, AnHourlyRestartIsMadeOnlyWithAllItsResumeValuesStored)
+{
+    // The settings store turns away the restart's first write and takes
+    // the next (another process held it too long just then): the new copy
+    // must not start with the lists' rows but an older restart option, or
+    // it would never restart again. The restart is made once everything
+    // it resumes from is stored.
+    addFore(fgRed());
+    addFore(fgGreen());
+    addBack(bgBlue());
+    w->ChReboot->setChecked(true);
+    ASSERT_TRUE(settings::set(QStringLiteral("DoReboot"), QStringLiteral("0")).ok());
+    w->RebootAfterSeconds = -1; // the hour is over at once
+    g_restarts = 0;
+    static QStringList storedAtRestart;
+    storedAtRestart.clear();
+    w->RestartInstance = [](const QString &, const QStringList &, const QString &) {
+        ++g_restarts;
+        for (const char *k : {"DoReboot", "DoFi", "DoBi"})
+            storedAtRestart << settings::get(QString::fromLatin1(k));
+    };
+    std::unique_ptr<StoreLockHolder> holder;
+    QObject::connect(w->MSFF, &QTableWidget::cellChanged, w.get(), [&](int r, int c) {
+        if (!holder && c == 6 && isOk(w->MSFF->textMatrix(r + 1, 6)))
+            holder = std::make_unique<StoreLockHolder>(settings::kApp, StoreLockHolder::Until::AWriterGivesUp);
+    });
+    w->CmdDo_Click();
+    ASSERT_TRUE(holder && holder->holding());
+    EXPECT_TRUE(holder->letGo());
+    ASSERT_EQ(g_restarts, 1);
+    EXPECT_EQ(storedAtRestart.value(0), QStringLiteral("1")) << storedAtRestart.join(u' ').toStdString();
 }
 
 TEST_F(BatchPairs, StoppedBatchIsNotRestarted)

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,11 +35,13 @@
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
 #include "platform/random_source.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
 #include "support/process_checks.h"
+#include "support/slow_disk.h"
 #include "support/window_setup.h"
 
 namespace {
@@ -92,33 +95,22 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Pauses a worker at a moment it holds no lock on the settings store (the
-// window would wait for that lock as long as the worker is paused): false,
-// and the worker goes on, when it holds one just then.
-bool pauseOutsideTheStore(qint64 pid)
+// Pauses a worker and waits until it has stopped.
+bool pauseWorker(qint64 pid)
 {
     ::kill(pid_t(pid), SIGSTOP);
     const auto paused = [pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
-            return true; // gone
+            return false; // gone
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
-        return close < 0 || line.mid(close + 2, 1) == "T";
+        return close >= 0 && line.mid(close + 2, 1) == "T";
     };
     QDeadlineTimer limit(5000);
     while (!paused() && !limit.hasExpired())
         QThread::usleep(200);
-    // The lock itself tells, not the holder's name in its file: that is
-    // empty for a moment after the lock is taken and before it is let go.
-    const int fd = ::open(QFile::encodeName(settings::filePath() + QStringLiteral(".lock")).constData(),
-                          O_RDONLY | O_CLOEXEC);
-    const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!free)
-        ::kill(pid_t(pid), SIGCONT);
-    return free;
+    return paused();
 }
 
 class BlendSeriesBatch : public PairBatchTest
@@ -259,7 +251,7 @@ TEST_F(BlendSeriesBatch, OneSlotMakesEveryOutputInProcess)
 TEST_F(BlendSeriesBatch, ThreeSlotsMakeEveryOutputInWorkers)
 {
     for (int n = 1; n <= 3; ++n)
-        settings::set(blendseries::slotStatusKey(n), QStringLiteral("Ok！旧"));
+        runvalues::set(blendseries::slotStatusKey(n), QStringLiteral("Ok！旧"));
     runSixOutputs(3);
     for (int i = 1; i <= 3; ++i)
         EXPECT_NE(w->MSFF->textMatrix(i, 6), QStringLiteral("Ok！旧"));
@@ -289,11 +281,11 @@ TEST_F(BlendSeriesBatch, AWorkersRowSaysOkOnlyOnceItsOutputHasPassed)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const auto running = procs::running(blendseries::workerImageName(1));
-        const QString text = settings::get(key);
+        const QString text = runvalues::get(key);
         if (!pid && !running.isEmpty() && !text.isEmpty() && !text.startsWith(QStringLiteral("Ok！")) &&
-            pauseOutsideTheStore(running.first()->processId())) {
+            pauseWorker(running.first()->processId())) {
             pid = running.first()->processId();
-            settings::set(key, QStringLiteral("Ok！6秒；0.1Mb；00:00:01；0.2Mb"));
+            runvalues::set(key, QStringLiteral("Ok！6秒；0.1Mb；00:00:01；0.2Mb"));
             pausedAt = QDateTime::currentDateTime();
         } else if (pid && !resumed && pausedAt.msecsTo(QDateTime::currentDateTime()) > 1500) {
             rowWhilePaused = w->MSFF->textMatrix(1, 6);
@@ -373,7 +365,7 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
         [&] { w->CmdDo_Click(); },
         [] {
             for (int n = 1; n <= 3; ++n) {
-                const QString t = settings::get(blendseries::slotStatusKey(n));
+                const QString t = runvalues::get(blendseries::slotStatusKey(n));
                 if (procs::isRunning(blendseries::workerImageName(n)) &&
                     (t.startsWith(QStringLiteral("正片叠底中")) || t.startsWith(QStringLiteral("压制临时视频中"))))
                     return true;
@@ -395,7 +387,7 @@ TEST_F(BlendSeriesBatch, StopWithThreeSlotsEndsEveryWorkerAndKeepsOnlyFinishedOu
     for (int i = 1; i <= 3; ++i)
         stoppedRows += w->MSFF->textMatrix(i, 6) == blendseries::kStopped;
     EXPECT_GE(stoppedRows, 1);
-    EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("1"));
+    EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("1"));
 }
 
 TEST_F(BlendSeriesBatch, StopEndsEveryWorkerWhileAnotherProcessHoldsTheStore)
@@ -1198,6 +1190,55 @@ TEST_P(SeriesFailures, LateStartingClipsAreMadeWholeAndEveryFailureStaysShownAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, SeriesFailures, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Slots" + std::to_string(info.param);
+                         });
+
+namespace {
+
+class SlowDiskSlots : public BlendSeriesBatch, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+TEST_P(SlowDiskSlots, EveryOutputIsMadeWhenTheSettingsDiskFlushesSlowly)
+{
+    // The settings file lies on a disk whose every flush takes 0.4 to 1.5 s
+    // (a USB stick, a network home folder, a busy disk), for the window and
+    // for every worker. As many workers as slots run at once, and each job
+    // is short, so slots are cleared and workers report all the time: none
+    // of that may turn into a failed job or a refused batch.
+    const int slotCount = GetParam();
+    SlowDisk disk(400, 1500);
+    setSlots(slotCount);
+    w->TStart->setText(QStringLiteral("0"));
+    w->TEnd->setText(QStringLiteral("10"));
+    const Media main = clip("mslow", 160, 120, 1, "blue", QColor(0, 0, 255), 440);
+    addMain(main);
+    const Media *pics[] = {&picRed(), &picYellow(), &picWhite()};
+    const int pictures = slotCount + slotCount / 2;
+    for (int i = 0; i < pictures; ++i)
+        addPicture(*pics[i % 3]);
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+
+    int made = 0;
+    for (int i = 1; i <= pictures; ++i) {
+        const QString cell = w->MSFF->textMatrix(i, 6);
+        EXPECT_TRUE(isOk(cell)) << i << " " << cell.toStdString();
+        made += isOk(cell) && QFileInfo(output(1, i)).isFile();
+    }
+    std::printf("%d slots on a slow disk: %d of %d outputs made\n", slotCount, made, pictures);
+    EXPECT_EQ(made, pictures);
+    ASSERT_FALSE(sui.ui.messages.isEmpty());
+    EXPECT_TRUE(sui.ui.messages.last().text.startsWith(
+        QStringLiteral("处理完毕！\r\n%1线程模式，共处理：%2个视频").arg(slotCount).arg(pictures)))
+        << sui.ui.messages.last().text.toStdString();
+    EXPECT_TRUE(procs::runningNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlowDiskSlots, ::testing::Values(4, 30),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return "Slots" + std::to_string(info.param);
                          });

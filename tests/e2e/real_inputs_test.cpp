@@ -16,6 +16,7 @@
 #include "app/fpub.h"
 #include "imaging/picture_io.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
@@ -465,13 +466,13 @@ TEST_F(RealInputs, ANameTooLongOrAnOutputFolderThatCannotBeMadeIsRefusedBeforeAn
         SCOPED_TRACE(c.message.toStdString());
         w->LOutDir->setText(c.outDir);
         sui.ui.clear();
-        settings::set(QStringLiteral("Abrt"), QStringLiteral("x"));
+        runvalues::set(QStringLiteral("Abrt"), QStringLiteral("x"));
         w->CmdDo_Click();
         expectOneCriticalMessage(sui.ui, c.message);
         // Nothing ran and nothing was set up.
         EXPECT_EQ(cell(1), QString());
         EXPECT_TRUE(filesIn(out).isEmpty());
-        EXPECT_EQ(settings::get(QStringLiteral("Abrt")), QStringLiteral("x"));
+        EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("x"));
         EXPECT_TRUE(ownEnabled(w->CmdDo));
         EXPECT_FALSE(ownVisible(w->CmdStop));
     }

@@ -628,3 +628,87 @@ TEST(SettingsFile, ADanglingLinkInTheStoresPlaceGetsTheFileItLeadsTo)
     }
     QDir(elsewhere).removeRecursively();
 }
+
+TEST(SettingsFile, ALinkInTheStoresFolderNeverTouchesTheFileItLeadsTo)
+{
+    // Links in the store's folder, to a file of the user's in a folder of
+    // theirs: at the lock's name (a link to the file, a dangling one, a
+    // second name of the file), and the store itself kept there behind a
+    // link, with the user's own file named as the store and ".new" beside
+    // it. None of the user's files changes, none is made where a dangling
+    // link points, and no file of the write's own is left there.
+    const QString users = folders::tempDir() + QStringLiteral("/users-folder");
+    QDir(users).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(users));
+    const QByteArray notes = "the user's own notes\n";
+    enum class At { LockSymlink, LockDangling, LockHardLink, StoreLinkedWithNewBeside };
+    struct Case
+    {
+        const char *what;
+        At at;
+        bool written;
+        settings::WriteError error;
+    };
+    const Case cases[] = {
+        {"a link at the lock", At::LockSymlink, false, settings::WriteError::LockIsLink},
+        {"a dangling link at the lock", At::LockDangling, false, settings::WriteError::LockIsLink},
+        {"a second name of the user's file at the lock", At::LockHardLink, true, settings::WriteError::None},
+        {"the store behind a link, the user's .new beside its file", At::StoreLinkedWithNewBeside, true,
+         settings::WriteError::None},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = freshApp("linked", n++);
+        const QString path = settings::filePath(app);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QString lock = path + QStringLiteral(".lock");
+        QFile::remove(lock);
+        const QString userFile = users + QStringLiteral("/notes-%1.txt").arg(n);
+        const QString notThere = users + QStringLiteral("/never-%1.txt").arg(n);
+        const QString target = users + QStringLiteral("/store-%1.ini").arg(n);
+        {
+            QFile f(userFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(notes);
+        }
+        switch (c.at) {
+        case At::LockSymlink:
+            ASSERT_TRUE(QFile::link(userFile, lock));
+            break;
+        case At::LockDangling:
+            ASSERT_TRUE(QFile::link(notThere, lock));
+            break;
+        case At::LockHardLink:
+            ASSERT_EQ(::link(QFile::encodeName(userFile).constData(), QFile::encodeName(lock).constData()), 0);
+            break;
+        case At::StoreLinkedWithNewBeside:
+            ASSERT_TRUE(QFile::copy(userFile, target + QStringLiteral(".new")));
+            ASSERT_TRUE(QFile::link(target, path));
+            break;
+        }
+        const QStringList before = QDir(users).entryList(QDir::Files | QDir::Hidden);
+        const settings::WriteResult r = settings::set(QStringLiteral("Abrt"), QStringLiteral("1"), app);
+        EXPECT_EQ(r.error, c.error) << settings::causeText(r).toStdString();
+        if (!r.ok())
+            EXPECT_FALSE(settings::causeText(r).isEmpty());
+        EXPECT_EQ(settings::get(QStringLiteral("Abrt"), QString(), app), c.written ? QStringLiteral("1") : QString());
+        for (const QString &f : {userFile, target + QStringLiteral(".new")}) {
+            if (!QFileInfo::exists(f))
+                continue;
+            QFile read(f);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(read.readAll(), notes) << f.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(notThere));
+        QStringList after = QDir(users).entryList(QDir::Files | QDir::Hidden);
+        if (c.at == At::StoreLinkedWithNewBeside) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_TRUE(after.removeOne(QFileInfo(target).fileName()));
+        }
+        EXPECT_EQ(after, before);
+        QFile::remove(lock);
+        QFile::remove(path);
+    }
+    QDir(users).removeRecursively();
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -380,4 +381,139 @@ TEST(SettingsSharing, ALockFileOfAnotherUserStillLetsTheStoreBeWritten)
     });
     ASSERT_GT(other, 0);
     EXPECT_TRUE(endedWell(other));
+}
+
+namespace {
+
+// Takes the store's lock as the program's own writers take it: through a
+// descriptor to read and write, with the holder's number written in the
+// lock file while it holds it.
+int takeNamedLock(const QByteArray &lockPath)
+{
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+        return -1;
+    const QByteArray name = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, name.constData(), size_t(name.size()), 0) != name.size())
+        return -1;
+    return fd;
+}
+
+} // namespace
+
+TEST(SettingsSharing, AWriteThatChangesNothingTakesNoLock)
+{
+    // Values already stored as given, and a key already gone, are written
+    // while another process holds the lock: nothing to wait for.
+    const QString app = freshApp(QStringLiteral("NoChange"));
+    ASSERT_TRUE(settings::setMany({{QStringLiteral("Thrs1"), QString()}, {QStringLiteral("k"), QStringLiteral("v")}},
+                                  app)
+                    .ok());
+    const QByteArray before = storeText(app);
+    const QByteArray lockPath = QFile::encodeName(settings::filePath(app) + QStringLiteral(".lock"));
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t holder = forkChild([&] {
+        ::close(ready[0]);
+        ::close(go[1]);
+        if (takeNamedLock(lockPath) < 0 || ::write(ready[1], "h", 1) != 1)
+            return 2;
+        pollfd told{go[0], POLLIN, 0};
+        return ::poll(&told, 1, 20000) == 1 ? 0 : 3;
+    });
+    ASSERT_GT(holder, 0);
+    ::close(ready[1]);
+    ::close(go[0]);
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    ::close(ready[0]);
+
+    EXPECT_TRUE(settings::set(QStringLiteral("k"), QStringLiteral("v"), app).ok());
+    EXPECT_TRUE(settings::set(QStringLiteral("Thrs1"), QString(), app).ok());
+    EXPECT_TRUE(
+        settings::setMany({{QStringLiteral("k"), QStringLiteral("v")}, {QStringLiteral("Thrs1"), QString()}}, app)
+            .ok());
+    EXPECT_TRUE(settings::remove(QStringLiteral("never"), app).ok());
+    EXPECT_EQ(::waitpid(holder, nullptr, WNOHANG), 0);
+    EXPECT_EQ(storeText(app), before);
+    ::close(go[1]);
+    EXPECT_TRUE(endedWell(holder));
+    QFile::remove(settings::filePath(app));
+}
+
+TEST(SettingsSharing, ALockThatChangesHandsIsWaitedForAndAPausedHolderIsNot)
+{
+    // A lock that passes from writer to writer for longer than one
+    // holder's limit is no stuck lock: the write waits its turn and goes
+    // through. (Here the lock is never free while it changes hands: each
+    // holder passes it on to a process of its own, which names itself.)
+    // A holder that is paused would hold it until someone resumes it: the
+    // write gives up at once and says so.
+    enum class Holder { HandedOn, Paused };
+    struct Case
+    {
+        const char *what;
+        Holder holder;
+    };
+    const Case cases[] = {
+        {"handed on every 250 ms for 3.5 s", Holder::HandedOn},
+        {"held by a paused process", Holder::Paused},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = freshApp(QStringLiteral("Hands%1").arg(n++));
+        ASSERT_TRUE(settings::set(QStringLiteral("k"), QStringLiteral("0"), app).ok());
+        const QByteArray before = storeText(app);
+        const QByteArray lockPath = QFile::encodeName(settings::filePath(app) + QStringLiteral(".lock"));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t first = forkChild([&] {
+            ::close(ready[0]);
+            const int fd = takeNamedLock(lockPath);
+            if (fd < 0 || ::write(ready[1], "h", 1) != 1)
+                return 2;
+            ::close(ready[1]);
+            if (c.holder == Holder::Paused) {
+                ::raise(SIGSTOP);
+                return 0;
+            }
+            for (int turn = 0; turn < 14; ++turn) {
+                ::usleep(250 * 1000);
+                const pid_t next = ::fork();
+                if (next != 0)
+                    ::_exit(next > 0 ? 0 : 2); // the next holder has the lock now
+                const QByteArray name = QByteArray::number(qint64(::getpid())) + '\n';
+                if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, name.constData(), size_t(name.size()), 0) < 0)
+                    ::_exit(2);
+            }
+            return ::ftruncate(fd, 0) == 0 ? 0 : 2;
+        });
+        ASSERT_GT(first, 0);
+        ::close(ready[1]);
+        char b = 0;
+        ASSERT_EQ(::read(ready[0], &b, 1), 1);
+        ::close(ready[0]);
+        if (c.holder == Holder::Paused) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+            ASSERT_TRUE(WIFSTOPPED(status));
+        }
+
+        const settings::WriteResult r = settings::set(QStringLiteral("k"), QStringLiteral("1"), app);
+        if (c.holder == Holder::HandedOn) {
+            EXPECT_TRUE(r.ok()) << settings::causeText(r).toStdString();
+            EXPECT_EQ(settings::get(QStringLiteral("k"), QString(), app), QStringLiteral("1"));
+            EXPECT_TRUE(endedWell(first));
+        } else {
+            EXPECT_EQ(r.error, settings::WriteError::LockHolderPaused);
+            EXPECT_FALSE(settings::causeText(r).isEmpty());
+            EXPECT_EQ(storeText(app), before);
+            ::kill(first, SIGCONT);
+            EXPECT_TRUE(endedWell(first));
+            EXPECT_TRUE(settings::set(QStringLiteral("k"), QStringLiteral("1"), app).ok());
+        }
+        QFile::remove(settings::filePath(app));
+    }
 }

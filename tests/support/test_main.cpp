@@ -3,6 +3,7 @@
 // moved into a private folder so that tests never touch the user's files.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -36,6 +37,12 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (h + QStringLiteral("/data")).toUtf8());
     qputenv("TEMP", (h + QStringLiteral("/tmp")).toUtf8());
+    // The running values of the batches, which would otherwise go to the
+    // machine's shared memory folder and outlive the test.
+    QDir().mkpath(h + QStringLiteral("/run"));
+    QFile::setPermissions(h + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (h + QStringLiteral("/run")).toUtf8());
     qunsetenv("PROGRAMDATA");
     qunsetenv("programdata");
     qputenv("TANDEMIX_TEST_HOME", h.toUtf8());

@@ -12,6 +12,7 @@
 #include "platform/tokenizer.h"
 #include "platform/ui_services.h"
 #include "support/media_fixtures.h"
+#include "support/store_lock_holder.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -189,6 +190,23 @@ TEST_F(AccelerationProbe, BothFailDespiteAnOldTestFile)
     EXPECT_EQ(settings::get("CanAcc"), "1");
     EXPECT_TRUE(ownEnabled(w->CmdTest));
     EXPECT_FALSE(QFileInfo::exists(w->WorkDir + "/Acc.mp4"));
+}
+
+TEST_F(AccelerationProbe, ItsFindingsAreStoredTogetherOrNotAtAll)
+{
+    // The store turns the probe's write away (another process holds it
+    // too long) and would take the next: the flag that the probe was made
+    // never lands without the encoder it found, so the next start probes
+    // again instead of taking the machine for one without acceleration.
+    qputenv("FAKE_MODE", "nvenc");
+    StoreLockHolder holder(settings::kApp, StoreLockHolder::Until::AWriterGivesUp);
+    ASSERT_TRUE(holder.holding());
+    press();
+    EXPECT_TRUE(holder.letGo());
+    EXPECT_TRUE(w->HwAccelProbed);
+    EXPECT_EQ(w->HwAccelIndex, 2);
+    EXPECT_FALSE(settings::contains("CanAcc"));
+    EXPECT_FALSE(settings::contains("AccIndex"));
 }
 
 TEST_F(AccelerationProbe, AnOverlongTestIsEndedBeforeTheNext)

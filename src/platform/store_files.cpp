@@ -1,0 +1,58 @@
+#include "platform/store_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace storefiles {
+
+Fd::~Fd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int openRetrying(const char *path, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+settings::WriteResult systemFailure(int e)
+{
+    using settings::WriteError;
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+        return failure(WriteError::DiskFull, e);
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return failure(WriteError::ReadOnly, e);
+    default:
+        return failure(WriteError::Failed, e);
+    }
+}
+
+} // namespace storefiles
