@@ -159,21 +159,9 @@ settings::Lookup lookup(const QString &key, const QString &app)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxValueBytes)
         return l;
-    QByteArray bytes(kMaxValueBytes + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return l;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > kMaxValueBytes)
+    QByteArray bytes;
+    if (storefiles::readAtMost(fd.get(), kMaxValueBytes, st.st_size, bytes) != 0 || bytes.size() > kMaxValueBytes)
         return l;
-    bytes.truncate(got);
     l.readable = true;
     l.found = true;
     l.value = QString::fromUtf8(bytes);

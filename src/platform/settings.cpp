@@ -107,26 +107,11 @@ Contents readStore(const QByteArray &path)
     c.mode = st.st_mode & 07777;
     // Read to the end rather than to the size: a hand edit may still be
     // growing the file, which must not pass the limit either.
-    QByteArray text(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (true) {
-        if (got == text.size()) {
-            if (got > kMaxStoreBytes)
-                return c;
-            text.resize(qMin<qsizetype>(got * 2 + 4096, kMaxStoreBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), text.data() + got, size_t(text.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failed(errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > kMaxStoreBytes)
+    QByteArray text;
+    if (const int e = storefiles::readAtMost(fd.get(), kMaxStoreBytes, st.st_size, text))
+        return failed(e);
+    if (text.size() > kMaxStoreBytes)
         return c;
-    text.truncate(got);
     c.text = text;
     c.state = Contents::Read;
     return c;

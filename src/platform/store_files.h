@@ -33,6 +33,11 @@ int openRetrying(const char *path, int flags, mode_t mode = 0);
 // full disk).
 bool writeAll(int fd, const QByteArray &data);
 
+// Reads from `fd` to its end, `sizeHint` bytes expected, but no more than
+// `limit` + 1: `out` longer than `limit` means the file is too large. 0, or
+// the system's error.
+int readAtMost(int fd, qint64 limit, qint64 sizeHint, QByteArray &out);
+
 inline settings::WriteResult failure(settings::WriteError error, int systemError = 0)
 {
     return {error, systemError};

@@ -25,6 +25,7 @@
 
 #include "platform/settings.h"
 #include "platform/settings_ini.h"
+#include "support/store_lock_holder.h"
 
 namespace {
 
@@ -410,24 +411,8 @@ TEST(SettingsSharing, AWriteThatChangesNothingTakesNoLock)
                                   app)
                     .ok());
     const QByteArray before = storeText(app);
-    const QByteArray lockPath = QFile::encodeName(settings::filePath(app) + QStringLiteral(".lock"));
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t holder = forkChild([&] {
-        ::close(ready[0]);
-        ::close(go[1]);
-        if (takeNamedLock(lockPath) < 0 || ::write(ready[1], "h", 1) != 1)
-            return 2;
-        pollfd told{go[0], POLLIN, 0};
-        return ::poll(&told, 1, 20000) == 1 ? 0 : 3;
-    });
-    ASSERT_GT(holder, 0);
-    ::close(ready[1]);
-    ::close(go[0]);
-    char b = 0;
-    ASSERT_EQ(::read(ready[0], &b, 1), 1);
-    ::close(ready[0]);
+    StoreLockHolder holder(app, StoreLockHolder::Until::LetGo);
+    ASSERT_TRUE(holder.holding());
 
     EXPECT_TRUE(settings::set(QStringLiteral("k"), QStringLiteral("v"), app).ok());
     EXPECT_TRUE(settings::set(QStringLiteral("Thrs1"), QString(), app).ok());
@@ -435,10 +420,8 @@ TEST(SettingsSharing, AWriteThatChangesNothingTakesNoLock)
         settings::setMany({{QStringLiteral("k"), QStringLiteral("v")}, {QStringLiteral("Thrs1"), QString()}}, app)
             .ok());
     EXPECT_TRUE(settings::remove(QStringLiteral("never"), app).ok());
-    EXPECT_EQ(::waitpid(holder, nullptr, WNOHANG), 0);
     EXPECT_EQ(storeText(app), before);
-    ::close(go[1]);
-    EXPECT_TRUE(endedWell(holder));
+    EXPECT_TRUE(holder.letGo());
     QFile::remove(settings::filePath(app));
 }
 
