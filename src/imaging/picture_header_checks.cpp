@@ -15,6 +15,118 @@ using namespace detail;
 
 namespace detail {
 
+namespace {
+
+// The bytes of a file or buffer one at a time, read a window at a time, so
+// that a walk over stray bytes or many small segments costs few reads.
+class ByteCursor
+{
+public:
+    ByteCursor(const ReadAt &at, qint64 total) : m_at(at), m_total(total) {}
+    // The byte at `offset`; -1 past the end.
+    int operator[](qint64 offset)
+    {
+        if (offset < 0 || offset >= m_total)
+            return -1;
+        if (offset < m_start || offset >= m_start + m_window.size()) {
+            m_window = m_at(offset, kWindow);
+            m_start = offset;
+            if (m_window.isEmpty())
+                return -1;
+        }
+        return uchar(m_window[qsizetype(offset - m_start)]);
+    }
+
+private:
+    static constexpr qint64 kWindow = 4096;
+    const ReadAt &m_at;
+    qint64 m_total;
+    QByteArray m_window;
+    qint64 m_start = 0;
+};
+
+// The frame types the installed libjpeg decodes: baseline, extended and
+// progressive, Huffman- or arithmetic-coded. It refuses the others
+// (lossless, hierarchical, the reserved JPG) at their marker, before it
+// reads a size from them.
+bool decodedFrame(uchar m)
+{
+    return m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA;
+}
+
+} // namespace
+
+JpegHeader jpegHeader(const ReadAt &at, qint64 total)
+{
+    JpegHeader h;
+    ByteCursor b(at, total);
+    // libjpeg takes no byte before the start marker.
+    if (b[0] != 0xFF || b[1] != 0xD8)
+        return h;
+    h.end = JpegHeader::End::Refused;
+    qint64 i = 2;
+    for (;;) {
+        // The way libjpeg finds the next marker: whatever comes before an
+        // FF is skipped (with a warning only), so are FF fill bytes, and an
+        // FF followed by 00 is data, not a marker, and skipped too. A walk
+        // that took such bytes for a segment with a length would land
+        // where the decoder reads nothing, on a frame header inside a
+        // comment, say.
+        int c = 0;
+        do {
+            while ((c = b[i++]) >= 0 && c != 0xFF) {
+            }
+            while (c == 0xFF)
+                c = b[i++];
+        } while (c == 0);
+        // Where the bytes end, the decoder's source hands it an end marker:
+        // no picture before the first scan.
+        if (c < 0) {
+            h.end = JpegHeader::End::Ended;
+            return h;
+        }
+        const uchar m = uchar(c);
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) // markers without a segment
+            continue;
+        const int high = b[i], low = b[i + 1];
+        if (high < 0 || low < 0) {
+            h.end = JpegHeader::End::Ended;
+            return h;
+        }
+        const qint64 length = (high << 8) | low;
+        if (m == 0xFE || (m >= 0xE0 && m <= 0xEF) || m == 0xDC) {
+            // A comment, an application segment or a line count: skipped
+            // by its length; one below 2 skips nothing past the length.
+            i += std::max<qint64>(length, 2);
+            continue;
+        }
+        // Every other segment is read as its length says, and refused when
+        // the length cannot even hold itself.
+        if (length < 2)
+            return h;
+        if (m == 0xC4 || m == 0xCC || m == 0xDB || m == 0xDD) { // tables, restart interval
+            i += length;
+            continue;
+        }
+        if (decodedFrame(m) && h.frameMarker == 0) {
+            h.frameMarker = m;
+            h.frame = i + 2;
+            h.frameLength = length;
+            i += length;
+            continue;
+        }
+        if (m == 0xDA && h.frameMarker != 0) {
+            h.end = JpegHeader::End::Scan;
+            h.scanData = i + length;
+            return h;
+        }
+        // A second frame, a scan before the frame, the end marker or a
+        // second start marker before the first scan, and the markers it
+        // does not know.
+        return h;
+    }
+}
+
 // Whether the bytes are a JPEG or an uncompressed BMP that ends before its
 // picture does (a copy or a download cut short). The readers take such a
 // file and fill what is missing with grey or black, so a cut photo would be
@@ -24,34 +136,15 @@ bool cutShort(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qint64 size = bytes.size();
-    if (size >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
-        // The segments before the first scan, each with its length; after
-        // it the end marker must follow somewhere (a marker cannot occur
-        // inside the scan's data, and a thumbnail's own end marker lies in
-        // a segment before the scan).
-        qint64 i = 2;
-        while (i + 4 <= size) {
-            if (p[i] != 0xFF)
-                return false;
-            const uchar m = p[i + 1];
-            if (m == 0xFF) {
-                ++i;
-                continue;
-            }
-            if (m == 0xD9)
-                return false;
-            if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-                i += 2;
-                continue;
-            }
-            const qint64 length = (qint64(p[i + 2]) << 8) | p[i + 3];
-            if (length < 2)
-                return false;
-            if (m == 0xDA)
-                return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), i + 2 + length) < 0;
-            i += 2 + length;
-        }
-        return true;
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
+        // Its header ends before its first scan, or the end marker does
+        // not follow the scan somewhere (a marker cannot occur inside the
+        // scan's data, and a thumbnail's own end marker lies in a segment
+        // before the scan).
+        const JpegHeader h = jpegHeader(memoryReader(bytes), size);
+        if (h.end == JpegHeader::End::Scan)
+            return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), h.scanData) < 0;
+        return h.end == JpegHeader::End::Ended;
     }
     if (size >= 54 && p[0] == 'B' && p[1] == 'M') {
         const quint32 offset = le32(p + 10);
@@ -70,43 +163,17 @@ bool cutShort(const QByteArray &bytes)
     return false;
 }
 
-// The first frame header of a JPEG, followed segment by segment from the
-// start marker as the decoder follows them: its marker (SOF0 ... SOF15) and
-// the segment's bytes after its length. False when there is no JPEG, when
-// the end or a scan comes first, or when the segments cannot be followed.
+// The frame header the decoder reads: its marker and the segment's bytes
+// after its length. False when the decoder reads none (no JPEG, or its
+// header refused or ended before one).
 bool jpegFrameHeader(const ReadAt &at, qint64 total, uchar &marker, QByteArray &frame)
 {
-    if (at(0, 3) != QByteArrayView("\xFF\xD8\xFF", 3))
+    const JpegHeader h = jpegHeader(at, total);
+    if (h.frameMarker == 0)
         return false;
-    qint64 i = 2;
-    // Real files have a few dozen segments before their frame header;
-    // anything that goes on longer is left to the reader's own size.
-    for (int segments = 0; segments < 10000 && i + 4 <= total; ++segments) {
-        const QByteArray head = at(i, 4);
-        if (head.size() < 4 || uchar(head[0]) != 0xFF)
-            return false;
-        const uchar m = uchar(head[1]);
-        if (m == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        if (m == 0xD9 || m == 0xDA) // no frame header before the end or the scan
-            return false;
-        const qint64 length = (qint64(uchar(head[2])) << 8) | uchar(head[3]);
-        if (length < 2)
-            return false;
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            marker = m;
-            frame = at(i + 4, length - 2);
-            return true;
-        }
-        i += 2 + length;
-    }
-    return false;
+    marker = h.frameMarker;
+    frame = at(h.frame, h.frameLength - 2);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

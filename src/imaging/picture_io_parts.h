@@ -62,7 +62,29 @@ struct Claim
 
 using Claims = std::vector<Claim>;
 
+// A JPEG's header as libjpeg reads it, from its start marker to its first
+// scan, marker by marker the way the decoder finds them (the one walk of a
+// JPEG's segments: the header judgement, the cut check and the shown part
+// all take it).
+struct JpegHeader
+{
+    enum class End {
+        NoJpeg,  // no start marker in the first two bytes
+        Scan,    // at the first scan, after the frame header
+        Ended,   // the bytes end before the first scan
+        Refused, // at a marker the decoder refuses there
+    };
+    End end = End::NoJpeg;
+    // The frame header the decoder reads (SOF0, 1, 2, 9 or 10; 0 when it
+    // reads none): where the bytes after its length start, and its length.
+    uchar frameMarker = 0;
+    qint64 frame = 0, frameLength = 0;
+    // End::Scan: where the first scan's coded data starts.
+    qint64 scanData = 0;
+};
+
 // The header judgement (picture_header_checks.cpp).
+JpegHeader jpegHeader(const ReadAt &at, qint64 total);
 bool cutShort(const QByteArray &bytes);
 bool jpegFrameHeader(const ReadAt &at, qint64 total, uchar &marker, QByteArray &frame);
 bool ownClaims(const ReadAt &at, qint64 total, Claims &claims);

@@ -48,10 +48,11 @@ QRect storedRect(QSize size, QSize stored, Turn turn)
 // Whether libjpeg reads a JPEG's whole stream, to its end marker, before
 // it gives the first row: a progressive file's scans are gathered whole
 // first, so a decode that stops early has still met every marker. Told
-// from its first frame header; false whenever the segments before it
-// cannot be followed, so that the stream's end is then checked. (A
-// sequential file whose first scan holds fewer components than its frame
-// is gathered whole too; it is rare enough to be checked all the same.)
+// from the frame header the decoder reads (not one inside a comment that
+// stray bytes would lead a plainer walk into); false whenever there is
+// none to tell, so that the stream's end is then checked. (A sequential
+// file whose first scan holds fewer components than its frame is
+// gathered whole too; it is rare enough to be checked all the same.)
 bool progressive(const QByteArray &bytes)
 {
     uchar marker = 0;
@@ -96,7 +97,7 @@ std::optional<QImage> jpegPart(const QString &path, int frameWidth, int frameHei
     // A copy cut short is refused by the whole read (its decoder would fill
     // the missing rows with grey); a decode that stops at the part's last
     // row would not notice, so it is judged here as the reader judges it.
-    if (!bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)) || pictureio::detail::cutShort(bytes))
+    if (!bytes.startsWith(QByteArrayView("\xFF\xD8", 2)) || pictureio::detail::cutShort(bytes))
         return std::nullopt;
     QByteArray shared = bytes;
     QBuffer buffer(&shared);

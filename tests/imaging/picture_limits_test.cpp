@@ -236,6 +236,52 @@ TEST_F(PictureLimits, TheHostileFilesAreRefusedBeforeTheirMemoryIsTaken)
     }
 }
 
+TEST_F(PictureLimits, AJpegIsJudgedByTheFrameTheDecoderReads)
+{
+    // The header checks follow a JPEG's markers as libjpeg does (the
+    // installed one, tried file by file): a comment or application segment
+    // whose length is below 2 is passed right behind its length, restart
+    // markers and TEM stand alone, and a second start marker, an end
+    // marker before the frame and a frame type it cannot decode end the
+    // read at their marker. A header the decoder reads on through is
+    // judged by its real frame, before the decoder takes the memory.
+    const QByteArray huge = hostile::jpegClaiming(20000, 20000);
+    const QByteArray damaged = hostile::jpegClaiming(13000, 13000);
+    const auto afterStart = [](const QByteArray &jpeg, const char *bytes, int n) {
+        return QByteArray(jpeg).insert(2, QByteArray(bytes, n));
+    };
+    const Hostile cases[] = {
+        {"a comment of length 0 before a frame of 13000 x 13000", afterStart(damaged, "\xFF\xFE\x00\x00", 4),
+         Refusal::Damaged},
+        {"an application segment of length 1 before it", afterStart(damaged, "\xFF\xE1\x00\x01", 4),
+         Refusal::Damaged},
+        {"a line count segment before it", afterStart(damaged, "\xFF\xDC\x00\x04\x00\x10", 6), Refusal::Damaged},
+        {"a restart marker and TEM before it", afterStart(damaged, "\xFF\xD0\xFF\x01", 4), Refusal::Damaged},
+        {"a comment of length 0 before a frame of 20000 x 20000", afterStart(huge, "\xFF\xFE\x00\x00", 4),
+         Refusal::TooManyPixels},
+        {"a second start marker before it", afterStart(huge, "\xFF\xD8", 2), Refusal::Unreadable},
+        {"an end marker before it", afterStart(huge, "\xFF\xD9", 2), Refusal::Unreadable},
+        {"a lossless frame of 20000 x 20000", hostile::jpegClaiming(20000, 20000, 0xC3), Refusal::Unreadable},
+        {"a hierarchical frame of 20000 x 20000", hostile::jpegClaiming(20000, 20000, 0xC5), Refusal::Unreadable},
+    };
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.name);
+        Refusal why = Refusal::None;
+        EXPECT_TRUE(decodePicture(c.bytes, &why).isNull());
+        EXPECT_EQ(why, c.why);
+        const QString path = file(QStringLiteral("hostile.jpg"), c.bytes);
+        const memorypeaks::Peaks p = memorypeaks::of([&] {
+            Refusal r = Refusal::None;
+            return readPicture(path, &r).isNull() && r == c.why;
+        });
+        ASSERT_GE(p.residentKb, 0) << "the child did not report";
+        EXPECT_TRUE(p.result);
+        EXPECT_LT(p.residentKb, 50 * 1024);
+        EXPECT_LT(p.addressKb, 256 * 1024);
+        EXPECT_EQ(headerRefusal(path), c.why);
+    }
+}
+
 TEST_F(PictureLimits, RealLargeAndExtremePicturesStillRead)
 {
     // The smallest files their coders make: a flat grey picture as an

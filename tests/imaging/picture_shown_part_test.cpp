@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,33 @@ QByteArray segmentOf(const QByteArray &jpeg, uchar marker)
 {
     const JpegLayout at = jpegLayout(jpeg, marker);
     return at.segment < 0 ? QByteArray() : jpeg.mid(at.segment, at.length);
+}
+
+// A comment segment holding `body`.
+QByteArray comment(const QByteArray &body)
+{
+    const qsizetype length = body.size() + 2;
+    return QByteArray("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF) + body;
+}
+
+// Where a JPEG's first frame header starts, baseline or progressive.
+qsizetype frameAt(const QByteArray &jpeg)
+{
+    const qsizetype baseline = jpegLayout(jpeg, 0xC0).segment;
+    return baseline >= 0 ? baseline : jpegLayout(jpeg, 0xC2).segment;
+}
+
+// The first frame header of `jpeg` under `marker`, claiming `size`.
+QByteArray frameHeaderAs(const QByteArray &jpeg, uchar marker, QSize size)
+{
+    const qsizetype at = frameAt(jpeg);
+    if (at < 0)
+        return {};
+    QByteArray frame = jpeg.mid(at, 2 + ((qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3])));
+    frame[1] = char(marker);
+    qToBigEndian(quint16(size.height()), frame.data() + 5);
+    qToBigEndian(quint16(size.width()), frame.data() + 7);
+    return frame;
 }
 
 // Where damage is put in a JPEG of one scan: in front of its end marker,
@@ -351,6 +380,156 @@ TEST(ShownPart, JudgesTheWholeStreamAsTheReaderDoes)
     }
 }
 
+TEST(ShownPart, BytesBeforeAMarkerAreSkippedAsTheDecoderSkipsThem)
+{
+    // libjpeg skips whatever stands before a marker's FF, FF fill bytes and
+    // an FF followed by 00, with no more than a warning, and reads on. A
+    // walk that took such bytes for a segment and its length landed inside
+    // a comment, on a frame header the decoder never reads: the shown part
+    // then passed streams the whole read refuses (a progressive frame
+    // needs no look at the rest), the header checks judged a small frame
+    // in front of one of gigabytes and refused a photo for a huge one in
+    // its comment, and a copy cut short passed the cut check. Each file
+    // here is read with the stray bytes as it is without them, by both
+    // readers, with the same reason, the same pixels and, where its header
+    // is refused, without taking pixel memory.
+    const QString dir = fixtures::freshDir(QStringLiteral("shown-part-stray"));
+    const QString p = dir + QStringLiteral("/stray.jpg");
+    const QString partFile = dir + QStringLiteral("/part.png");
+    using pictureio::Refusal;
+    const QImage shown = busy(67, 45);
+    const QByteArray photo = jpegBytes(shown, false);
+    ASSERT_FALSE(photo.isEmpty());
+    const QByteArray progressiveFrame = comment(frameHeaderAs(photo, 0xC2, {67, 45}));
+    const QByteArray baselineFrame = comment(frameHeaderAs(photo, 0xC0, {67, 45}));
+
+    struct Base
+    {
+        std::string name;
+        QByteArray jpeg;
+        // Goes in right behind the stray bytes.
+        QByteArray comment;
+        Refusal why;
+    };
+    std::vector<Base> bases{
+        {"a photo", photo, {}, Refusal::None},
+        {"a photo with a progressive frame header in a comment", photo, progressiveFrame, Refusal::None},
+        {"a progressive photo with a baseline frame header in a comment", jpegBytes(shown, true), baselineFrame,
+         Refusal::None},
+        {"a photo with a frame header of 60000 x 60000 in a comment", photo,
+         comment(frameHeaderAs(photo, 0xC0, {60000, 60000})), Refusal::None},
+        {"a frame of 65500 x 65500 without its scan data", hostile::jpegClaiming(65500, 65500), baselineFrame,
+         Refusal::TooManyPixels},
+        {"a frame of 13000 x 13000 without its scan data", hostile::jpegClaiming(13000, 13000), baselineFrame,
+         Refusal::Damaged},
+    };
+    const QByteArray bigger = jpegBytes(busy(160, 120), false);
+    const qsizetype cut = bigger.size() * 3 / 4;
+    ASSERT_LT(jpegLayout(bigger, 0xDA).scanData, cut) << "cut inside the scan";
+    bases.push_back({"a photo cut inside its scan", bigger.left(cut), {}, Refusal::Unreadable});
+    for (int o : {1, 2, 5, 8}) {
+        const QByteArray oriented =
+            fixtures::withExifOrientation(jpegBytes(fixtures::storedForOrientation(shown, o), false), o);
+        const QByteArray frame = segmentOf(oriented, 0xC0);
+        ASSERT_FALSE(frame.isEmpty());
+        QByteArray arithmetic = frame;
+        arithmetic[1] = char(0xC9);
+        const std::string name = "a photo stored for orientation " + std::to_string(o);
+        bases.push_back({name, oriented, progressiveFrame, Refusal::None});
+        bases.push_back({name + " with a second frame header before its end",
+                         inserted(oriented, frame, Place::BeforeTheEnd), progressiveFrame, Refusal::Unreadable});
+        bases.push_back({name + " with an arithmetic-coded frame header before its end",
+                         inserted(oriented, arithmetic, Place::BeforeTheEnd), progressiveFrame, Refusal::Unreadable});
+        bases.push_back({name + " with a Huffman table of length 1 before its end",
+                         inserted(oriented, QByteArray("\xFF\xC4\x00\x01", 4), Place::BeforeTheEnd),
+                         progressiveFrame, Refusal::Unreadable});
+        bases.push_back({name + " begun again after 90% of its scan", restartedDownload(oriented, 90),
+                         progressiveFrame, Refusal::Unreadable});
+    }
+    // A stuffed zero whose next two bytes a walk by lengths took for a
+    // length reaching just past the comment's own header; bytes without an
+    // FF; fill; all of them together.
+    const std::pair<const char *, QByteArray> strays[] = {
+        {"FF 00 00 06", QByteArray("\xFF\x00\x00\x06", 4)},
+        {"bytes without an FF", QByteArray("\x00\x11\x22\x33\x44", 5)},
+        {"FF fill bytes", QByteArray("\xFF\xFF\xFF", 3)},
+        {"fill, FF 00 and other bytes", QByteArray("\xFF\xFF\x00\x12\xFF\x00\x7F", 7)},
+    };
+    const QSize frames[] = {{20, 10}, {45, 20}, {1280, 720}};
+
+    for (const Base &base : bases) {
+        ASSERT_FALSE(base.jpeg.isEmpty()) << base.name;
+        const bool headerRefused = base.why == Refusal::TooManyPixels || base.why == Refusal::Damaged;
+        const std::pair<const char *, qsizetype> places[] = {
+            {"after the start marker", 2},
+            {"before the frame header", frameAt(base.jpeg)},
+            {"before the scan header", jpegLayout(base.jpeg, 0xDA).segment},
+        };
+        for (const auto &[place, at] : places) {
+            SCOPED_TRACE(base.name + ", " + place);
+            ASSERT_GE(at, 2);
+            // The same file without the stray bytes: what the reader has
+            // always made of it.
+            ASSERT_TRUE(pics::writeBytes(p, QByteArray(base.jpeg).insert(at, base.comment)));
+            Refusal clean = Refusal::None;
+            const QImage cleanWhole = pictureio::readPicture(p, &clean);
+            ASSERT_EQ(clean, base.why);
+
+            for (const auto &[strayName, stray] : strays) {
+                SCOPED_TRACE(strayName);
+                const QByteArray bytes = QByteArray(base.jpeg).insert(at, stray + base.comment);
+                ASSERT_TRUE(pics::writeBytes(p, bytes));
+                Refusal reader = Refusal::None;
+                const QImage whole = pictureio::readPicture(p, &reader);
+                EXPECT_EQ(reader, base.why);
+                EXPECT_TRUE(whole == cleanWhole);
+                Refusal fromBytes = Refusal::None;
+                EXPECT_TRUE(pictureio::decodePicture(bytes, &fromBytes) == whole);
+                EXPECT_EQ(fromBytes, reader);
+                EXPECT_EQ(pictureio::headerRefusal(p), headerRefused ? base.why : Refusal::None);
+                if (!whole.isNull() || headerRefused)
+                    EXPECT_EQ(shownpart::shownSize(p), whole.isNull() ? QSize() : whole.size());
+                for (const QSize &f : frames) {
+                    SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
+                    Refusal why = whole.isNull() ? Refusal::None : Refusal::Unreadable;
+                    const QImage part = shownpart::readShownPart(p, f.width(), f.height(), &why);
+                    EXPECT_EQ(why, reader);
+                    EXPECT_EQ(part.isNull(), whole.isNull());
+                    const QImage want = corner(whole, f.width(), f.height());
+                    if (!whole.isNull() && !part.isNull())
+                        EXPECT_TRUE(part == want);
+                    ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
+                    const bool beyond = !whole.isNull() && want.size() != whole.size();
+                    EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
+                              (beyond ? partFile : p).toStdString());
+                    EXPECT_EQ(QFileInfo::exists(partFile), beyond);
+                }
+                if (!headerRefused)
+                    continue;
+                // Refused before the decoder takes the picture's memory, as
+                // without the stray bytes: by the whole read, by the part
+                // of a 720p frame and by the size the part is cut at.
+                const std::pair<const char *, std::function<bool()>> steps[] = {
+                    {"the whole read", [&] { return pictureio::readPicture(p).isNull(); }},
+                    {"the part", [&] { return shownpart::readShownPart(p, 1280, 720).isNull(); }},
+                    {"the shown size", [&] { return !shownpart::shownSize(p).isValid(); }},
+                };
+                for (const auto &[stepName, step] : steps) {
+                    SCOPED_TRACE(stepName);
+                    const memorypeaks::Peaks peaks = memorypeaks::of(step);
+                    if (peaks.residentKb < 0) {
+                        ADD_FAILURE() << "the child did not report";
+                        continue;
+                    }
+                    EXPECT_TRUE(peaks.result);
+                    EXPECT_LT(peaks.residentKb, 50 * 1024);
+                    EXPECT_LT(peaks.addressKb, 256 * 1024);
+                }
+            }
+        }
+    }
+}
+
 TEST(ShownPart, GivesNoSizeForAPictureTheReaderRefusesForItsHeader)
 {
     // Without taking what the header claims: asked for the size of such a
@@ -443,13 +622,16 @@ TEST(ShownPart, APhotosPartTakesThePartsMemoryNotThePhotos)
 {
     // A 4000 x 3000 photo is 48 MB decoded; its 640 x 360 corner, under 1.
     // Stored on its side (orientation 6), the corner lies at the bottom of
-    // the stored rows.
+    // the stored rows. Bytes between its start marker and the next one,
+    // which the decoder skips, change nothing.
     const QString dir = fixtures::freshDir(QStringLiteral("shown-part-memory"));
     const QImage shown = fixtures::quartersPicture(4000, 3000);
-    for (int o : {1, 6}) {
-        SCOPED_TRACE(o);
+    for (const auto &[o, stray] : {std::pair{1, QByteArray()}, std::pair{6, QByteArray()},
+                                   std::pair{1, QByteArray("\x00\x11\x22\x33", 4)}}) {
+        SCOPED_TRACE(std::to_string(o) + (stray.isEmpty() ? "" : " with stray bytes"));
         const QString p = orientedJpeg(dir, QStringLiteral("big o%1").arg(o), shown, o);
         ASSERT_FALSE(p.isEmpty());
+        ASSERT_TRUE(pics::writeBytes(p, pics::fileBytes(p).insert(2, stray)));
         const memorypeaks::Peaks whole = memorypeaks::of([&] { return !pictureio::readPicture(p).isNull(); });
         const memorypeaks::Peaks part =
             memorypeaks::of([&] { return shownpart::readShownPart(p, 640, 360).size() == QSize(640, 360); });

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <string>
 
+#include <cerrno>
+#include <csignal>
+
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +14,8 @@
 namespace memorypeaks {
 
 namespace {
+
+constexpr int kHungAfterMs = 60 * 1000;
 
 long statusKb(const char *field)
 {
@@ -41,8 +47,22 @@ Peaks of(const std::function<bool()> &step)
         ::_exit(written == ssize_t(sizeof p) ? 0 : 1);
     }
     ::close(fds[1]);
+    // The child has none of this process's threads: a step that hands work
+    // to Qt's thread pool (QImage scales a large picture in slices there)
+    // waits for it forever. Such a child is ended after a wait no step
+    // comes near and reports nothing, so that the test fails instead of
+    // hanging.
     Peaks p;
-    const bool got = child > 0 && ::read(fds[0], &p, sizeof p) == ssize_t(sizeof p);
+    bool got = false;
+    if (child > 0) {
+        pollfd ready{fds[0], POLLIN, 0};
+        int polled = 0;
+        while ((polled = ::poll(&ready, 1, kHungAfterMs)) < 0 && errno == EINTR) {
+        }
+        got = polled > 0 && ::read(fds[0], &p, sizeof p) == ssize_t(sizeof p);
+        if (polled == 0)
+            ::kill(child, SIGKILL);
+    }
     ::close(fds[0]);
     int status = 0;
     if (child > 0)

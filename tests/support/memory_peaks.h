@@ -21,7 +21,8 @@ struct Peaks
     bool result = false;
 };
 
-// Runs `step` in a forked child and reports its peaks.
+// Runs `step` in a forked child and reports its peaks; none when the child
+// does not report within a minute (it is then ended).
 Peaks of(const std::function<bool()> &step);
 
 // The address space of this process now, and the most it has held at any
