@@ -328,6 +328,31 @@ TEST_F(TilingPictures, TheWipesWaitLeavesNoTextInTheStatusBar)
     EXPECT_EQ(w->Stb->panelText(4).toStdString(), "panel 4");
 }
 
+TEST_F(TilingPictures, AWipeFolderThatIsALinkLeavesTheFolderItLedToAlone)
+{
+    // The wipe's pictures go into a folder of the work folder that is
+    // emptied first. A link at that folder's name goes itself: the folder
+    // it leads to keeps its files, also those named like the wipe's own.
+    const QString theirs = fixtures::freshDir(QStringLiteral("someone-elses-folder"));
+    ASSERT_TRUE(fixtures::makePicture(theirs + QStringLiteral("/0001.png"), 8, 8, Qt::red));
+    const QByteArray before = digest(theirs + QStringLiteral("/0001.png"));
+    const QString jb = work + QStringLiteral("/JBImages");
+    ASSERT_TRUE(QFile::link(theirs, jb));
+    pictureVideo();
+    w->MSFF->clearRows();
+    tiles(1, 1);
+    add(twoColourPicture(), 200, 150, 0);
+    w->TLeng->setText(QStringLiteral("1"));
+    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    w->CmdDo_Click();
+
+    EXPECT_TRUE(QFileInfo::exists(output(1, QStringLiteral("mp4")))) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("0001.png")});
+    EXPECT_EQ(digest(theirs + QStringLiteral("/0001.png")), before);
+    EXPECT_FALSE(QFileInfo(jb).isSymLink());
+}
+
 TEST_F(TilingPictures, MusicWithoutADurationIsLeftOut)
 {
     pictureVideo();
