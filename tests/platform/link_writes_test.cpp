@@ -146,6 +146,49 @@ QList<Writer> writers(const QString &base)
     };
 }
 
+// Plants `plant` at the name `w` writes, runs it, and checks what it left.
+void plantAndWrite(const Writer &w, Plant plant)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/shared");
+    const QString elsewhere = root.path() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+    const QString user = elsewhere + QStringLiteral("/photo.jpg");
+    const QString missing = elsewhere + QStringLiteral("/not-yet.jpg");
+    ASSERT_TRUE(writeBytes(user, kUserBytes));
+    ::chmod(QFile::encodeName(user).constData(), 0600);
+    const QString at = folder + u'/' + w.name;
+    switch (plant) {
+    case Plant::SymLink:
+        ASSERT_TRUE(QFile::link(user, at));
+        break;
+    case Plant::HardLink:
+        ASSERT_EQ(::link(QFile::encodeName(user).constData(), QFile::encodeName(at).constData()), 0);
+        break;
+    case Plant::Dangling:
+        ASSERT_TRUE(QFile::link(missing, at));
+        break;
+    }
+
+    const bool ok = w.run(folder);
+
+    EXPECT_EQ(bytesOf(user), kUserBytes);
+    EXPECT_EQ(lstatOf(user).st_mode & 07777, 0600u);
+    EXPECT_FALSE(QFileInfo(missing).exists() || QFileInfo(missing).isSymLink());
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("photo.jpg")});
+    // Every one of these can put its own file there, and must.
+    ASSERT_TRUE(ok);
+    const struct stat st = lstatOf(at);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_TRUE(w.own(bytesOf(at))) << bytesOf(at).left(40).toStdString();
+    // Nothing of the writer's own is left beside it.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{w.name});
+}
+
 } // namespace
 
 TEST(LinkWrites, NoWriterChangesOrMakesTheFileALinkAtItsNameLeadsTo)
@@ -153,49 +196,11 @@ TEST(LinkWrites, NoWriterChangesOrMakesTheFileALinkAtItsNameLeadsTo)
     TinyHttp http;
     http.type = "text/plain";
     http.body = "1.2.3\r\n";
-    for (const Writer &w : writers(http.base())) {
+    for (const Writer &w : writers(http.base()))
         for (const Plant plant : {Plant::SymLink, Plant::HardLink, Plant::Dangling}) {
             SCOPED_TRACE(std::string(w.what) + ", " + plantName(plant));
-            QTemporaryDir root;
-            ASSERT_TRUE(root.isValid());
-            const QString folder = root.path() + QStringLiteral("/shared");
-            const QString elsewhere = root.path() + QStringLiteral("/home");
-            ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
-            const QString user = elsewhere + QStringLiteral("/photo.jpg");
-            const QString missing = elsewhere + QStringLiteral("/not-yet.jpg");
-            ASSERT_TRUE(writeBytes(user, kUserBytes));
-            ::chmod(QFile::encodeName(user).constData(), 0600);
-            const QString at = folder + u'/' + w.name;
-            switch (plant) {
-            case Plant::SymLink:
-                ASSERT_TRUE(QFile::link(user, at));
-                break;
-            case Plant::HardLink:
-                ASSERT_EQ(::link(QFile::encodeName(user).constData(), QFile::encodeName(at).constData()), 0);
-                break;
-            case Plant::Dangling:
-                ASSERT_TRUE(QFile::link(missing, at));
-                break;
-            }
-
-            const bool ok = w.run(folder);
-
-            EXPECT_EQ(bytesOf(user), kUserBytes);
-            EXPECT_EQ(lstatOf(user).st_mode & 07777, 0600u);
-            EXPECT_FALSE(QFileInfo(missing).exists() || QFileInfo(missing).isSymLink());
-            EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                      QStringList{QStringLiteral("photo.jpg")});
-            // Every one of these can put its own file there, and must.
-            ASSERT_TRUE(ok);
-            const struct stat st = lstatOf(at);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(st.st_nlink, 1u);
-            EXPECT_TRUE(w.own(bytesOf(at))) << bytesOf(at).left(40).toStdString();
-            // Nothing of the writer's own is left beside it.
-            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                      QStringList{w.name});
+            plantAndWrite(w, plant);
         }
-    }
 }
 
 TEST(LinkWrites, TheHelperKeepsAPlainFilesModeButNeverTakesOneThroughALink)
