@@ -116,6 +116,16 @@ protected:
         add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
         pick(w->CmbEff, 0);
     }
+    // The picture video of one picture, a second of it with the wipe.
+    void oneWipedPicture()
+    {
+        pictureVideo();
+        w->MSFF->clearRows();
+        tiles(1, 1);
+        add(twoColourPicture(), 200, 150, 0);
+        w->TLeng->setText(QStringLiteral("1"));
+        pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    }
     // The listed pictures made into a video at 320 x 240, a second each and
     // without effect, in a fresh output folder: the video's path.
     QString madeIntoSecondsAt320x240()
@@ -310,12 +320,7 @@ TEST_F(TilingPictures, TheWipesWaitLeavesNoTextInTheStatusBar)
     // over the panel says what it said before.
     fakes::FakeTool slow(fixtures::freshDir(QStringLiteral("slow-tool")), QStringLiteral("slow"));
     ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
-    pictureVideo();
-    w->MSFF->clearRows();
-    tiles(1, 1);
-    add(twoColourPicture(), 200, 150, 0);
-    w->TLeng->setText(QStringLiteral("1"));
-    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    oneWipedPicture();
     w->Stb->setPanelText(4, QStringLiteral("panel 4"));
     QStringList shown;
     QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
@@ -338,12 +343,7 @@ TEST_F(TilingPictures, AWipeFolderThatIsALinkLeavesTheFolderItLedToAlone)
     const QByteArray before = digest(theirs + QStringLiteral("/0001.png"));
     const QString jb = work + QStringLiteral("/JBImages");
     ASSERT_TRUE(QFile::link(theirs, jb));
-    pictureVideo();
-    w->MSFF->clearRows();
-    tiles(1, 1);
-    add(twoColourPicture(), 200, 150, 0);
-    w->TLeng->setText(QStringLiteral("1"));
-    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    oneWipedPicture();
     w->CmdDo_Click();
 
     EXPECT_TRUE(QFileInfo::exists(output(1, QStringLiteral("mp4")))) << sui.ui.texts().join(u'|').toStdString();

@@ -19,6 +19,7 @@
 #include "app/resume_lists.h"
 #include "app/widgets.h"
 #include "imaging/avi_writer.h"
+#include "imaging/picture_helpers.h"
 #include "imaging/picture_io.h"
 #include "platform/own_files.h"
 #include "support/env_override.h"
@@ -32,16 +33,11 @@
 
 namespace {
 
+using pics::writeBytes;
+
 QByteArray bytesOf(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return pics::fileBytes(path);
 }
 
 struct stat lstatOf(const QString &path)
