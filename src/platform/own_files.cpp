@@ -139,6 +139,18 @@ int createNew(const QString &path, int mode)
                   mode_t(mode));
 }
 
+bool dropLink(const QString &path)
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return false;
+    const bool link = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1);
+    return link && ::unlink(name.constData()) == 0;
+}
+
 void removeWithTemporaries(const QString &path)
 {
     const QFileInfo info(path);

@@ -40,6 +40,13 @@ int copyInto(const QString &source, const QString &target, int mode = -1);
 // included, makes it fail with EEXIST. The descriptor, or -1 with errno.
 int createNew(const QString &path, int mode = 0666);
 
+// Removes a link at `path`: a symbolic link (also one that leads nowhere),
+// or a name of a file that has other names too; what it leads to stays.
+// A plain file with no other name, a folder, or nothing at all is left
+// alone. For a name another program is about to write (the video tool
+// opens its output through whatever lies there): true when a link went.
+bool dropLink(const QString &path);
+
 // Removes the file at `path` and the files createBeside() made for it that
 // a killed writer left behind. A link at `path` goes itself.
 void removeWithTemporaries(const QString &path);

@@ -41,9 +41,17 @@ bool stageVideoTool(const QString &workDir, const QString &imageName)
            QFileInfo(target).isExecutable();
 }
 
+QStringList toolArguments(const QString &argumentText)
+{
+    const QStringList argv = splitCommandText(argumentText);
+    if (!argv.isEmpty())
+        ownfiles::dropLink(argv.last());
+    return argv;
+}
+
 QProcess *startToolHidden(const QString &workDir, const QString &imageName,
                           const QString &argumentText)
 {
-    return procs::start(imageName, stagedToolPath(workDir, imageName),
-                        splitCommandText(argumentText), workDir, false);
+    return procs::start(imageName, stagedToolPath(workDir, imageName), toolArguments(argumentText), workDir,
+                        false);
 }
