@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,8 +194,10 @@ TEST(ShortStep, TheToolsOutputIsNeverALinkItWritesThrough)
     const QString missing = elsewhere + QStringLiteral("/not-yet.png");
     const QByteArray userBytes = "the user's photo, not ours";
     enum class Plant { SymLink, HardLink, Dangling };
-    for (const Plant plant : {Plant::SymLink, Plant::HardLink, Plant::Dangling}) {
-        SCOPED_TRACE(int(plant));
+    const std::pair<Plant, const char *> plants[] = {
+        {Plant::SymLink, "symbolic link"}, {Plant::HardLink, "hard link"}, {Plant::Dangling, "link to nothing"}};
+    for (const auto &[plant, what] : plants) {
+        SCOPED_TRACE(what);
         {
             QFile f(user);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
