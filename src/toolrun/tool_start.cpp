@@ -44,7 +44,9 @@ bool stageVideoTool(const QString &workDir, const QString &imageName)
 QStringList toolArguments(const QString &argumentText)
 {
     const QStringList argv = splitCommandText(argumentText);
-    if (!argv.isEmpty())
+    // (A last argument that follows "-i" is an input, a file of the
+    // user's: never touched.)
+    if (!argv.isEmpty() && (argv.size() < 2 || argv[argv.size() - 2] != QStringLiteral("-i")))
         ownfiles::dropLink(argv.last());
     return argv;
 }
