@@ -1,9 +1,9 @@
 #include "app/resume_lists.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "app/widgets.h"
+#include "platform/own_files.h"
 #include "toolrun/text_files.h"
 
 namespace resume {
@@ -58,11 +58,9 @@ QList<QStringList> gridRows(const FlexGrid *grid)
 
 bool save(const FlexGrid *grid, const QString &path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(format(gridRows(grid)));
-    return f.commit();
+    // The lists lie in the temp folder, which every user of the machine
+    // can write: replaced as a whole, never written at their names.
+    return ownfiles::replace(path, format(gridRows(grid)), true) == 0;
 }
 
 namespace {
@@ -106,11 +104,7 @@ bool saveLines(const QStringList &lines, const QString &path)
         out += l.toUtf8();
         out += "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(out);
-    return f.commit();
+    return ownfiles::replace(path, out, true) == 0;
 }
 
 QStringList loadLines(const QString &path, Read *result)

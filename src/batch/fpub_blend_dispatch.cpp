@@ -27,6 +27,7 @@
 #include "imaging/picture_shown_part.h"
 #include "platform/folders.h"
 #include "platform/numbers.h"
+#include "platform/own_files.h"
 #include "platform/process_registry.h"
 #include "platform/random_source.h"
 #include "platform/run_values.h"
@@ -231,7 +232,7 @@ QString SeriesRun::semiTransparent(const QString &prepared, int n)
 // stay for the next job of the main video.
 void SeriesRun::dropJobFiles(int n, const QString &semi, const QString &prepared)
 {
-    pictureio::removeWithTemporaries(slotAviFile(w.WorkDir, n));
+    ownfiles::removeWithTemporaries(slotAviFile(w.WorkDir, n));
     for (const QString &f : {semi, prepared})
         if (!f.isEmpty() && QFileInfo(f).isFile())
             QFile::remove(f);

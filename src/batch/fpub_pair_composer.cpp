@@ -16,6 +16,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_library.h"
 #include "platform/numbers.h"
+#include "platform/own_files.h"
 #include "toolrun/failure_reason.h"
 #include "toolrun/field_rules.h"
 #include "toolrun/media_probe.h"
@@ -38,17 +39,8 @@ bool replaceFile(const QString &source, const QString &target)
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    // A free name of our own next to the target: a user's file is never
-    // taken for it.
-    QString part = target + QStringLiteral(".part");
-    for (int i = 1; QFileInfo::exists(part) || QFileInfo(part).isSymLink(); ++i)
-        part = target + QStringLiteral(".part") + QString::number(i);
-    if (!QFile::copy(source, part))
+    if (ownfiles::copyInto(source, target) != 0)
         return false;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
     QFile::remove(source);
     return true;
 }

@@ -38,9 +38,14 @@ bool placeFrame(const QString &source, const QString &target)
     return QFile::copy(source, target);
 }
 
+// A name the series writes next (a frame, the AVI file, the output the
+// tool writes with -y) goes whatever lies there, a link that leads
+// nowhere included: the tool would create the file such a link names.
+// Folders stay.
 void removeFile(const QString &path)
 {
-    if (QFileInfo(path).isFile())
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || fi.isFile())
         QFile::remove(path);
 }
 

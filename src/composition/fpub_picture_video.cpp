@@ -3,7 +3,6 @@
 // an effect and a subtitle over the whole.
 #include "app/fpub.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
@@ -16,6 +15,7 @@
 #include "imaging/picture_composer.h"
 #include "imaging/picture_io.h"
 #include "imaging/tilt_shift.h"
+#include "platform/folders.h"
 #include "platform/numbers.h"
 #include "platform/random_source.h"
 #include "textoverlay/drawtext.h"
@@ -24,6 +24,7 @@
 #include "toolrun/media_probe.h"
 #include "toolrun/output_verdict.h"
 #include "toolrun/short_step.h"
+#include "toolrun/system_utils.h"
 #include "toolrun/video_format.h"
 
 namespace {
@@ -116,8 +117,10 @@ bool FPub::MakePictureVideo(const tiling::Output &o, int &subCursor, const QStri
             // travelling from the top-right corner down to the left, each
             // laid on the frame: one second of wipe.
             const QString jbFolder = work + QStringLiteral("/JBImages");
-            QDir(jbFolder).removeRecursively();
-            QDir().mkpath(jbFolder);
+            // A link at the folder's name goes as itself: emptying the
+            // folder it leads to would delete someone else's files.
+            ShellFileOp(jbFolder, QString(), QStringLiteral("3"));
+            folders::makePath(jbFolder);
             QFile::remove(forPng);
             ComposePicture(forPng, 0, 0, QString(), 0, 0, QString(), s.path, s.width, s.height, 1, TmpWidth,
                            TmpHeight, nullptr, 0, 0, 0, 0);

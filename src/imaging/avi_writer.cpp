@@ -2,6 +2,7 @@
 
 #include "imaging/bmp_file.h"
 #include "imaging/picture_io.h"
+#include "platform/own_files.h"
 #include "platform/ui_services.h"
 
 #include <QFileInfo>
@@ -159,15 +160,14 @@ bool AviWriter::open(const QString &path, const QByteArray &format, int width, i
         return false;
     }
 
-    QByteArray temp, target;
-    const int fd = pictureio::createBeside(path, temp, target);
+    QByteArray temp;
+    const int fd = ownfiles::createBeside(path, temp);
+    m_target = path;
     if (fd < 0) {
         m_error = errno;
-        m_target = path;
         noteIfDiskFull();
         return false;
     }
-    m_target = QFile::decodeName(target);
     m_tempName = QFile::decodeName(temp);
     if (!m_file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -337,9 +337,8 @@ bool AviWriter::close()
         noteIfDiskFull();
         return false;
     }
-    if (std::rename(QFile::encodeName(m_tempName).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        m_error = errno;
-        QFile::remove(m_tempName);
+    if (const int error = ownfiles::renameOver(QFile::encodeName(m_tempName), m_target)) {
+        m_error = error;
         return false;
     }
     m_parts.clear();

@@ -93,9 +93,10 @@ QString stillForTool(const QString &path, const QString &copyPath);
 enum class WriteResult { Ok, DiskFull, Failed };
 
 // Writes `bytes` to a temporary file in the output's folder and renames it
-// over `path`. DiskFull when the device has no room left (ENOSPC, EDQUOT).
-// A new file gets the usual permissions (0666 less the umask), a replaced
-// one keeps its own.
+// over `path` (ownfiles::replace): a link at `path` is replaced itself,
+// and what it leads to stays as it was. DiskFull when the device has no
+// room left (ENOSPC, EDQUOT). A new file gets the usual permissions (0666
+// less the umask), a replaced plain file keeps its own.
 WriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The writes of this process that met a full disk so far (the writes
@@ -127,15 +128,6 @@ public:
 private:
     quint64 m_before;
 };
-
-// A new file beside `path` for writing it under a temporary name: its file
-// descriptor (-1 with errno set on failure), with the temporary name and
-// the final name (a link's target) in the file system's encoding. The file
-// gets the permissions the final file should have.
-int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName);
-// Removes the file at `path` and the temporary files createBeside() made
-// for it that a killed writer left behind.
-void removeWithTemporaries(const QString &path);
 
 // For tests: the next `count` writes fail as if the disk were full
 // (`diskFull`) or with an ordinary error; with `onlyInFolder`, only the

@@ -2,18 +2,15 @@
 // record of the writes that met a full disk.
 #include "imaging/picture_io.h"
 
+#include "platform/own_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
-#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pictureio {
 
@@ -38,52 +35,6 @@ WriteResult fromErrno(int err)
 }
 
 } // namespace
-
-int createBeside(const QString &path, QByteArray &tempName, QByteArray &finalName)
-{
-    QFileInfo info(path);
-    // Replace the file a link points to, not the link.
-    if (info.isSymLink() && !info.symLinkTarget().isEmpty())
-        info = QFileInfo(info.symLinkTarget());
-    if (path.isEmpty() || info.isDir()) {
-        errno = EISDIR;
-        return -1;
-    }
-    finalName = QFile::encodeName(info.absoluteFilePath());
-    QByteArray name = QFile::encodeName(info.fileName());
-    if (name.size() > 200)
-        name = "tandemix";
-    tempName = QFile::encodeName(info.absolutePath()) + "/." + name + ".XXXXXX";
-    const int fd = mkstemp(tempName.data());
-    if (fd < 0)
-        return -1;
-    mode_t mode;
-    struct stat st;
-    if (::stat(finalName.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    return fd;
-}
-
-void removeWithTemporaries(const QString &path)
-{
-    const QFileInfo info(path);
-    QFile::remove(path);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const QString stem = name.size() > 200 ? QStringLiteral("tandemix") : info.fileName();
-    // mkstemp's six characters behind the name.
-    const QRegularExpression temporary(QStringLiteral("^\\.") + QRegularExpression::escape(stem) +
-                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    const QDir folder = info.absoluteDir();
-    for (const QString &f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (temporary.match(f).hasMatch())
-            QFile::remove(folder.filePath(f));
-}
 
 void failNextWritesForTesting(int count, bool diskFull, const QString &onlyInFolder)
 {
@@ -114,34 +65,8 @@ WriteResult writeFileOnce(const QString &path, const QByteArray &bytes)
         --writeFault().count;
         return writeFault().diskFull ? WriteResult::DiskFull : WriteResult::Failed;
     }
-    QByteArray temp, target;
-    const int fd = createBeside(path, temp, target);
-    if (fd < 0)
-        return fromErrno(errno);
-
-    int error = 0;
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return fromErrno(error);
-    }
-    return WriteResult::Ok;
+    const int error = ownfiles::replace(path, bytes);
+    return error == 0 ? WriteResult::Ok : fromErrno(error);
 }
 
 } // namespace

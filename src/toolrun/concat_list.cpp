@@ -1,6 +1,6 @@
 #include "toolrun/concat_list.h"
 
-#include <QSaveFile>
+#include "platform/own_files.h"
 
 namespace concatlist {
 
@@ -21,15 +21,7 @@ QString text(const QStringList &paths)
 
 bool write(const QString &listFile, const QStringList &paths)
 {
-    QSaveFile f(listFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text(paths).toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return ownfiles::replace(listFile, text(paths).toUtf8(), true) == 0;
 }
 
 QString input(const QString &listFile, bool safe0)

@@ -1,7 +1,6 @@
 #include "toolrun/filter_script.h"
 
-#include <QSaveFile>
-
+#include "platform/own_files.h"
 #include "toolrun/command_finish.h"
 
 namespace filterscript {
@@ -23,13 +22,7 @@ QString graphOption(const QString &graph, const QString &workDir)
     if (tidied.trimmed().isEmpty())
         return {};
     const QString path = scriptPath(workDir);
-    QSaveFile out(path);
-    const QByteArray bytes = tidied.toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return {};
-    }
-    if (!out.commit())
+    if (ownfiles::replace(path, tidied.toUtf8(), true) != 0)
         return {};
     return QStringLiteral("-filter_complex_script \"") + path + u'"';
 }

@@ -12,7 +12,6 @@
 #include "app/fpub.h"
 #include "platform/numbers.h"
 #include "platform/process_registry.h"
-#include "platform/tokenizer.h"
 #include "toolrun/cmd_capture.h"
 #include "toolrun/media_probe.h"
 #include "toolrun/progress_parse.h"
@@ -78,7 +77,7 @@ ToolRunEnd FPub::RunToolJob(const QString &workDir, const QString &args, const Q
     if (!backup) {
         JobStatusText = stage + QStringLiteral("...");
         const QString program = toolProgram(workDir, toolName);
-        const QStringList argv = splitCommandText(args);
+        const QStringList argv = toolArguments(args);
         int attempts = 0;
         do {
             PipeFailed = false;

@@ -44,7 +44,7 @@ QString partPath(const QString &finalPath)
 
 bool isPartName(const QString &fileName)
 {
-    // Our hidden name, or the picture writer's temporary beside it (one
+    // Our hidden name, or the temporary written beside it (one
     // more leading dot); after the hex digits only the end or a dot.
     static const QRegularExpression ours(QStringLiteral("^\\.?\\.tandemix-part-[0-9a-f]{%1}(\\..*)?$").arg(kHexDigits),
                                          QRegularExpression::DotMatchesEverythingOption);

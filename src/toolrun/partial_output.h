@@ -9,10 +9,10 @@
 // The hidden name is ".tandemix-part-" followed by 16 hex digits made from
 // the final file name, and the final name's extension, so the tool picks
 // the container and the picture writer the format the final name asks for
-// (and nothing in the hidden part reads as ".jp", ".bmp" ...). Files the
-// steps make beside a hidden name (the picture writer's own temporary
-// "." + name + ".XXXXXX", a copy's ".part") start with the same prefix and
-// are recognised as well; no other name is.
+// (and nothing in the hidden part reads as ".jp", ".bmp" ...). The files
+// the steps make beside a hidden name (the temporary "." + name +
+// ".XXXXXX" of a file written beside it and renamed over it) start with
+// the same prefix and are recognised as well; no other name is.
 #include <QSet>
 #include <QString>
 #include <QStringList>

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "platform/process_registry.h"
-#include "platform/tokenizer.h"
 #include "toolrun/tool_start.h"
 
 namespace {
@@ -122,7 +121,7 @@ QList<ShortStepEnd> runShortStepsTogether(const QString &workDir, const QString 
     QList<QPointer<QProcess>> procs;
     for (const QString &text : argumentTexts)
         procs << QPointer<QProcess>(
-            procs::start(imageName, stagedToolPath(workDir, imageName), splitCommandText(text), workDir, true));
+            procs::start(imageName, stagedToolPath(workDir, imageName), toolArguments(text), workDir, true));
     return waitForSteps(procs, wait);
 }
 

@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "platform/folders.h"
+#include "platform/own_files.h"
 
 #include <algorithm>
 
@@ -266,12 +266,5 @@ bool WriteTextFile(const QString &path, const QString &text, const QString &char
     }
     bytes += body;
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return ownfiles::replace(path, bytes, true) == 0;
 }

@@ -5,6 +5,7 @@
 // registered under that image name so that the program can ask whether one
 // runs and end it, without ever touching processes it did not start.
 #include <QString>
+#include <QStringList>
 
 class QProcess;
 
@@ -13,6 +14,11 @@ class QProcess;
 bool stageVideoTool(const QString &workDir, const QString &imageName);
 // The staged tool's path in the work folder.
 QString stagedToolPath(const QString &workDir, const QString &imageName);
+// The argument list of a command text for the tool (split by the command
+// tokenizer). The tool writes its output, the last argument, with -y and
+// through whatever lies at that name: a link there is removed first
+// (ownfiles::dropLink), so the file it leads to is never emptied or made.
+QStringList toolArguments(const QString &argumentText);
 // Starts the staged tool without a pipe (its output discarded) in `workDir`
 // with the arguments of a command text; the stand-in for starting it hidden
 // through the shell. Returns the process or nullptr when it did not start.

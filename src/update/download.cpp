@@ -5,10 +5,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include "platform/own_files.h"
 
 namespace update {
 namespace {
@@ -173,9 +174,5 @@ bool DownloadUrlToFile(const QString &url, const QString &filePath, int timeoutM
     if (!ok)
         return false;
 
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(body);
-    return out.commit();
+    return ownfiles::replace(filePath, body, true) == 0;
 }

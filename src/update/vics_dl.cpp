@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
+#include <unistd.h>
 
 #include "platform/numbers.h"
+#include "platform/own_files.h"
 
 namespace update {
 
@@ -132,10 +134,19 @@ std::optional<bool> VicsDL::StartTheStinkinDownLoad(const QString &File2DownLoad
     if (!addressAllowed(address) || File2Save.isEmpty())
         return false;
     dropPartial();
-    m_part.setFileName(partialName(File2Save));
-    QFile::remove(m_part.fileName());
-    if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m_partName = partialName(File2Save);
+    // The part's name is known in advance: whatever lies there goes as
+    // itself (a link, never what it leads to), and the part is made new,
+    // so that nothing put under its name in between is written through.
+    QFile::remove(m_partName);
+    const int fd = ownfiles::createNew(m_partName);
+    if (fd < 0)
         return false;
+    if (!m_part.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(m_partName);
+        return false;
+    }
     m_written = 0;
     m_lastReported = -1;
     m_aborted = m_failedHere = m_stopPending = false;
@@ -299,7 +310,7 @@ void VicsDL::finishFile(qint32 &code)
     }
     const bool flushed = m_part.flush();
     m_part.close();
-    const QString part = m_part.fileName();
+    const QString part = m_partName;
     const bool complete = flushed && (SizeLimit < 0 || m_written <= SizeLimit);
     // A rename over the old file: the finished file appears whole or not at all.
     if (!complete
@@ -315,7 +326,7 @@ void VicsDL::dropPartial()
     if (!m_part.isOpen())
         return;
     m_part.close();
-    m_part.remove();
+    QFile::remove(m_partName);
 }
 
 void VicsDL::OnStopBinding(qint32 hresult)

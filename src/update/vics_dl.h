@@ -152,7 +152,10 @@ private:
     QPointer<QNetworkReply> VicBinding;
     // The reply whose end is still to be handled.
     QPointer<QNetworkReply> m_reply;
+    // The part, opened on the descriptor of the file made for it (the
+    // file object then holds no name).
     QFile m_part;
+    QString m_partName;
     QString m_saveAs;
     qint64 m_written = 0;
     qint64 m_lastReported = -1;

@@ -397,12 +397,9 @@ void writeFrames(const QString &dir, int count, QSize size)
     }
 }
 
-// The frame pass of a job laying the opacity step's picture `semi` on the
-// frames of work/Src, into work/<name>: the bytes of the frames it wrote.
-// The job is stopped once its frames are made (no tool runs); `status`
-// sees every text before that.
-QList<QByteArray> blendedFrames(const QString &work, const QString &semi, const QString &name, int count,
-                                const std::function<void(const QString &)> &status = {})
+// A job laying the opacity step's picture `semi` on the `count` frames of
+// work/Src, into work/<name> and work/<name>.mp4.
+Job seriesJob(const QString &work, const QString &semi, const QString &name, int count)
 {
     Job job;
     job.mainVideo = work + QStringLiteral("/none.mp4");
@@ -418,6 +415,16 @@ QList<QByteArray> blendedFrames(const QString &work, const QString &semi, const 
     job.startSeconds = 0;
     job.endSeconds = 100;
     job.start = QDateTime::currentDateTime();
+    return job;
+}
+
+// The frame pass of seriesJob(): the bytes of the frames it wrote. The job
+// is stopped once its frames are made (no tool runs); `status` sees every
+// text before that.
+QList<QByteArray> blendedFrames(const QString &work, const QString &semi, const QString &name, int count,
+                                const std::function<void(const QString &)> &status = {})
+{
+    const Job job = seriesJob(work, semi, name, count);
     bool framesMade = false;
     JobHooks hooks;
     hooks.status = [&](const QString &text) {
@@ -541,4 +548,37 @@ TEST(BlendSeriesShownPart, ThePictureIsDecodedOnceForTheWholeSeries)
     ASSERT_TRUE(replaced);
     for (int i = 0; i < count; ++i)
         EXPECT_TRUE(frames[i] == steady[i]) << "frame " << i + 1;
+}
+
+TEST(BlendSeriesOutput, ALinkAtTheOutputsNameGoesBeforeTheToolWritesThere)
+{
+    // The tool writes the output with -y, and so through a link at its
+    // name: a link there, also one that leads nowhere, goes before the
+    // tool runs, and the file it names is never made.
+    const QString work = fixtures::freshDir(QStringLiteral("blend-output-link"));
+    writeFrames(work + QStringLiteral("/Src"), 2, QSize(16, 12));
+    const QString semi = work + QStringLiteral("/For2.png");
+    ASSERT_TRUE(pics::filled(16, 12, QColor(250, 200, 30)).save(semi));
+    const QString elsewhere = work + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString missing = elsewhere + QStringLiteral("/not-yet.mp4");
+    const Job job = seriesJob(work, semi, QStringLiteral("linked"), 2);
+    ASSERT_TRUE(QFile::link(missing, job.output));
+
+    int runs = 0;
+    JobHooks hooks;
+    hooks.runTool = [&](const QString &) {
+        // As the tool opens its output: through whatever lies at the name.
+        QFile out(job.output);
+        if (out.open(QIODevice::WriteOnly))
+            out.write("no video");
+        ++runs;
+        ToolRunEnd end;
+        end.started = true;
+        end.noteExit(0, true);
+        return end;
+    };
+    EXPECT_EQ(makeOutput(job, hooks), JobEnd::Failed);
+    EXPECT_GT(runs, 0);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -116,6 +116,16 @@ protected:
         add(plainPicture(QStringLiteral("green.jpg"), 200, 150, QColor(0, 192, 0)), 200, 150, 0);
         pick(w->CmbEff, 0);
     }
+    // The picture video of one picture, a second of it with the wipe.
+    void oneWipedPicture()
+    {
+        pictureVideo();
+        w->MSFF->clearRows();
+        tiles(1, 1);
+        add(twoColourPicture(), 200, 150, 0);
+        w->TLeng->setText(QStringLiteral("1"));
+        pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    }
     // The listed pictures made into a video at 320 x 240, a second each and
     // without effect, in a fresh output folder: the video's path.
     QString madeIntoSecondsAt320x240()
@@ -310,12 +320,7 @@ TEST_F(TilingPictures, TheWipesWaitLeavesNoTextInTheStatusBar)
     // over the panel says what it said before.
     fakes::FakeTool slow(fixtures::freshDir(QStringLiteral("slow-tool")), QStringLiteral("slow"));
     ASSERT_TRUE(stageVideoTool(work, QStringLiteral("RorIredi.exe")));
-    pictureVideo();
-    w->MSFF->clearRows();
-    tiles(1, 1);
-    add(twoColourPicture(), 200, 150, 0);
-    w->TLeng->setText(QStringLiteral("1"));
-    pick(w->CmbEff, w->CmbEff->count() - 1); // "渐变"
+    oneWipedPicture();
     w->Stb->setPanelText(4, QStringLiteral("panel 4"));
     QStringList shown;
     QObject::connect(w->Stb, &PanelStatusBar::panelTextSet, [&](int panel, const QString &text) {
@@ -326,6 +331,26 @@ TEST_F(TilingPictures, TheWipesWaitLeavesNoTextInTheStatusBar)
     ASSERT_TRUE(QFileInfo::exists(output(1, QStringLiteral("mp4")))) << sui.ui.texts().join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(u8("状态：视频帧渐变预处理中..."))) << shown.join(u'|').toStdString();
     EXPECT_EQ(w->Stb->panelText(4).toStdString(), "panel 4");
+}
+
+TEST_F(TilingPictures, AWipeFolderThatIsALinkLeavesTheFolderItLedToAlone)
+{
+    // The wipe's pictures go into a folder of the work folder that is
+    // emptied first. A link at that folder's name goes itself: the folder
+    // it leads to keeps its files, also those named like the wipe's own.
+    const QString theirs = fixtures::freshDir(QStringLiteral("someone-elses-folder"));
+    ASSERT_TRUE(fixtures::makePicture(theirs + QStringLiteral("/0001.png"), 8, 8, Qt::red));
+    const QByteArray before = digest(theirs + QStringLiteral("/0001.png"));
+    const QString jb = work + QStringLiteral("/JBImages");
+    ASSERT_TRUE(QFile::link(theirs, jb));
+    oneWipedPicture();
+    w->CmdDo_Click();
+
+    EXPECT_TRUE(QFileInfo::exists(output(1, QStringLiteral("mp4")))) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("0001.png")});
+    EXPECT_EQ(digest(theirs + QStringLiteral("/0001.png")), before);
+    EXPECT_FALSE(QFileInfo(jb).isSymLink());
 }
 
 TEST_F(TilingPictures, MusicWithoutADurationIsLeftOut)

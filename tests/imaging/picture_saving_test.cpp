@@ -226,12 +226,13 @@ TEST_F(PictureSaving, AtomicWriterReplacesAndLeavesNoTemporaryFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    // Through a link the linked file is replaced and the link stays.
+    // A link at the name is replaced itself; the file it led to stays.
     const QString link = dir + QStringLiteral("/link.png");
     ASSERT_TRUE(QFile::link(path, link));
     ASSERT_EQ(writeFileAtomically(link, "third"), WriteResult::Ok);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(pics::fileBytes(path), "third");
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(pics::fileBytes(link), "third");
+    EXPECT_EQ(pics::fileBytes(path), "second");
 
     EXPECT_EQ(writeFileAtomically(dir + QStringLiteral("/no/folder/x.png"), "x"), WriteResult::Failed);
     EXPECT_EQ(writeFileAtomically(dir, "x"), WriteResult::Failed);

@@ -2,12 +2,18 @@
 // stop, and nothing left running afterwards.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QProcess>
 
 #include <csignal>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/process_registry.h"
 #include "support/fake_tool.h"
@@ -172,4 +178,51 @@ TEST(ShortStep, AStopEndsEveryStepSideBySide)
         EXPECT_TRUE(e.stopped);
     }
     EXPECT_TRUE(procs::runningNames().isEmpty()) << procs::runningNames().join(u' ').toStdString();
+}
+
+TEST(ShortStep, TheToolsOutputIsNeverALinkItWritesThrough)
+{
+    // The tool opens its output with -y through whatever lies at the name:
+    // a symbolic link to a user's photo, a hard link to it, or a link to a
+    // name that does not exist yet. The step removes the link first, and
+    // the tool makes a file of its own.
+    const QString dir = fixtures::freshDir(QStringLiteral("short-output-link"));
+    ASSERT_TRUE(stageVideoTool(dir, QStringLiteral("RorIredi.exe")));
+    const QString elsewhere = dir + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString user = elsewhere + QStringLiteral("/photo.png");
+    const QString missing = elsewhere + QStringLiteral("/not-yet.png");
+    const QByteArray userBytes = "the user's photo, not ours";
+    enum class Plant { SymLink, HardLink, Dangling };
+    const std::pair<Plant, const char *> plants[] = {
+        {Plant::SymLink, "symbolic link"}, {Plant::HardLink, "hard link"}, {Plant::Dangling, "link to nothing"}};
+    for (const auto &[plant, what] : plants) {
+        SCOPED_TRACE(what);
+        {
+            QFile f(user);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(userBytes);
+        }
+        const QString png = dir + QStringLiteral("/f.png");
+        QFile::remove(png);
+        if (plant == Plant::HardLink)
+            ASSERT_EQ(::link(QFile::encodeName(user).constData(), QFile::encodeName(png).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(plant == Plant::SymLink ? user : missing, png));
+
+        const ShortStepEnd end = runShortStep(
+            dir, QStringLiteral("RorIredi.exe"),
+            QStringLiteral("-f lavfi -i \"color=c=red:s=64x48:d=1\" -frames:v 1 -y \"") + png + u'"');
+
+        QFile f(user);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), userBytes);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(end.clean());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(png).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(QImage(png).isNull());
+    }
 }
