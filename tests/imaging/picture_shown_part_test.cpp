@@ -59,6 +59,28 @@ QImage corner(const QImage &whole, int frameWidth, int frameHeight)
     return whole.copy(0, 0, std::min(whole.width(), frameWidth), std::min(whole.height(), frameHeight));
 }
 
+// The part of picture `p` on a frame of size `f`, and the part file, as the
+// whole read `whole` (refused for `reader`) has them: the same verdict and
+// reason, the whole read's corner, and a part file only for a picture that
+// reaches beyond the frame.
+void expectThePartOfTheWholeRead(const QString &p, const QString &partFile, QSize f, const QImage &whole,
+                                 pictureio::Refusal reader)
+{
+    SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
+    pictureio::Refusal why = whole.isNull() ? pictureio::Refusal::None : pictureio::Refusal::Unreadable;
+    const QImage part = shownpart::readShownPart(p, f.width(), f.height(), &why);
+    EXPECT_EQ(why, reader);
+    EXPECT_EQ(part.isNull(), whole.isNull());
+    const QImage want = corner(whole, f.width(), f.height());
+    if (!whole.isNull() && !part.isNull())
+        EXPECT_TRUE(part == want);
+    ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
+    const bool beyond = !whole.isNull() && want.size() != whole.size();
+    EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
+              (beyond ? partFile : p).toStdString());
+    EXPECT_EQ(QFileInfo::exists(partFile), beyond);
+}
+
 QByteArray jpegBytes(const QImage &img, bool progressive)
 {
     QByteArray bytes;
@@ -361,21 +383,8 @@ TEST(ShownPart, JudgesTheWholeStreamAsTheReaderDoes)
             const QImage whole = pictureio::readPicture(p, &reader);
             if (!base.progressive)
                 ASSERT_EQ(whole.isNull(), v.refused);
-            for (const QSize &f : frames) {
-                SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
-                pictureio::Refusal why = whole.isNull() ? pictureio::Refusal::None : pictureio::Refusal::Unreadable;
-                const QImage part = shownpart::readShownPart(p, f.width(), f.height(), &why);
-                EXPECT_EQ(why, reader);
-                EXPECT_EQ(part.isNull(), whole.isNull());
-                const QImage want = corner(whole, f.width(), f.height());
-                if (!whole.isNull() && !part.isNull())
-                    EXPECT_TRUE(part == want);
-                ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
-                const bool beyond = !whole.isNull() && want.size() != whole.size();
-                EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
-                          (beyond ? partFile : p).toStdString());
-                EXPECT_EQ(QFileInfo::exists(partFile), beyond);
-            }
+            for (const QSize &f : frames)
+                expectThePartOfTheWholeRead(p, partFile, f, whole, reader);
         }
     }
 }
@@ -489,21 +498,8 @@ TEST(ShownPart, BytesBeforeAMarkerAreSkippedAsTheDecoderSkipsThem)
                 EXPECT_EQ(pictureio::headerRefusal(p), headerRefused ? base.why : Refusal::None);
                 if (!whole.isNull() || headerRefused)
                     EXPECT_EQ(shownpart::shownSize(p), whole.isNull() ? QSize() : whole.size());
-                for (const QSize &f : frames) {
-                    SCOPED_TRACE("on " + std::to_string(f.width()) + "x" + std::to_string(f.height()));
-                    Refusal why = whole.isNull() ? Refusal::None : Refusal::Unreadable;
-                    const QImage part = shownpart::readShownPart(p, f.width(), f.height(), &why);
-                    EXPECT_EQ(why, reader);
-                    EXPECT_EQ(part.isNull(), whole.isNull());
-                    const QImage want = corner(whole, f.width(), f.height());
-                    if (!whole.isNull() && !part.isNull())
-                        EXPECT_TRUE(part == want);
-                    ASSERT_TRUE(pics::writeBytes(partFile, "stale"));
-                    const bool beyond = !whole.isNull() && want.size() != whole.size();
-                    EXPECT_EQ(shownpart::shownPartFile(p, partFile, f.width(), f.height()).toStdString(),
-                              (beyond ? partFile : p).toStdString());
-                    EXPECT_EQ(QFileInfo::exists(partFile), beyond);
-                }
+                for (const QSize &f : frames)
+                    expectThePartOfTheWholeRead(p, partFile, f, whole, reader);
                 if (!headerRefused)
                     continue;
                 // Refused before the decoder takes the picture's memory, as

@@ -13,25 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "imaging/picture_helpers.h"
 #include "platform/run_values.h"
 #include "platform/settings.h"
 #include "support/env_override.h"
 #include "support/slow_disk.h"
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A folder of its own for the values' base, in place of $XDG_RUNTIME_DIR.
 struct OwnRuntime
@@ -150,7 +138,7 @@ TEST(RunValues, NothingIsWrittenThroughALinkOrIntoAFolderOfAnothers)
     QTemporaryDir users;
     const QString userFile = users.path() + QStringLiteral("/notes.txt");
     const QByteArray notes = "the user's own notes\n";
-    writeBytes(userFile, notes);
+    ASSERT_TRUE(pics::writeBytes(userFile, notes));
     const QString userFolder = users.path() + QStringLiteral("/folder");
     ASSERT_TRUE(QDir().mkpath(userFolder));
     ASSERT_EQ(::chmod(QFile::encodeName(userFolder).constData(), 0700), 0);
@@ -187,7 +175,7 @@ TEST(RunValues, NothingIsWrittenThroughALinkOrIntoAFolderOfAnothers)
         EXPECT_EQ(runvalues::get(QStringLiteral("Thrs4"), QString(), app), QStringLiteral("Ok！"));
         ASSERT_TRUE(runvalues::remove(QStringLiteral("Thrs4"), app).ok());
     }
-    EXPECT_EQ(fileBytes(userFile), notes);
+    EXPECT_EQ(pics::fileBytes(userFile), notes);
     EXPECT_FALSE(QFileInfo::exists(users.path() + QStringLiteral("/made.txt")));
 }
 
@@ -205,8 +193,8 @@ TEST(RunValues, WhatAKilledWriterLeftGoesAndTheValuesStay)
     ::waitpid(gone, nullptr, 0);
     const QString dead = folder + QStringLiteral("/.Thrs1.%1.1").arg(gone);
     const QString alive = folder + QStringLiteral("/.Thrs2.%1.1").arg(::getpid());
-    writeBytes(dead, "half");
-    writeBytes(alive, "half");
+    ASSERT_TRUE(pics::writeBytes(dead, "half"));
+    ASSERT_TRUE(pics::writeBytes(alive, "half"));
     runvalues::removeLeftovers(app);
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_TRUE(QFileInfo::exists(alive));
