@@ -1,10 +1,11 @@
 // What one read and one write of the settings store cost on a store of the
 // size the program keeps: every read opens and parses the whole file, every
-// write locks, reads, replaces the file and flushes it to the disk. Workers
-// write their status twice a second and the window reads every slot's
-// status several times a second, so both must stay well under a
-// millisecond of processor time (a write's flush waits on the disk). A
-// batch start writes its 28 values in one write.
+// write reads it (a write that changes nothing ends there), locks, reads
+// again, replaces the file and flushes it to the disk. Both must stay well
+// under a millisecond of processor time (a write's flush waits on the
+// disk). A batch start writes its 28 values in one write. The workers'
+// statuses, which change twice a second in each of up to 30 slots, are
+// running values instead: the last line is one of their writes.
 //
 //   ./build/settings_store_bench [--benchmark_min_time=1]
 //
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "support/private_home.h"
 
@@ -76,11 +78,24 @@ void WriteStart(benchmark::State &state)
     }
 }
 
+// A slot's status as the workers write it now: one running value, apart
+// from the store (platform/run_values.h).
+void WriteRunningValue(benchmark::State &state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        const QString text = QStringLiteral("视频生成中...%1Mb；00:00:06").arg(++round % 1000, 3, 10, QLatin1Char('0'));
+        runvalues::set(QStringLiteral("Thrs3"), text, kApp);
+    }
+    QDir(runvalues::folderPath(kApp)).removeRecursively();
+}
+
 } // namespace
 
 BENCHMARK(Read)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Write)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WriteStart)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WriteRunningValue)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
