@@ -35,21 +35,6 @@ int modeFor(const QByteArray &finalName, int mode)
     return int(0666 & ~mask);
 }
 
-int writeAll(int fd, const char *data, qint64 left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        left -= n;
-    }
-    return 0;
-}
-
 // Closes a file createBeside() made and renames it over `path`, unless
 // `error` already tells of a failure; the file goes on any failure.
 int finish(int fd, int error, const QByteArray &tempName, const QString &path)
@@ -64,6 +49,24 @@ int finish(int fd, int error, const QByteArray &tempName, const QString &path)
 }
 
 } // namespace
+
+int writeAll(int fd, const char *data, qint64 left)
+{
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // A write that takes nothing: no room left.
+        if (n == 0)
+            return ENOSPC;
+        data += n;
+        left -= n;
+    }
+    return 0;
+}
 
 int createBeside(const QString &path, QByteArray &tempName, int mode)
 {

@@ -21,6 +21,10 @@ namespace ownfiles {
 // umask. A real folder at `path` is refused (EISDIR).
 int createBeside(const QString &path, QByteArray &tempName, int mode = -1);
 
+// Writes all of `left` bytes at `data` to `fd`, again where a signal cut a
+// write short. 0, or the errno of the failure.
+int writeAll(int fd, const char *data, qint64 left);
+
 // Renames a file that createBeside() made, written and closed, over `path`;
 // on failure the file goes. 0, or the errno of the failure.
 int renameOver(const QByteArray &tempName, const QString &path);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/own_files.h"
 #include "platform/store_files.h"
 
 namespace runvalues {
@@ -195,9 +196,7 @@ WriteResult set(const QString &key, const QString &value, const QString &app)
         raw = openRetrying(temp.constData(), kCreate, 0600);
     if (raw < 0)
         return logged(key, systemFailure(errno));
-    int error = 0;
-    if (!storefiles::writeAll(raw, bytes))
-        error = errno;
+    int error = ownfiles::writeAll(raw, bytes.constData(), bytes.size());
     // The value lives as long as the batch: it is not flushed to the disk.
     if (::close(raw) != 0 && !error && errno != EINTR)
         error = errno;

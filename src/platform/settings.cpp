@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QVariantMap>
 
@@ -21,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/own_files.h"
 #include "platform/settings_ini.h"
 #include "platform/store_files.h"
 
@@ -31,7 +31,6 @@ using storefiles::failure;
 using storefiles::Fd;
 using storefiles::openRetrying;
 using storefiles::systemFailure;
-using storefiles::writeAll;
 
 // The store is read only when it is a regular file of a sane size (or not
 // there yet): a pipe in its place would hold every read for ever, a link to
@@ -129,39 +128,29 @@ QVariantMap parsed(const Contents &c)
 // the old file or the new one, never part of one, and after a crash the
 // store is one of the two, never empty. A new store gets the usual
 // permissions; a replaced one keeps its mode. The new file is written
-// beside the target under a name of its own and removes nothing but
-// itself. In the store's own folder (`ownFolder`) that name is fixed: only
-// the holder of the write lock writes there, so a file of that name was
-// left by a writer that was killed, and goes. Beside a file that a link
-// in the store's place leads to, in a folder of the user's, the name is
-// new for every write and made exclusively: no file of theirs can be in
-// its way. Anything else in the fixed name's place (a folder) is not ours
-// to remove.
+// beside the target and removes nothing but itself. In the store's own
+// folder (`ownFolder`) its name is fixed: only the holder of the write
+// lock writes there, so a file of that name was left by a writer that was
+// killed, and goes. Anything else in that place (a folder) is not ours to
+// remove. Beside a file that a link in the store's place leads to, in a
+// folder of the user's, the new file gets a name of its own, made
+// exclusively: no file of theirs can be in its way.
 WriteResult replaceFile(const QByteArray &target, const QByteArray &text, std::optional<mode_t> keepMode,
                         bool ownFolder)
 {
-    QByteArray temp;
-    int raw = -1;
-    if (ownFolder) {
-        temp = target + ".new";
-        if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
-            struct stat st {};
-            if (::lstat(temp.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                return failure(WriteError::Blocked, EISDIR);
-            return systemFailure(errno);
-        }
-        // 0666: the umask takes off what it takes off any new file.
-        raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    } else {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            temp = target + ".tandemix-" +
-                   QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
-                   ".new";
-            raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (raw >= 0 || errno != EEXIST)
-                break;
-        }
+    if (!ownFolder) {
+        const int e = ownfiles::replace(QFile::decodeName(target), text, true);
+        return e ? systemFailure(e) : WriteResult();
     }
+    const QByteArray temp = target + ".new";
+    if (::unlink(temp.constData()) != 0 && errno != ENOENT) {
+        struct stat st {};
+        if (::lstat(temp.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return failure(WriteError::Blocked, EISDIR);
+        return systemFailure(errno);
+    }
+    // 0666: the umask takes off what it takes off any new file.
+    const int raw = openRetrying(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (raw < 0)
         return systemFailure(errno);
     int error = 0;
@@ -169,8 +158,8 @@ WriteResult replaceFile(const QByteArray &target, const QByteArray &text, std::o
         const Fd fd(raw);
         if (keepMode && ::fchmod(fd.get(), *keepMode) != 0)
             error = errno;
-        if (!error && !writeAll(fd.get(), text))
-            error = errno;
+        if (!error)
+            error = ownfiles::writeAll(fd.get(), text.constData(), text.size());
         if (!error && ::fdatasync(fd.get()) != 0)
             error = errno;
     }

@@ -22,24 +22,6 @@ int openRetrying(const char *path, int flags, mode_t mode)
     return fd;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 int readAtMost(int fd, qint64 limit, qint64 sizeHint, QByteArray &out)
 {
     out.resize(qsizetype(std::clamp<qint64>(sizeHint + 1, 1, limit + 1)));

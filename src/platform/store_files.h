@@ -29,10 +29,6 @@ private:
 // open(2), again when a signal cut it short.
 int openRetrying(const char *path, int flags, mode_t mode = 0);
 
-// All of `data`, or false with errno set (a write that takes nothing is a
-// full disk).
-bool writeAll(int fd, const QByteArray &data);
-
 // Reads from `fd` to its end, `sizeHint` bytes expected, but no more than
 // `limit` + 1: `out` longer than `limit` means the file is too large. 0, or
 // the system's error.

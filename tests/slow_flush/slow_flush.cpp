@@ -54,11 +54,11 @@ bool inFolder(int fd)
 
 void delay()
 {
-    const char *spec = std::getenv("TANDEMIX_SLOW_FLUSH");
-    if (!spec || !*spec)
+    const char *range = std::getenv("TANDEMIX_SLOW_FLUSH");
+    if (!range || !*range)
         return;
     char *end = nullptr;
-    const long low = std::strtol(spec, &end, 10);
+    const long low = std::strtol(range, &end, 10);
     const long high = end && *end == '-' ? std::strtol(end + 1, nullptr, 10) : low;
     if (low < 0 || high < low)
         return;
