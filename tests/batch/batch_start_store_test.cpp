@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/fpub.h"
 #include "composition/blend_series.h"
+#include "imaging/picture_helpers.h"
 #include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "support/env_override.h"
 #include "support/fake_tool.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
@@ -120,7 +123,7 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
     // mode 8 at its first look: a batch whose start cannot write the store
     // does not start, a resumed one neither, and says why. The window is
     // left ready for the next press.
-    enum class Fault { FolderAtLock, ReadOnlyDisk };
+    enum class Fault { FolderAtLock, ReadOnlyDisk, ValuesFolderTaken };
     struct Case
     {
         const char *what;
@@ -134,12 +137,16 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         {"job mode 0 resumed, a folder in the lock's place", Fault::FolderAtLock, 0, 1, true},
         {"job mode 8, a folder in the lock's place", Fault::FolderAtLock, 8, 2, false},
         {"job mode 8, a read-only disk", Fault::ReadOnlyDisk, 8, 2, false},
+        {"job mode 8, every place of the running values taken", Fault::ValuesFolderTaken, 8, 2, false},
+        {"job mode 0 resumed, every place of the running values taken", Fault::ValuesFolderTaken, 0, 1, true},
     };
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<SmallDisk> disk;
+        QTemporaryDir runtime;
+        std::unique_ptr<EnvOverride> runtimeHere;
         if (c.fault == Fault::ReadOnlyDisk) {
             const QString dir = fixtures::freshDir(QStringLiteral("start-store-disk%1").arg(n++));
             disk = std::make_unique<SmallDisk>(dir, 256 * 1024);
@@ -158,19 +165,30 @@ TEST_F(BatchStartStore, AStartThatCannotWriteTheStoreSaysWhyAndStartsNothing)
         if (c.fault == Fault::FolderAtLock) {
             QFile::remove(lock);
             ASSERT_TRUE(QDir().mkpath(lock));
-        } else {
+        } else if (c.fault == Fault::ReadOnlyDisk) {
             ASSERT_TRUE(disk->makeReadOnly());
+        } else {
+            // Files where the running values' folder and all its spare
+            // names would be.
+            runtimeHere = std::make_unique<EnvOverride>("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            const QString first = runvalues::folderPath();
+            for (int k = 0; k < 8; ++k)
+                ASSERT_TRUE(pics::writeBytes(first + (k ? QStringLiteral("-%1").arg(k) : QString()), "taken"));
         }
-        const settings::WriteResult expected = settings::set(QStringLiteral("TFSize"), QStringLiteral("unlike"));
+        const bool values = c.fault == Fault::ValuesFolderTaken;
+        const settings::WriteResult expected = values ? runvalues::set(QStringLiteral("Abrt"), QStringLiteral("0"))
+                                                      : settings::set(QStringLiteral("TFSize"), QStringLiteral("unlike"));
         ASSERT_FALSE(expected.ok());
+        const QString where = values ? runvalues::folderPath() : settings::filePath();
         sui.ui.clear();
         sui.ui.answers = {MsgResult::Cancel};
         w->RebootMe = c.resumed;
         w->CmdDo_Click();
         EXPECT_FALSE(w->RebootMe);
-        expectOneCriticalMessage(sui.ui, QStringLiteral("无法写入设置文件，批处理未开始！\n") + settings::filePath() +
+        expectOneCriticalMessage(sui.ui, QStringLiteral("无法写入设置文件，批处理未开始！\n") + where +
                                              QStringLiteral("\n原因：") + settings::causeText(expected));
         EXPECT_TRUE(fake->starts().isEmpty());
+        runtimeHere.reset();
         EXPECT_EQ(runvalues::get(QStringLiteral("Abrt")), QStringLiteral("1"));
         // Nothing of the batch began: the window is as it was.
         EXPECT_EQ(w->MSFF->textMatrix(1, 6), QStringLiteral("earlier"));

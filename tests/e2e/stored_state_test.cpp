@@ -10,14 +10,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/fpub.h"
 #include "app/resume_lists.h"
 #include "platform/folders.h"
 #include "platform/process_registry.h"
+#include "platform/run_values.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "support/env_override.h"
 #include "support/media_fixtures.h"
 #include "support/window_setup.h"
 
@@ -182,6 +185,43 @@ TEST_F(StoredState, DamagedOptionsAreCheckedBeforeTheResumedBatch)
         w.reset();
         forget();
     }
+}
+
+TEST_F(StoredState, AResumedStartThatIsRefusedLeavesTheWindowReadyAndThePressRunsTheBatch)
+{
+    // The copy started after the hourly restart (argument "1") cannot
+    // write the stop value for its workers: every place of the running
+    // values is taken. Its start is refused with the place and the cause,
+    // it is resumed no longer, the lists stay, and the start button runs
+    // the batch once the values can be written.
+    QTemporaryDir runtime;
+    auto trap = std::make_unique<EnvOverride>("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString first = runvalues::folderPath();
+    for (int k = 0; k < 8; ++k)
+        writeBytes(first + (k ? QStringLiteral("-%1").arg(k) : QString()), "taken");
+    const QString out = fixtures::freshDir(QStringLiteral("stored-refused-out"));
+    resumeWith(out, {}, {row(fore())}, {row(back())});
+
+    ASSERT_EQ(sui.ui.messages.size(), 1) << sui.ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(sui.ui.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(sui.ui.messages[0].text.startsWith(QStringLiteral("无法写入设置文件，批处理未开始！\n") + first +
+                                                   QStringLiteral("\n原因：")))
+        << sui.ui.messages[0].text.toStdString();
+    EXPECT_FALSE(w->RebootMe);
+    EXPECT_EQ(w->MSFF->rows() - 1, 1);
+    EXPECT_EQ(w->MSFB->rows() - 1, 1);
+    EXPECT_TRUE(ownEnabled(w->CmdDo));
+    EXPECT_FALSE(ownVisible(w->CmdStop));
+    EXPECT_TRUE(ownEnabled(w->SSTab1));
+    EXPECT_TRUE(filesIn(out).isEmpty());
+
+    trap.reset();
+    sui.ui.clear();
+    sui.ui.answers = {MsgResult::Cancel};
+    w->CmdDo_Click();
+    EXPECT_EQ(filesIn(out), QStringList{fore().name + u'_' + back().name + QStringLiteral(".mp4")});
+    EXPECT_TRUE(isOk(w->MSFF->textMatrix(1, 6))) << w->MSFF->textMatrix(1, 6).toStdString();
+    expectFinished();
 }
 
 TEST_F(StoredState, DamagedResumeRowsFailWithAReasonAndNothingOutsideTheOutputFolderChanges)
