@@ -3,6 +3,7 @@
 // pair by the output file it leaves.
 #include "app/fpub.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -265,9 +266,27 @@ bool FPub::MakePipPairAttempt(const PairAttempt &pa, bool &blurBack, bool &hardw
     // still is given as a copy made for this pair (the sweep after the pair
     // takes it away).
     if (!backIsVideo) {
-        back = pictureio::stillForTool(back, workFile(work, kBackCopyPng));
-        if (back.isEmpty())
-            return fail(kPrePassFailed);
+        const pictureio::FullDiskWatch fullWrites;
+        const QString still = pictureio::stillForTool(back, workFile(work, kBackCopyPng));
+        if (still.isEmpty()) {
+            // No tool ran for this step, so no tool's words explain it: an
+            // input gone or changed, the upright copy's write that met a full
+            // disk, else the still itself (a header claiming more pixels than
+            // the reader takes or than its bytes hold, a file no reader
+            // takes).
+            if (stopped())
+                return fail(kPrePassFailed);
+            const QString fullFolder = fullWrites.folder();
+            QString why = FailureReason({RowInput(MSFF, foreRow), RowInput(MSFB, backRow)}, pa.outPath, QString(),
+                                        !fullFolder.isEmpty());
+            if (why.isEmpty() && !fullFolder.isEmpty() &&
+                fullFolder == QDir::cleanPath(QFileInfo(work).absoluteFilePath()))
+                why = QStringLiteral("工作目录空间已满");
+            if (why.isEmpty())
+                why = failreason::pictureReason(back);
+            return shown(failreason::withReason(kPrePassFailed, why));
+        }
+        back = still;
     }
 
     // 8. Background trim. A trim that gives no video fails the pair here:

@@ -210,6 +210,8 @@ MediaProbe probeFile(const QString &absolute, ProbeDepth depth)
     if (!mi.isOpen())
         return p;
     p.opened = true;
+    p.truncated =
+        mi.get(MediaInfo_Stream_General, L"IsTruncated").compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0;
     p.audioStreams = qMax(0, mi.count(MediaInfo_Stream_Audio));
     p.videoStreams = qMax(0, mi.count(MediaInfo_Stream_Video));
 

@@ -41,6 +41,10 @@ struct MediaProbe
     // The format of every sound track in order, as the library names it
     // ("AAC", "PCM", "MPEG Audio", "Opus" ...).
     QStringList audioFormats;
+    // The file ends before its own structure says it does: a part of it
+    // (an MP4's index, written last) is missing. The library still gives
+    // the streams and durations of the part it read.
+    bool truncated = false;
 };
 
 // The library turns a path into bytes through the C character type, and

@@ -10,7 +10,11 @@ namespace verdict {
 bool videoFileGood(const QString &path)
 {
     const MediaProbe p = probeMedia(path, ProbeDepth::Quick);
-    return p.opened && p.videoStreams > 0 && p.videoDuration > 0;
+    // The tool leaves with exit code 0 when a full disk stops the last
+    // bytes of an MP4's index, which it writes behind the pictures: the
+    // index's head still gives the streams and the length, but no player
+    // opens such a file.
+    return p.opened && !p.truncated && p.videoStreams > 0 && p.videoDuration > 0;
 }
 
 bool videoOutputGood(const QString &path, const ToolRunEnd &run)

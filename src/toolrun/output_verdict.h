@@ -14,7 +14,9 @@ namespace verdict {
 // A video output is good when the run that wrote it ended cleanly
 // (ToolRunEnd::clean) and the file holds a video stream whose duration is
 // above 0. A file with a length but only sound (a still that gave the tool
-// no frame) is a failure, as is a missing or unreadable file.
+// no frame) is a failure, as is a missing or unreadable file, and one that
+// ends before its own structure does (cut short by a full disk, also when
+// the tool still left with exit code 0).
 bool videoOutputGood(const QString &path, const ToolRunEnd &run);
 
 // A picture output written by a tool run is good when that run ended

@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "support/fake_tool.h"
+#include "support/hostile_pictures.h"
 #include "support/media_fixtures.h"
 #include "support/pair_batch_fixture.h"
 #include "support/window_setup.h"
@@ -200,6 +201,45 @@ TEST_F(RealInputs, JpegStillsOfEveryKindGiveTheForegroundOverTheStill)
             EXPECT_TRUE(fixtures::nearColor(bg, c.still, 40)) << fixtures::colorText(bg);
         }
     }
+}
+
+TEST_F(RealInputs, AStillBackgroundThePictureReaderRefusesSaysWhy)
+{
+    // Stills whose headers claim 20000 x 20000 in a few hundred bytes, or
+    // 12000 x 12000 in 69, as they are listed: the reader refuses them
+    // before the tool could take the memory they claim, and the row names
+    // the picture and why; a good still after them is laid as ever.
+    struct Case { QString name; QByteArray bytes; QString reason; };
+    const Case cases[] = {
+        {QStringLiteral("claims 20000.jpg"), hostile::jpegClaiming(20000, 20000), QStringLiteral("图片尺寸超出上限")},
+        {QStringLiteral("claims 12000.png"), hostile::pngClaiming(12000, 12000), QStringLiteral("图片文件已损坏")},
+    };
+    const QString good = mediaDir() + QStringLiteral("/good still.png");
+    ASSERT_TRUE(fixtures::makePicture(good, 640, 360, QColor(0, 160, 0)));
+    add(true, {redFore()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString still = mediaDir() + u'/' + c.name;
+        {
+            QFile f(still);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        w->MSFB->clearRows();
+        winsetup::addMediaRow(w->MSFB, still, 640, 360, QStringLiteral("0"));
+        w->MSFB->setRowIdentity(1, failreason::identityOf(still));
+        run();
+        EXPECT_TRUE(cell(1).startsWith(QStringLiteral("失败")) &&
+                    cell(1).endsWith(QStringLiteral("；") + c.reason + QStringLiteral("：") + c.name))
+            << cell(1).toStdString();
+        EXPECT_TRUE(filesIn(out).isEmpty());
+        EXPECT_TRUE(procs::runningNames().isEmpty());
+    }
+    w->MSFB->clearRows();
+    add(false, {good});
+    run();
+    EXPECT_TRUE(isOk(cell(1))) << cell(1).toStdString();
+    EXPECT_TRUE(fixtures::nearColor(fixtures::framePixel(output(redFore(), good), 1, 500, 300), QColor(0, 160, 0), 40));
 }
 
 TEST_F(RealInputs, AnOutputWithSoundOnlyIsAFailure)

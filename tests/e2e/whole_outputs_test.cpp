@@ -370,5 +370,38 @@ TEST_P(WholeOutputs, AFailedOutputLeavesNoFileUnderItsNameAndNoHiddenFile)
     expectNothingRunning();
 }
 
+TEST_P(WholeOutputs, AnOutputCutShortInItsIndexIsNoResultThoughTheToolLeftWithoutError)
+{
+    // A disk that fills while the tool writes an MP4's index, the last
+    // part it writes: the tool prints the full disk and still leaves with
+    // exit code 0, and the file it left gives its streams and length from
+    // the head of the index. Such a file is no output and no row says Ok.
+    if (c().inProcess)
+        GTEST_SKIP() << "the program writes these outputs itself";
+    fakes::FakeTool fake(fixtures::freshDir(QStringLiteral("fake")), QStringLiteral("cutindexbelow"));
+    qputenv("FAKE_TOOL_FOLDER", out.toUtf8());
+    for (const QString &img : {QStringLiteral("RorIredi.exe"), QStringLiteral("RorIredi64.exe")}) {
+        QFile::remove(work + u'/' + img);
+        ASSERT_TRUE(QFile::link(fake.scriptPath(), work + u'/' + img));
+    }
+    run();
+    EXPECT_FALSE(fake.starts().isEmpty());
+    EXPECT_TRUE(partialcheck::filesBelow(out).isEmpty()) << partialcheck::filesBelow(out).join(u' ').toStdString();
+    EXPECT_EQ(w->BatchOutputCount, 0);
+    // The output's row (the first, or the last of its pictures) fails, and
+    // says why.
+    int failedRows = 0;
+    for (int r = 1; r < w->MSFF->rows(); ++r) {
+        const QString cell = w->MSFF->textMatrix(r, 6);
+        if (!cell.startsWith(QStringLiteral("失败")) && !cell.startsWith(QStringLiteral("异常")))
+            continue;
+        ++failedRows;
+        EXPECT_FALSE(cell.endsWith(QStringLiteral("失败！")) || cell.endsWith(QStringLiteral("失败")))
+            << cell.toStdString();
+    }
+    EXPECT_GE(failedRows, 1);
+    expectNothingRunning();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryJobMode, WholeOutputs, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });

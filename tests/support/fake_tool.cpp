@@ -37,6 +37,17 @@ case "$mode:$FAKE_TOOL_MODE" in
       "$FAKE_TOOL_FOLDER"/*) exec ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a aac "$out" ;;
     esac
     exec ffmpeg "$@" ;;
+  *:cutindexbelow)
+    for out; do :; done
+    case "$out" in
+      "$FAKE_TOOL_FOLDER"/*)
+        ffmpeg "$@" || exit $?
+        truncate -s -200 "$out"
+        printf 'Error writing trailer of %s: No space left on device\n' "$out"
+        printf 'Error closing file %s: No space left on device\n' "$out"
+        exit 0 ;;
+    esac
+    exec ffmpeg "$@" ;;
   *:slow)
     sleep 1
     exec ffmpeg "$@" ;;

@@ -16,6 +16,11 @@
 //   "soundonlybelow" the same when the last argument lies below the
 //             folder FAKE_TOOL_FOLDER; any other command runs as the real
 //             ffmpeg would run it
+//   "cutindexbelow" runs the command as the real ffmpeg; when the last
+//             argument lies below FAKE_TOOL_FOLDER, it then cuts the last
+//             200 bytes off that output (an MP4's index, written last),
+//             prints the lines of a full disk and exits with 0, as the
+//             real tool does when the disk fills while it writes the index
 //   "slow"    waits a second, then runs the command as the real ffmpeg
 //             (waits that outlast the window's progress ticks)
 #include <QString>
