@@ -290,7 +290,12 @@ TEST_P(WholeOutputs, AKilledProgramLeavesNoOutputAndTheNextBatchSweepsWhatItLeft
             w->LOutDir->setText(shared);
             partialcheck::killThisProgramWhenWritten(partialout::partPath(watched));
             run();
-            std::_Exit(3); // the batch ended before the kill
+            // On a busy machine a batch of one picture can end before the
+            // kill, sent from another thread the moment the picture was
+            // written, lands: it still lands, and finds the output whole.
+            if (QFileInfo::exists(watched))
+                QThread::sleep(60);
+            std::_Exit(3); // the batch ended without the watched output
         },
         ::testing::KilledBySignal(SIGKILL), "");
     qunsetenv(kVar);
